@@ -1,0 +1,54 @@
+// Character positions in UTF-8 text. Positions are 1-based and count
+// characters, so a double-byte character of the files is one position.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace velmora {
+
+inline bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Byte offset of character `pos` (1-based); the text's size when it lies beyond.
+inline std::size_t CharOffset(std::string_view text, std::size_t pos) {
+    std::size_t offset = 0;
+    for (std::size_t n = 1; n < pos && offset < text.size(); ++n) {
+        ++offset;
+        while (offset < text.size() && IsContinuationByte(text[offset])) ++offset;
+    }
+    return offset;
+}
+
+// Number of characters in the first `bytes` bytes of the text.
+inline std::size_t CharCount(std::string_view text, std::size_t bytes) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < bytes && i < text.size(); ++i)
+        if (!IsContinuationByte(text[i])) ++count;
+    return count;
+}
+
+// The text from character `pos` on (empty when the text is shorter).
+inline std::string_view FromChar(std::string_view text, std::size_t pos) {
+    return text.substr(CharOffset(text, pos));
+}
+
+// Character `pos` alone (empty when the text is shorter).
+inline std::string_view CharAt(std::string_view text, std::size_t pos) {
+    std::string_view rest = FromChar(text, pos);
+    return rest.substr(0, rest.empty() ? 0 : CharOffset(rest, 2));
+}
+
+// The digit value of one character: "0" to "9" give 0 to 9, anything else 0.
+inline int DigitValue(std::string_view character) {
+    return character.size() == 1 && character[0] >= '0' && character[0] <= '9' ? character[0] - '0'
+                                                                               : 0;
+}
+
+// The text without leading and trailing space characters.
+inline std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace velmora

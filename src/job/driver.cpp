@@ -1,0 +1,133 @@
+#include "job/driver.h"
+
+#include <iostream>
+#include <string_view>
+
+#include "codes/codes.h"
+#include "config/config_reader.h"
+#include "job/command_line.h"
+#include "job/message.h"
+#include "layout/extent.h"
+#include "layout/hole_table.h"
+#include "output/conversion_pass.h"
+#include "output/drill.h"
+#include "output/lands.h"
+#include "platform/platform.h"
+#include "report/summary.h"
+
+namespace velmora {
+
+void Fail(const std::string& description) { throw JobFailure(description); }
+
+void StartJob(JobState& job, const std::string& argumentText, const std::string& executablePath) {
+    job.StepName = "StartJob";
+    job.PixelSizes = kPixelSizes;
+    job.MinX = 10000;
+    CommandLineSet(job, argumentText);
+    job.ConfigFilePath = ConfigPathFor(executablePath, platform::PathSeparator());
+    ConfigFileRead(job);
+    job.MessageFile = std::make_unique<TextWriter>(job.MessageFilePath, TextWriter::Mode::Create);
+    WriteMessage(job, "*** Message");
+    DeleteFile(job);
+}
+
+void ConvertJob(JobState& job) {
+    FileDataCount(job);
+    HoleDataSet(job);
+    LineDataSet(job);
+    AreaOtherSet(job);
+    OutputRegst1(job);
+    OutputRegst2(job);
+    OutputLandPatan1(job);
+    OutputLandPatan2(job);
+    OutputHoleH(job);
+    OutputHoleG(job);
+    ConversionPass(job);
+}
+
+void ErrorReport(JobState& job, const std::string& description) {
+    // The description is one line of the report.
+    std::string line = description;
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+    if (!job.MessageFile) {
+        // Nothing to report into yet: the configuration or the command line failed.
+        std::cerr << "ERROR\n" << line << '\n' << job.StepName << '\n' << std::flush;
+        throw JobEnded{1};
+    }
+    WriteMessage(job, "<ERROR>");
+    WriteMessage(job, "==SYSTEM ERROR==");
+    WriteMessage(job, line);
+    WriteMessage(job, job.StepName);
+    WriteMessage(job, "");
+    FinishJob(job, 1);
+}
+
+void FinishJob(JobState& job, int exitStatus) {
+    const std::string rule(29, '=');
+    WriteMessage(job, "");
+    WriteMessage(job, rule);
+    WriteMessage(job, std::string("Ｖｅｌｍｏｒａ  Version ") + kVersion);
+    WriteMessage(job, "Velmora - Gerber and NC drill converter (C) The Velmora developers");
+    WriteMessage(job, rule);
+    WriteMessage(job, "https://velmora.example.com/");
+    job.MessageFile->Close();
+    job.MessageFile.reset();
+    // The process ends here: whatever else is open is closed with what it holds.
+    for (auto* list : {&job.OutList1, &job.OutList2}) {
+        if (*list) (*list)->Close();
+        list->reset();
+    }
+    throw JobEnded{exitStatus};
+}
+
+int RunJob(JobState& job, const std::string& argumentText, const std::string& executablePath) {
+    try {
+        try {
+            StartJob(job, argumentText, executablePath);
+            ConvertJob(job);
+            WriteSummary(job);
+        } catch (const JobEnded&) {
+            throw;
+        } catch (const std::exception& failure) {
+            ErrorReport(job, failure.what());
+        } catch (...) {
+            ErrorReport(job, "unexpected failure");
+        }
+        FinishJob(job, 0);
+    } catch (const JobEnded& end) {
+        return end.exitStatus;
+    } catch (const std::exception& failure) {
+        // A failure while the report or the banner is written is not caught again
+        // by the job; it still ends the process with a clear word.
+        std::cerr << "ERROR\ncannot finish the message file: " << failure.what() << '\n'
+                  << std::flush;
+        return 1;
+    } catch (...) {
+        std::cerr << "ERROR\ncannot finish the message file\n" << std::flush;
+        return 1;
+    }
+}
+
+int Main(int argc, char** argv) {
+    platform::PrepareProcess();
+    if (argc == 2) {
+        std::string_view option = argv[1];
+        if (option == "--help") {
+            std::cout << "usage: velmora \"<folder>" << platform::PathSeparator()
+                      << "<board>\"\n"
+                         "Converts <folder>/<board>.pad into the Gerber and NC drill files named\n"
+                         "by the configuration file beside the executable, and reports into\n"
+                         "<folder>/<board>_.pas.\n";
+            return 0;
+        }
+        if (option == "--version") {
+            std::cout << "Velmora " << kVersion << '\n';
+            return 0;
+        }
+    }
+    JobState job;
+    return RunJob(job, platform::ArgumentText(argc, argv), platform::ExecutablePath());
+}
+
+}  // namespace velmora

@@ -1,0 +1,135 @@
+#include "layout/fields.h"
+
+#include <string>
+
+#include "config/chars.h"
+#include "config/numeric.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::size_t kMaxPosition = 32767;
+
+// Lines quoted in descriptions are cut to a readable length.
+std::string Quote(std::string_view text) {
+    constexpr std::size_t kShown = 60;
+    if (text.size() <= kShown) return "\"" + std::string(text) + "\"";
+    std::size_t cut = kShown;
+    while (cut > 0 && IsContinuationByte(text[cut])) --cut;
+    return "\"" + std::string(text.substr(0, cut)) + "...\"";
+}
+
+[[noreturn]] void FieldFailure(std::string_view line, int n, std::string_view field,
+                               const std::string& problem) {
+    Fail("field " + std::to_string(n) + " " + Quote(field) + " of the layout line " + Quote(line) +
+         " " + problem);
+}
+
+// The line with one comma appended, searched without copying it.
+struct Searched {
+    std::string_view line;
+
+    std::size_t size() const { return line.size() + 1; }
+    char at(std::size_t i) const { return i < line.size() ? line[i] : ','; }
+
+    // Byte index of the first `c` at or after `from`, or npos. A find beyond
+    // character 32,767 cannot be held in a 16-bit position.
+    std::size_t find(char c, std::size_t from) const {
+        std::size_t at = from < line.size() ? line.find(c, from) : std::string_view::npos;
+        if (at == std::string_view::npos) at = (c == ',' && from <= line.size()) ? line.size() : at;
+        if (at != std::string_view::npos && at >= kMaxPosition &&
+            CharCount(line, at) + 1 > kMaxPosition)
+            Fail("the layout line " + Quote(line) +
+                 " has a comma or double quote beyond character 32,767");
+        return at;
+    }
+};
+
+std::string_view FirstCharDropped(std::string_view text) { return text.substr(CharOffset(text, 2)); }
+
+std::string_view LastCharDropped(std::string_view text) {
+    if (text.empty()) return text;
+    std::size_t end = text.size() - 1;
+    while (end > 0 && IsContinuationByte(text[end])) --end;
+    return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string_view PickData(JobState& job, std::string_view line, int n) {
+    job.StepName = "PickData";
+    Searched s{line};
+    constexpr std::size_t npos = std::string_view::npos;
+    // Byte index of the comma that ends the previous field; "before the line" for field 1.
+    std::size_t previousEnd = npos;
+    for (int k = 1; k <= n; ++k) {
+        std::size_t start = previousEnd == npos ? 0 : previousEnd + 1;
+        std::size_t comma = s.find(',', start);
+        if (comma == npos)
+            Fail("the layout line " + Quote(line) + " has no field " + std::to_string(k));
+        std::size_t quote = s.find('"', start);
+        std::size_t end;
+        bool quoted = quote != npos && quote < comma;
+        if (!quoted) {
+            end = comma;
+        } else {
+            std::size_t closing = s.find('"', quote + 1);
+            if (closing == npos)
+                Fail("field " + std::to_string(k) + " of the layout line " + Quote(line) +
+                     " has no closing double quote");
+            end = s.find(',', closing);
+        }
+        if (k == n) {
+            std::string_view field = line.substr(start, std::min(end, line.size()) - start);
+            // A quoted field loses its first character and the last one before its comma.
+            return quoted ? LastCharDropped(FirstCharDropped(field)) : field;
+        }
+        previousEnd = end;
+    }
+    return {};
+}
+
+int16_t IntegerField(JobState& job, std::string_view line, int n) {
+    std::string_view field = PickData(job, line, n);
+    std::optional<int16_t> value = RoundToInt16(NumericValue(field));
+    if (!value) FieldFailure(line, n, field, "does not fit a signed 16-bit integer (-32768 to 32767)");
+    return *value;
+}
+
+float FloatField(JobState& job, std::string_view line, int n) {
+    std::string_view field = PickData(job, line, n);
+    std::optional<float> value = ToFloat32(NumericValue(field));
+    if (!value) FieldFailure(line, n, field, "lies beyond the range of a 32-bit float");
+    return *value;
+}
+
+int16_t FloatIntegerField(JobState& job, std::string_view line, int n) {
+    std::string_view field = PickData(job, line, n);
+    std::optional<float> number = ToFloat32(NumericValue(field));
+    if (!number) FieldFailure(line, n, field, "lies beyond the range of a 32-bit float");
+    std::optional<int16_t> value = RoundToInt16(*number);
+    if (!value) FieldFailure(line, n, field, "does not fit a signed 16-bit integer (-32768 to 32767)");
+    return *value;
+}
+
+bool ZeroField(JobState& job, std::string_view line, int n) {
+    return NumericValue(PickData(job, line, n)) == 0;
+}
+
+int16_t DirectIntegerField(JobState& job, std::string_view line, int n) {
+    std::string_view field = PickData(job, line, n);
+    std::optional<double> number = WholeNumber(field);
+    if (!number) FieldFailure(line, n, field, "is not a number");
+    std::optional<int16_t> value = RoundToInt16(*number);
+    if (!value) FieldFailure(line, n, field, "does not fit a signed 16-bit integer (-32768 to 32767)");
+    return *value;
+}
+
+int16_t WholeLineInteger(std::string_view line) {
+    std::optional<int16_t> value = RoundToInt16(NumericValue(line));
+    if (!value) Fail("the layout line " + Quote(line) + " does not fit a signed 16-bit integer");
+    return *value;
+}
+
+}  // namespace velmora

@@ -1,0 +1,60 @@
+// Section heads of the layout data file, classified the same way by every reader.
+#pragma once
+
+#include <string_view>
+
+namespace velmora {
+
+enum class Section {
+    None,
+    Pitch,
+    Type,
+    Area,
+    Parts,
+    ThruHole,
+    JumperHole,
+    Hole,
+    BottomLine,
+    BottomFill,
+    TopLine,
+    TopFill,
+};
+
+enum class LineKind {
+    Data,   // every line that is neither of the two below, an empty line included
+    Head,   // one of the eleven heads, compared whole and exactly
+    Stars,  // another line beginning with "***": it ends the current section
+};
+
+struct Classified {
+    LineKind kind;
+    Section section;  // the head's section; None for data and other "***" lines
+};
+
+inline Classified ClassifyLine(std::string_view line) {
+    if (line.size() < 3 || line[0] != '*' || line[1] != '*' || line[2] != '*')
+        return {LineKind::Data, Section::None};
+    struct Head {
+        std::string_view text;
+        Section section;
+    };
+    static constexpr Head kHeads[] = {
+        {"*** Pitch", Section::Pitch},           {"*** Type", Section::Type},
+        {"*** Area", Section::Area},             {"*** Parts", Section::Parts},
+        {"*** ThruHole", Section::ThruHole},     {"*** JumperHole", Section::JumperHole},
+        {"*** Hole", Section::Hole},             {"*** BottomLine", Section::BottomLine},
+        {"*** BottomFill", Section::BottomFill}, {"*** TopLine", Section::TopLine},
+        {"*** TopFill", Section::TopFill},
+    };
+    for (const Head& head : kHeads)
+        if (line == head.text) return {LineKind::Head, head.section};
+    return {LineKind::Stars, Section::None};
+}
+
+// The section current after a line: a head selects its own, any other "***"
+// line selects none, a data line keeps the current one.
+inline Section NextSection(Section current, const Classified& line) {
+    return line.kind == LineKind::Data ? current : line.section;
+}
+
+}  // namespace velmora

@@ -1,0 +1,53 @@
+// The operating-system layer. Everything above this folder is portable: it sees
+// paths and texts as UTF-8 and asks this layer for whatever the system must do.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace velmora::platform {
+
+// Prepares the process for a batch job: a write beyond a file-size limit must
+// fail with an error the job can report, not end the process by a signal.
+void PrepareProcess();
+
+// The separator between a folder and a name in the paths Velmora builds.
+char PathSeparator();
+
+// The command-line text after the program's name, as one text (not split into
+// words). On POSIX, where the shell has already split it, the arguments are
+// joined by blanks and enclosed in double quotes; no arguments give "".
+std::string ArgumentText(int argc, char** argv);
+
+// The full path of the running executable, links resolved.
+std::string ExecutablePath();
+
+// True when a regular file (or a link to one) exists at the path; a folder does not count.
+bool FileExists(const std::string& path);
+// True when a folder exists at the path.
+bool FolderExists(const std::string& path);
+// True when something exists at the path that a removal may take away: a
+// regular file or a symbolic link, never a folder, device or other special file.
+bool IsRemovableFile(const std::string& path);
+// Removes the file or link at the path; false when the system refused.
+bool RemoveFile(const std::string& path);
+// True when both paths name the same file: the same absolute, lexically normal
+// path, or two existing names of one file.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Opens a file in binary mode; mode is "rb", "wb" or "ab". Null on failure
+// (errno tells why). A path holding a NUL character is never opened.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// Shows the modal error box: the text, the title, the error icon and one OK button.
+// The text is also written to standard error, so a batch caller sees it.
+void ShowMessageBox(const std::string& text, const std::string& title);
+
+// Code page 932 (Windows-31J) conversion. Decoding never fails: a byte that
+// starts no valid character becomes U+FFFD. Encoding fails (false) when a
+// character has no code in the code page; `out` then holds what came before it.
+void DecodeCp932(std::string_view bytes, std::string& utf8);
+bool EncodeCp932(std::string_view utf8, std::string& bytes);
+
+}  // namespace velmora::platform

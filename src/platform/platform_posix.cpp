@@ -1,0 +1,172 @@
+// POSIX implementation of the operating-system layer (Linux and macOS).
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
+
+#include "platform/platform.h"
+
+namespace velmora::platform {
+
+namespace fs = std::filesystem;
+
+void PrepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
+
+char PathSeparator() { return '/'; }
+
+std::string ArgumentText(int argc, char** argv) {
+    if (argc < 2) return {};
+    std::string text = "\"";
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) text += ' ';
+        text += argv[i];
+    }
+    text += '"';
+    return text;
+}
+
+std::string ExecutablePath() {
+    std::error_code ec;
+#if defined(__APPLE__)
+    uint32_t size = 0;
+    _NSGetExecutablePath(nullptr, &size);
+    std::string raw(size, '\0');
+    if (_NSGetExecutablePath(raw.data(), &size) != 0) return {};
+    raw.resize(std::strlen(raw.c_str()));
+    fs::path resolved = fs::canonical(raw, ec);
+    return ec ? raw : resolved.string();
+#else
+    fs::path resolved = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : resolved.string();
+#endif
+}
+
+static bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && !HasNul(path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && !HasNul(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRemovableFile(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || HasNul(path) || ::lstat(path.c_str(), &st) != 0) return false;
+    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+}
+
+bool RemoveFile(const std::string& path) { return !HasNul(path) && ::unlink(path.c_str()) == 0; }
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (HasNul(a) || HasNul(b)) return false;
+    std::error_code ec;
+    fs::path pa = fs::absolute(a, ec).lexically_normal();
+    fs::path pb = fs::absolute(b, ec).lexically_normal();
+    if (pa == pb) return true;
+    return fs::exists(pa, ec) && fs::exists(pb, ec) && fs::equivalent(pa, pb, ec);
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    if (HasNul(path)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), mode);
+}
+
+void ShowMessageBox(const std::string& text, const std::string& title) {
+    std::string shown = title + "\n";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        shown += text[i];
+    }
+    std::cerr << shown << '\n' << std::flush;
+}
+
+namespace {
+
+// One converter per direction, opened on first use and kept for the process.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts `in`; on a bad sequence calls onBad(out) and skips one byte when
+    // it returns true, or stops and returns false.
+    template <typename OnBad>
+    bool Run(std::string_view in, std::string& out, OnBad onBad) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in.data());
+        std::size_t left = in.size();
+        char buffer[4096];
+        while (left > 0) {
+            char* dst = buffer;
+            std::size_t room = sizeof buffer;
+            std::size_t rc = iconv(cd_, &src, &left, &dst, &room);
+            out.append(buffer, static_cast<std::size_t>(dst - buffer));
+            if (rc != static_cast<std::size_t>(-1)) continue;
+            if (errno == E2BIG) continue;
+            if (!onBad(out)) return false;
+            ++src;
+            --left;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+bool IsAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+void DecodeCp932(std::string_view bytes, std::string& utf8) {
+    utf8.clear();
+    if (IsAscii(bytes)) {
+        utf8.assign(bytes);
+        return;
+    }
+    static Converter decoder("UTF-8", "CP932");
+    decoder.Run(bytes, utf8, [](std::string& out) {
+        out += "\xEF\xBF\xBD";
+        return true;
+    });
+}
+
+bool EncodeCp932(std::string_view utf8, std::string& bytes) {
+    bytes.clear();
+    if (IsAscii(utf8)) {
+        bytes.assign(utf8);
+        return true;
+    }
+    static Converter encoder("CP932", "UTF-8");
+    return encoder.Run(utf8, bytes, [](std::string&) { return false; });
+}
+
+}  // namespace velmora::platform

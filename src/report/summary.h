@@ -1,0 +1,10 @@
+// The summary report at the end of a successful job.
+#pragma once
+
+#include "job/job_state.h"
+
+namespace velmora {
+
+void WriteSummary(JobState& job);
+
+}  // namespace velmora

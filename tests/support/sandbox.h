@@ -1,0 +1,57 @@
+// A temporary folder with its own copy of the velmora executable, for tests
+// that run the real program the way the layout editor does.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int exitStatus = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+class Sandbox {
+public:
+    // Creates the folder and copies the executable into bin/ under `exeName`.
+    explicit Sandbox(const std::string& exeName = "velmora");
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const fs::path& Dir() const { return dir_; }
+    fs::path Exe() const { return exe_; }
+    // bin/<exe name>.cfg, written as raw bytes.
+    void WriteConfig(const std::string& bytes) const;
+    // Writes raw bytes to a file below the folder, creating folders on the way.
+    fs::path Write(const std::string& relative, const std::string& bytes) const;
+    // Reads a file below the folder as raw bytes; "<missing>" when it does not exist.
+    std::string Read(const std::string& relative) const;
+    bool Exists(const std::string& relative) const;
+
+    // Runs the executable with exactly these arguments (no shell).
+    RunResult Run(const std::vector<std::string>& args) const;
+    // Runs it the way the editor does: one argument, the base path below the folder.
+    RunResult RunBoard(const std::string& relativeBase) const;
+
+private:
+    fs::path dir_;
+    fs::path exe_;
+};
+
+// UTF-8 text to code page 932 bytes, with CR LF after every line of `lines`.
+std::string Cp932Lines(const std::vector<std::string>& lines);
+// UTF-8 text to code page 932 bytes.
+std::string Cp932(const std::string& utf8);
+// Lines joined with CR LF after each (ASCII content).
+std::string CrLf(const std::vector<std::string>& lines);
+
+// The six banner lines of every message file.
+std::vector<std::string> Banner();
+
+}  // namespace velmora::test

@@ -79,6 +79,7 @@ private:
             Flush();
             if (size > kBufferSize) return PutDirect(data, size);
         }
+        if (size == 0) return;  // an empty view may carry no pointer for memcpy
         std::memcpy(buffer_.get() + used_, data, size);
         used_ += size;
     }

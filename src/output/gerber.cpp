@@ -62,6 +62,9 @@ namespace {
 class Group {
 public:
     Group& Text(std::string_view text) {
+        // An empty code text (no entry fits) may have no data at all: memcpy
+        // must not see its null pointer.
+        if (text.empty()) return *this;
         if (text.size() > sizeof buffer_ - used_) Spill();
         if (text.size() > sizeof buffer_) {
             file_.Write(text);

@@ -17,7 +17,6 @@
 
 namespace velmora {
 
-void Fail(const std::string& description) { throw JobFailure(description); }
 
 void StartJob(JobState& job, const std::string& argumentText, const std::string& executablePath) {
     job.StepName = "StartJob";
@@ -46,11 +45,44 @@ void ConvertJob(JobState& job) {
     ConversionPass(job);
 }
 
+namespace {
+
+// The description is one line of the report, and it quotes layout lines and
+// names, which may hold anything. Line ends become blanks; other control
+// characters (a NUL, say) and characters that code page 932 cannot write
+// (bytes that were not valid code page 932 when read) become "?", so that the
+// report itself can always be written and read.
+std::string ReportLine(const std::string& text) {
+    std::string line;
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char first = static_cast<unsigned char>(text[i]);
+        std::size_t length = 1;
+        while (first >= 0x80 && i + length < text.size() &&
+               (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
+            ++length;
+        std::string character = text.substr(i, length);
+        if (first == '\r' || first == '\n')
+            line += ' ';
+        else if (first < 0x20 || first == 0x7F)
+            line += '?';
+        else if (first < 0x80 || platform::EncodeCp932(character, bytes))
+            line += character;
+        else
+            line += '?';
+        i += length;
+    }
+    return line;
+}
+
+}  // namespace
+
+// what() ends the description at its first NUL, so the description is made a
+// report line before it is thrown.
+void Fail(const std::string& description) { throw JobFailure(ReportLine(description)); }
+
 void ErrorReport(JobState& job, const std::string& description) {
-    // The description is one line of the report.
-    std::string line = description;
-    for (char& c : line)
-        if (c == '\r' || c == '\n') c = ' ';
+    std::string line = ReportLine(description);
     if (!job.MessageFile) {
         // Nothing to report into yet: the configuration or the command line failed.
         std::cerr << "ERROR\n" << line << '\n' << job.StepName << '\n' << std::flush;

@@ -46,6 +46,17 @@ void ConvertJob(JobState& job) {
     ConversionPass(job);
 }
 
+namespace {
+
+// A failure with no message file to go to. It gets the error box, whose text
+// also reaches standard error: a user whom the layout editor started without
+// a console sees the box, a batch caller reads the same lines.
+void ReportWithoutMessageFile(const std::string& text) {
+    platform::ShowMessageBox(text, "ERROR");
+}
+
+}  // namespace
+
 void ErrorReport(JobState& job, const std::string& description) {
     // The description is one line of the report.
     std::string line = description;
@@ -53,7 +64,7 @@ void ErrorReport(JobState& job, const std::string& description) {
         if (c == '\r' || c == '\n') c = ' ';
     if (!job.MessageFile) {
         // Nothing to report into yet: the configuration or the command line failed.
-        std::cerr << "ERROR\n" << line << '\n' << job.StepName << '\n' << std::flush;
+        ReportWithoutMessageFile(line + "\r\n" + std::string(job.StepName));
         throw JobEnded{1};
     }
     WriteMessage(job, "<ERROR>");
@@ -101,11 +112,10 @@ int RunJob(JobState& job, const std::string& argumentText, const std::string& ex
     } catch (const std::exception& failure) {
         // A failure while the report or the banner is written is not caught again
         // by the job; it still ends the process with a clear word.
-        std::cerr << "ERROR\ncannot finish the message file: " << failure.what() << '\n'
-                  << std::flush;
+        ReportWithoutMessageFile(std::string("cannot finish the message file: ") + failure.what());
         return 1;
     } catch (...) {
-        std::cerr << "ERROR\ncannot finish the message file\n" << std::flush;
+        ReportWithoutMessageFile("cannot finish the message file");
         return 1;
     }
 }

@@ -62,6 +62,7 @@ namespace {
 class Group {
 public:
     Group& Text(std::string_view text) {
+        if (text.empty()) return *this;  // an empty code text has no data to copy
         if (text.size() > sizeof buffer_ - used_) Spill();
         if (text.size() > sizeof buffer_) {
             file_.Write(text);

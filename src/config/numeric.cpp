@@ -1,6 +1,7 @@
 #include "config/numeric.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -29,6 +30,21 @@ double ParseNumber(const std::string& number) {
 }  // namespace
 
 double NumericValue(std::string_view text) {
+    // Most layout fields are plain integers: read those directly. Anything that
+    // may continue the number (blank, point, exponent) takes the full rule below.
+    {
+        std::size_t i = 0;
+        bool negative = false;
+        if (i < text.size() && text[i] == '-') negative = true, ++i;
+        std::size_t first = i;
+        int64_t value = 0;
+        while (i < text.size() && IsDigit(text[i]) && i - first < 18) value = value * 10 + (text[i++] - '0');
+        if (i > first) {
+            char next = i < text.size() ? text[i] : ',';
+            if (!IsDigit(next) && !IsSkipped(next) && next != '.' && next != 'e' && next != 'E')
+                return negative ? -static_cast<double>(value) : static_cast<double>(value);
+        }
+    }
     std::string number;
     std::size_t i = 0;
     auto skip = [&] {

@@ -1,7 +1,7 @@
 #include "job/text_file.h"
 
 #include <cerrno>
-#include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "job/job_state.h"
@@ -15,10 +15,18 @@ constexpr std::size_t kChunk = 1 << 20;
 
 std::string Reason() { return errno != 0 ? std::strerror(errno) : "unknown error"; }
 
-bool IsAscii(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
-    return true;
+// Index of the first byte above 0x7F at or after `from`, or npos.
+std::size_t FirstHighByte(const std::string& text, std::size_t from) {
+    std::size_t i = from;
+    // Eight bytes at a time while none of them has its top bit set.
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return i;
+    return std::string::npos;
 }
 
 }  // namespace
@@ -36,12 +44,14 @@ TextReader::~TextReader() {
 bool TextReader::Fill() {
     if (eof_) return false;
     buffer_.erase(0, pos_);
+    if (highByte_ != std::string::npos) highByte_ -= pos_;
     pos_ = 0;
     std::size_t old = buffer_.size();
     buffer_.resize(old + kChunk);
     errno = 0;
     std::size_t got = std::fread(buffer_.data() + old, 1, kChunk, file_);
     buffer_.resize(old + got);
+    if (highByte_ == std::string::npos) highByte_ = FirstHighByte(buffer_, old);
     if (got < kChunk) {
         if (std::ferror(file_)) Fail("cannot read " + path_ + ": " + Reason());
         eof_ = true;
@@ -72,7 +82,9 @@ std::string_view TextReader::ReadLine() {
         pos_ = lf + 1;
     }
     if (!line.empty() && line.back() == '\r' && lf != std::string::npos) line.remove_suffix(1);
-    if (IsAscii(line)) return line;
+    // Lines before the first byte above 0x7F are plain ASCII and need no decoding.
+    if (highByte_ == std::string::npos || highByte_ >= pos_) return line;
+    highByte_ = FirstHighByte(buffer_, pos_);
     platform::DecodeCp932(line, decoded_);
     return decoded_;
 }
@@ -86,44 +98,35 @@ TextWriter::TextWriter(const std::string& path, Mode mode) : path_(path) {
     errno = 0;
     file_ = platform::OpenFile(path, mode == Mode::Create ? "wb" : "ab");
     if (!file_) Fail("cannot open " + path + " for writing: " + Reason());
-    buffer_.reserve(kChunk + 4096);
+    // The writer buffers on its own; every write then reaches the system and is checked.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    buffer_ = std::make_unique<char[]>(kBufferSize);
 }
 
 TextWriter::~TextWriter() {
     if (!file_) return;
     // Keep what was written when a failure abandons the file.
-    if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+    if (used_ > 0) std::fwrite(buffer_.get(), 1, used_, file_);
     std::fclose(file_);
 }
 
-void TextWriter::Write(std::string_view text) {
-    if (IsAscii(text)) {
-        buffer_.append(text);
-    } else {
-        if (!platform::EncodeCp932(text, encoded_))
-            Fail("the text \"" + std::string(text) + "\" cannot be written in code page 932 to " +
-                 path_);
-        buffer_.append(encoded_);
-    }
-    if (buffer_.size() >= kChunk) Flush();
-}
-
-void TextWriter::WriteNumber(int64_t value) {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    buffer_.append(digits, result.ptr);
-    if (buffer_.size() >= kChunk) Flush();
+void TextWriter::WriteEncoded(std::string_view text) {
+    if (!platform::EncodeCp932(text, encoded_))
+        Fail("the text \"" + std::string(text) + "\" cannot be written in code page 932 to " + path_);
+    Put(encoded_.data(), encoded_.size());
 }
 
 void TextWriter::Flush() {
-    if (buffer_.empty()) return;
+    if (used_ == 0) return;
+    std::size_t size = used_;
+    used_ = 0;
+    PutDirect(buffer_.get(), size);
+}
+
+void TextWriter::PutDirect(const char* data, std::size_t size) {
     errno = 0;
-    std::size_t put = std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
-    if (put != buffer_.size() || std::fflush(file_) != 0) {
-        buffer_.clear();
+    if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0)
         Fail("cannot write " + path_ + ": " + Reason());
-    }
-    buffer_.clear();
 }
 
 void TextWriter::Close() {

@@ -3,8 +3,11 @@
 // dropped, so files saved with LF alone read the same.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +35,7 @@ private:
     std::string buffer_;
     std::size_t pos_ = 0;
     bool eof_ = false;
+    std::size_t highByte_ = std::string::npos;  // first byte above 0x7F from pos_ on
     std::string decoded_;
 };
 
@@ -45,22 +49,43 @@ public:
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
 
-    void Write(std::string_view text);
+    void Write(std::string_view text) {
+        for (char c : text)
+            if (static_cast<unsigned char>(c) >= 0x80) return WriteEncoded(text);
+        Put(text.data(), text.size());
+    }
     void WriteLine(std::string_view text) {
         Write(text);
         Write("\r\n");
     }
-    void WriteNumber(int64_t value);
+    void WriteNumber(int64_t value) {
+        if (used_ + 24 > kBufferSize) Flush();
+        used_ = static_cast<std::size_t>(
+            std::to_chars(buffer_.get() + used_, buffer_.get() + kBufferSize, value).ptr -
+            buffer_.get());
+    }
     // Flushes and closes; any error on the way is a job failure.
     void Close();
     const std::string& Path() const { return path_; }
 
 private:
+    static constexpr std::size_t kBufferSize = 1 << 18;
+    void Put(const char* data, std::size_t size) {
+        if (used_ + size > kBufferSize) {
+            Flush();
+            if (size > kBufferSize) return PutDirect(data, size);
+        }
+        std::memcpy(buffer_.get() + used_, data, size);
+        used_ += size;
+    }
+    void PutDirect(const char* data, std::size_t size);
+    void WriteEncoded(std::string_view text);
     void Flush();
 
     std::string path_;
     std::FILE* file_ = nullptr;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
     std::string encoded_;
 };
 

@@ -30,10 +30,11 @@ void LineDataSet(JobState& job) {
         section = NextSection(section, line);
         if (line.kind != LineKind::Data) continue;
         if (section != Section::BottomLine && section != Section::TopLine) continue;
-        int16_t x1 = IntegerField(job, text, 1);
-        int16_t y1 = IntegerField(job, text, 2);
-        int16_t x2 = FloatIntegerField(job, text, 3);
-        int16_t y2 = FloatIntegerField(job, text, 4);
+        DataLine fields(text);
+        int16_t x1 = IntegerField(job, fields, 1);
+        int16_t y1 = IntegerField(job, fields, 2);
+        int16_t x2 = FloatIntegerField(job, fields, 3);
+        int16_t y2 = FloatIntegerField(job, fields, 4);
         bool bottom = section == Section::BottomLine;
         auto& list = bottom ? job.BottomLineEnds : job.TopLineEnds;
         auto& count = bottom ? job.BottomLineEndCount : job.TopLineEndCount;
@@ -62,9 +63,9 @@ void AreaOtherSet(JobState& job) {
     job.StepName = "AreaOtherSet";
     Section section = Section::None;
     TextReader file(job.DataFilePath);
-    auto point = [&](std::string_view text, int fx, int fy) {
-        int16_t x = IntegerField(job, text, fx);
-        int16_t y = IntegerField(job, text, fy);
+    auto point = [&](DataLine& fields, int fx, int fy) {
+        int16_t x = IntegerField(job, fields, fx);
+        int16_t y = IntegerField(job, fields, fy);
         UpdateRangeX(job, x);
         UpdateRangeY(job, y);
     };
@@ -73,22 +74,23 @@ void AreaOtherSet(JobState& job) {
         Classified line = ClassifyLine(text);
         section = NextSection(section, line);
         if (line.kind != LineKind::Data) continue;
+        DataLine fields(text);
         switch (section) {
             case Section::Parts:
-                point(text, 3, 4);
+                point(fields, 3, 4);
                 break;
             case Section::ThruHole:
             case Section::JumperHole:
             case Section::Hole:
-                point(text, 1, 2);
+                point(fields, 1, 2);
                 break;
             case Section::Area:
             case Section::BottomLine:
             case Section::BottomFill:
             case Section::TopLine:
             case Section::TopFill:
-                point(text, 1, 2);
-                point(text, 3, 4);
+                point(fields, 1, 2);
+                point(fields, 3, 4);
                 break;
             case Section::Pitch:
                 job.PitchClass = WholeLineInteger(text);

@@ -36,8 +36,19 @@ struct Searched {
     // Byte index of the first `c` at or after `from`, or npos. A find beyond
     // character 32,767 cannot be held in a 16-bit position.
     std::size_t find(char c, std::size_t from) const {
-        std::size_t at = from < line.size() ? line.find(c, from) : std::string_view::npos;
-        if (at == std::string_view::npos) at = (c == ',' && from <= line.size()) ? line.size() : at;
+        // Commas are near (fields are short); a double quote may be far or absent.
+        std::size_t at = std::string_view::npos;
+        if (c != ',') {
+            at = from < line.size() ? line.find(c, from) : at;
+        } else {
+            for (std::size_t i = from; i < line.size(); ++i) {
+                if (line[i] == c) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        if (at == std::string_view::npos && c == ',' && from <= line.size()) at = line.size();
         if (at != std::string_view::npos && at >= kMaxPosition &&
             CharCount(line, at) + 1 > kMaxPosition)
             Fail("the layout line " + Quote(line) +
@@ -58,72 +69,112 @@ std::string_view LastCharDropped(std::string_view text) {
 }  // namespace
 
 std::string_view PickData(JobState& job, std::string_view line, int n) {
+    DataLine data(line);
+    return data.Field(job, n);
+}
+
+std::string_view DataLine::Field(JobState& job, int n) {
     job.StepName = "PickData";
-    Searched s{line};
+    if (n < 1) return {};
     constexpr std::size_t npos = std::string_view::npos;
-    // Byte index of the comma that ends the previous field; "before the line" for field 1.
-    std::size_t previousEnd = npos;
-    for (int k = 1; k <= n; ++k) {
-        std::size_t start = previousEnd == npos ? 0 : previousEnd + 1;
+    // A field already passed whose end was not kept: walk again from the start.
+    if (n < walked_ && n > kKept) walked_ = 0, quoteKnown_ = false;
+    Searched s{text_};
+    if (!quoteKnown_) {
+        quote_ = s.find('"', 0);
+        quoteKnown_ = true;
+    }
+    while (walked_ < n) {
+        int k = walked_ + 1;
+        std::size_t start = k == 1 ? 0 : lastEnd_ + 1;
         std::size_t comma = s.find(',', start);
         if (comma == npos)
-            Fail("the layout line " + Quote(line) + " has no field " + std::to_string(k));
-        std::size_t quote = s.find('"', start);
-        std::size_t end;
-        bool quoted = quote != npos && quote < comma;
-        if (!quoted) {
-            end = comma;
-        } else {
-            std::size_t closing = s.find('"', quote + 1);
+            Fail("the layout line " + Quote(text_) + " has no field " + std::to_string(k));
+        if (quote_ != npos && quote_ < start) quote_ = s.find('"', start);
+        bool quoted = quote_ != npos && quote_ < comma;
+        std::size_t end = comma;
+        if (quoted) {
+            std::size_t closing = s.find('"', quote_ + 1);
             if (closing == npos)
-                Fail("field " + std::to_string(k) + " of the layout line " + Quote(line) +
+                Fail("field " + std::to_string(k) + " of the layout line " + Quote(text_) +
                      " has no closing double quote");
             end = s.find(',', closing);
         }
-        if (k == n) {
-            std::string_view field = line.substr(start, std::min(end, line.size()) - start);
-            // A quoted field loses its first character and the last one before its comma.
-            return quoted ? LastCharDropped(FirstCharDropped(field)) : field;
-        }
-        previousEnd = end;
+        if (k <= kKept) ends_[k] = end, quoted_[k] = quoted;
+        previousEnd_ = lastEnd_;
+        lastEnd_ = end;
+        lastQuoted_ = quoted;
+        walked_ = k;
     }
-    return {};
+    std::size_t start, end;
+    bool quoted;
+    if (n == walked_) {
+        start = n == 1 ? 0 : previousEnd_ + 1;
+        end = lastEnd_;
+        quoted = lastQuoted_;
+    } else {
+        start = n == 1 ? 0 : ends_[n - 1] + 1;
+        end = ends_[n];
+        quoted = quoted_[n];
+    }
+    std::string_view field = text_.substr(start, std::min(end, text_.size()) - start);
+    // A quoted field loses its first character and the last one before its comma.
+    return quoted ? LastCharDropped(FirstCharDropped(field)) : field;
 }
 
-int16_t IntegerField(JobState& job, std::string_view line, int n) {
-    std::string_view field = PickData(job, line, n);
+int16_t IntegerField(JobState& job, DataLine& line, int n) {
+    std::string_view field = line.Field(job, n);
     std::optional<int16_t> value = RoundToInt16(NumericValue(field));
-    if (!value) FieldFailure(line, n, field, "does not fit a signed 16-bit integer (-32768 to 32767)");
+    if (!value) FieldFailure(line.Text(), n, field, "does not fit a signed 16-bit integer (-32768 to 32767)");
     return *value;
 }
 
-float FloatField(JobState& job, std::string_view line, int n) {
-    std::string_view field = PickData(job, line, n);
+float FloatField(JobState& job, DataLine& line, int n) {
+    std::string_view field = line.Field(job, n);
     std::optional<float> value = ToFloat32(NumericValue(field));
-    if (!value) FieldFailure(line, n, field, "lies beyond the range of a 32-bit float");
+    if (!value) FieldFailure(line.Text(), n, field, "lies beyond the range of a 32-bit float");
     return *value;
 }
 
-int16_t FloatIntegerField(JobState& job, std::string_view line, int n) {
-    std::string_view field = PickData(job, line, n);
+int16_t FloatIntegerField(JobState& job, DataLine& line, int n) {
+    std::string_view field = line.Field(job, n);
     std::optional<float> number = ToFloat32(NumericValue(field));
-    if (!number) FieldFailure(line, n, field, "lies beyond the range of a 32-bit float");
+    if (!number) FieldFailure(line.Text(), n, field, "lies beyond the range of a 32-bit float");
     std::optional<int16_t> value = RoundToInt16(*number);
-    if (!value) FieldFailure(line, n, field, "does not fit a signed 16-bit integer (-32768 to 32767)");
+    if (!value) FieldFailure(line.Text(), n, field, "does not fit a signed 16-bit integer (-32768 to 32767)");
     return *value;
 }
 
-bool ZeroField(JobState& job, std::string_view line, int n) {
-    return NumericValue(PickData(job, line, n)) == 0;
-}
+bool ZeroField(JobState& job, DataLine& line, int n) { return NumericValue(line.Field(job, n)) == 0; }
 
-int16_t DirectIntegerField(JobState& job, std::string_view line, int n) {
-    std::string_view field = PickData(job, line, n);
+int16_t DirectIntegerField(JobState& job, DataLine& line, int n) {
+    std::string_view field = line.Field(job, n);
     std::optional<double> number = WholeNumber(field);
-    if (!number) FieldFailure(line, n, field, "is not a number");
+    if (!number) FieldFailure(line.Text(), n, field, "is not a number");
     std::optional<int16_t> value = RoundToInt16(*number);
-    if (!value) FieldFailure(line, n, field, "does not fit a signed 16-bit integer (-32768 to 32767)");
+    if (!value) FieldFailure(line.Text(), n, field, "does not fit a signed 16-bit integer (-32768 to 32767)");
     return *value;
+}
+
+int16_t IntegerField(JobState& job, std::string_view text, int n) {
+    DataLine line(text);
+    return IntegerField(job, line, n);
+}
+float FloatField(JobState& job, std::string_view text, int n) {
+    DataLine line(text);
+    return FloatField(job, line, n);
+}
+int16_t FloatIntegerField(JobState& job, std::string_view text, int n) {
+    DataLine line(text);
+    return FloatIntegerField(job, line, n);
+}
+bool ZeroField(JobState& job, std::string_view text, int n) {
+    DataLine line(text);
+    return ZeroField(job, line, n);
+}
+int16_t DirectIntegerField(JobState& job, std::string_view text, int n) {
+    DataLine line(text);
+    return DirectIntegerField(job, line, n);
 }
 
 int16_t WholeLineInteger(std::string_view line) {

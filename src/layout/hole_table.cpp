@@ -21,7 +21,8 @@ int16_t Twice(int16_t count, const char* what) {
     return static_cast<int16_t>(count * 2);
 }
 
-HoleRecord Candidate(JobState& job, Section section, std::string_view line) {
+HoleRecord Candidate(JobState& job, Section section, std::string_view text) {
+    DataLine line(text);
     HoleRecord c;
     switch (section) {
         case Section::Parts:

@@ -51,7 +51,8 @@ const SectionWriter* WriterFor(Section section) {
 
 bool BeginsWithStars(std::string_view line) { return line.substr(0, 3) == "***"; }
 
-void DrawLine(JobState& job, const SectionWriter& writer, TextWriter& file, std::string_view line) {
+void DrawLine(JobState& job, const SectionWriter& writer, TextWriter& file, std::string_view text) {
+    DataLine line(text);
     if (writer.kind == Writer::Board) {
         int16_t x1 = DirectIntegerField(job, line, 1);
         int16_t y1 = DirectIntegerField(job, line, 2);

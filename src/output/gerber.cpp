@@ -1,5 +1,7 @@
 #include "output/gerber.h"
 
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "config/numeric.h"
@@ -54,38 +56,64 @@ PlotPoint ToPlot(const JobState& job, int16_t x, int16_t y) {
     return {PlotAxis(job.MinX, x, margin, 'X'), PlotAxis(y, job.MaxY, margin, 'Y')};
 }
 
+namespace {
+
+// One block group is formatted into a small buffer and written at once.
+class Group {
+public:
+    Group& Text(std::string_view text) {
+        if (text.size() > sizeof buffer_ - used_) Spill();
+        if (text.size() > sizeof buffer_) {
+            file_.Write(text);
+            return *this;
+        }
+        std::memcpy(buffer_ + used_, text.data(), text.size());
+        used_ += text.size();
+        return *this;
+    }
+    Group& Number(int32_t value) {
+        if (sizeof buffer_ - used_ < 12) Spill();
+        used_ = static_cast<std::size_t>(std::to_chars(buffer_ + used_, buffer_ + sizeof buffer_, value).ptr - buffer_);
+        return *this;
+    }
+    explicit Group(TextWriter& file) : file_(file) {}
+    ~Group() = default;
+    void Done() { Spill(); }
+
+private:
+    void Spill() {
+        file_.Write(std::string_view(buffer_, used_));
+        used_ = 0;
+    }
+    TextWriter& file_;
+    char buffer_[160];
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
 void WriteLandFlash(TextWriter& file, std::string_view code, PlotPoint at) {
-    file.Write("D");
-    file.Write(code);
-    file.Write("*G01X");
-    file.WriteNumber(at.x);
-    file.Write("Y");
-    file.WriteNumber(at.y);
-    file.Write("D03*D02*");
+    Group(file).Text("D").Text(code).Text("*G01X").Number(at.x).Text("Y").Number(at.y).Text("D03*D02*").Done();
 }
 
 void WriteDrillFlash(TextWriter& file, std::string_view code, PlotPoint at) {
-    file.Write("D");
-    file.Write(code);
-    file.Write("*G01X");
-    file.WriteNumber(at.x);
-    file.Write("Y");
-    file.WriteNumber(at.y);
-    file.Write("*D03*D02*");
+    Group(file).Text("D").Text(code).Text("*G01X").Number(at.x).Text("Y").Number(at.y).Text("*D03*D02*").Done();
 }
 
 void WriteStroke(TextWriter& file, std::string_view code, PlotPoint from, PlotPoint to) {
-    file.Write("D");
-    file.Write(code);
-    file.Write("*G01X");
-    file.WriteNumber(from.x);
-    file.Write("Y");
-    file.WriteNumber(from.y);
-    file.Write("*D01*G01X");
-    file.WriteNumber(to.x);
-    file.Write("Y");
-    file.WriteNumber(to.y);
-    file.Write("*D02*");
+    Group(file)
+        .Text("D")
+        .Text(code)
+        .Text("*G01X")
+        .Number(from.x)
+        .Text("Y")
+        .Number(from.y)
+        .Text("*D01*G01X")
+        .Number(to.x)
+        .Text("Y")
+        .Number(to.y)
+        .Text("*D02*")
+        .Done();
 }
 
 }  // namespace velmora

@@ -377,7 +377,8 @@ std::string ReportText(const JobState& job, const Translation& t, const std::str
         for (const fab::Hole& h : d.holes) ++counts[h.tool];
         for (std::size_t n = 0; n < d.tools.size(); ++n)
             line("  " + Padded(d.fabName, 24) + Padded("T" + std::to_string(d.tools[n].number), 8) +
-                 fab::SizeText(d.tools[n].size) + " mm  " + std::to_string(counts[n]) + " holes  (" + d.tools[n].source +
+                 fab::SizeText(d.tools[n].size) + " mm  " + std::to_string(counts[n]) + (counts[n] == 1 ? " hole  (" : " holes  (") +
+                 d.tools[n].source +
                  " of the job)");
     }
     line("");

@@ -28,6 +28,7 @@ void StartJob(JobState& job, const std::string& argumentText, const std::string&
     job.ConfigFilePath = ConfigPathFor(executablePath, platform::PathSeparator());
     ConfigFileRead(job);
     job.MessageFile = std::make_unique<TextWriter>(job.MessageFilePath, TextWriter::Mode::Create);
+    job.MessageFile->FlushEachLine();
     WriteMessage(job, "*** Message");
     DeleteFile(job);
     FabClear(job);

@@ -26,13 +26,17 @@ void OutListFileOpen(JobState& job) {
     job.StepName = "OutListFileOpen";
     const std::string& name1 = job.OutListNames[1];
     const std::string& name2 = job.OutListNames[2];
-    if (!name1.empty())
+    if (!name1.empty()) {
         job.OutList1 = std::make_unique<TextWriter>(OutputPath(job, name1), TextWriter::Mode::Create);
+        job.OutList1->FlushEachLine();
+    }
     // Two lists of one name are one file, which receives both parts in order.
     job.OutListsShared = !name1.empty() && !name2.empty() &&
                          platform::SameFile(OutputPath(job, name1), OutputPath(job, name2));
-    if (!name2.empty() && !job.OutListsShared)
+    if (!name2.empty() && !job.OutListsShared) {
         job.OutList2 = std::make_unique<TextWriter>(OutputPath(job, name2), TextWriter::Mode::Create);
+        job.OutList2->FlushEachLine();
+    }
 }
 
 void OutListFileClose(JobState& job) {

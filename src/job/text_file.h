@@ -57,7 +57,11 @@ public:
     void WriteLine(std::string_view text) {
         Write(text);
         Write("\r\n");
+        if (flushEachLine_) Flush();
     }
+    // Report files hand every line to the system at once, so a line that
+    // cannot be written fails while it is written, not when the file closes.
+    void FlushEachLine() { flushEachLine_ = true; }
     void WriteNumber(int64_t value) {
         if (used_ + 24 > kBufferSize) Flush();
         used_ = static_cast<std::size_t>(
@@ -86,6 +90,7 @@ private:
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    bool flushEachLine_ = false;
     std::string encoded_;
 };
 

@@ -1,0 +1,142 @@
+// Failures inside the writers, through the real executable: the error report
+// names the step entered last, and what was written before stays in place.
+//
+// Plot origin at MinX 98, MaxY 52 with a 0.25 mm margin: (100,50) plots at
+// X758Y758, (99,50) at X504Y758, (98,52) at X250Y250.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/sandbox.h"
+
+namespace velmora::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kNames =
+    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n";
+const std::string kOutline = ">F7 o.gbr\r\n";
+
+const std::string kHeader = "G71*G90*D02*";
+const std::string kStop = "G01X0Y0*M00*\r\n";
+
+RunResult Convert(const Sandbox& box, const std::string& config, const Lines& layout) {
+    box.WriteConfig(config);
+    box.Write("board.pad", CrLf(layout));
+    return box.RunBoard("board");
+}
+
+// The message file of a job that failed before the conversion pass finished:
+// "*** Message", the error report with a one-line description, the banner.
+// Returns the description.
+std::string ErrorDescription(const std::string& text, const std::string& step) {
+    const std::string head = Cp932Lines({"*** Message", "<ERROR>", "==SYSTEM ERROR=="});
+    Lines tail = {step, ""};
+    const Lines banner = Banner();
+    tail.insert(tail.end(), banner.begin(), banner.end());
+    const std::string end = Cp932Lines(tail);
+    EXPECT_TRUE(text.starts_with(head)) << text;
+    EXPECT_TRUE(text.ends_with(end)) << text;
+    if (!text.starts_with(head) || !text.ends_with(end) || text.size() < head.size() + end.size() + 2)
+        return "";
+    std::string description = text.substr(head.size(), text.size() - head.size() - end.size());
+    EXPECT_TRUE(description.ends_with("\r\n")) << description;
+    description.resize(description.size() - 2);
+    EXPECT_FALSE(description.empty());
+    EXPECT_EQ(description.find_first_of("\r\n"), std::string::npos) << description;
+    return description;
+}
+
+TEST(WriterFailure, AToolCodeBeyond16BitsStopsTheNcDrillFileUnderHoleCode) {
+    Sandbox box;
+    RunResult run = Convert(box, kNames + kOutline + ">Z0.25\r\n>T0.8 3\r\n>T5.0 40000\r\n",
+                            {"*** Hole", "98,52,8", "100,50,50",
+                             "*** Area", "98,52,100,52"});
+    EXPECT_EQ(run.exitStatus, 1);
+    ErrorDescription(box.Read("board_.pas"), "HoleCode");
+    // The first hole is in the file; the drill flashes and the outline never came.
+    EXPECT_EQ(box.Read("d.nc"), CrLf({"G90", "X0Y0", "T3", "X250Y250M05"}));
+    EXPECT_FALSE(box.Exists("d.gbr"));
+    EXPECT_FALSE(box.Exists("o.gbr"));
+    EXPECT_EQ(box.Read("r1.gbr"), kHeader + kStop);
+    EXPECT_EQ(box.Read("p1.gbr"), kHeader);
+}
+
+TEST(WriterFailure, APitchClassOutsideTheValueTableStopsATrackUnderPixelToNum) {
+    Sandbox box;
+    // No L codes: the land lookups never reach the value table and give empty
+    // codes. The track's width lookup does reach it and fails.
+    RunResult run = Convert(box, kNames + kOutline + ">Z0.25\r\n>A1\r\n>D0.3 10\r\n>T0.8 3\r\n",
+                            {"*** Pitch", "3",
+                             "*** ThruHole", "100,50,10,10,8", "99,50,14,0,8",
+                             "*** BottomLine", "98,52,100,52,10",
+                             "*** Area", "98,52,100,52"});
+    EXPECT_EQ(run.exitStatus, 1);
+    ErrorDescription(box.Read("board_.pas"), "PixelToNum");
+    const std::string bottom = "D*G01X758Y758D03*D02*D*G01X504Y758D03*D02*";
+    const std::string top = "D*G01X758Y758D03*D02*";
+    EXPECT_EQ(box.Read("r1.gbr"), kHeader + bottom + kStop);
+    EXPECT_EQ(box.Read("r2.gbr"), kHeader + top + kStop);
+    EXPECT_EQ(box.Read("p1.gbr"), kHeader + bottom);
+    EXPECT_EQ(box.Read("p2.gbr"), kHeader + top);
+    EXPECT_EQ(box.Read("d.nc"), CrLf({"G90", "X0Y0", "T3", "X758Y758M05", "X504Y758M05", "M02"}));
+    EXPECT_EQ(box.Read("d.gbr"), kHeader + "D3*G01X758Y758*D03*D02*D3*G01X504Y758*D03*D02*" + kStop);
+    EXPECT_FALSE(box.Exists("o.gbr"));
+}
+
+TEST(WriterFailure, AnOutlineFieldThatIsNoNumberStopsTheOutlineUnderPickData) {
+    Sandbox box;
+    // The extent scan reads 5x as 5; the outline writer wants one whole number.
+    RunResult run = Convert(box, kNames + kOutline + ">Z0.25\r\n>D0.5 12\r\n",
+                            {"*** Area", "98,52,100,52", "100,52,100,5x", "100,50,98,52"});
+    EXPECT_EQ(run.exitStatus, 1);
+    ErrorDescription(box.Read("board_.pas"), "PickData");
+    EXPECT_EQ(box.Read("o.gbr"), kHeader + "D12*G01X250Y250*D01*G01X758Y250*D02*");
+}
+
+TEST(WriterFailure, AnOutlineThatCannotBeCreatedFailsUnderOutputBoard) {
+    struct Case {
+        const char* name;
+        std::string outline;     // the F7 line
+        const char* mentioned;   // what the description must name
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", ">F7 nowhere/o.gbr\r\n", "nowhere/o.gbr"},
+        {"an empty file name", "", "outline"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        RunResult run = Convert(box, kNames + c.outline + ">Z0.25\r\n>D0.3 10\r\n>D0.5 12\r\n",
+                                {"*** BottomFill", "98,52,100,52", "*** Area", "98,52,100,52"});
+        EXPECT_EQ(run.exitStatus, 1);
+        std::string description = ErrorDescription(box.Read("board_.pas"), "OutputBoard");
+        EXPECT_NE(description.find(c.mentioned), std::string::npos) << description;
+        // The fill run before it is complete.
+        EXPECT_EQ(box.Read("p1.gbr"), kHeader + "D10*G01X250Y250*D01*G01X758Y250*D02*" + kStop);
+    }
+}
+
+TEST(WriterFailure, AnEmptyNameOfAnEarlierWriterFailsUnderThatWritersName) {
+    struct Case {
+        std::string names;
+        const char* step;
+    };
+    const Case cases[] = {
+        {">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n", "OutputRegst1"},
+        {">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F6 d.gbr\r\n", "OutputHoleH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        Sandbox box;
+        RunResult run = Convert(box, c.names + ">Z0.25\r\n", {"*** Hole", "98,52,8"});
+        EXPECT_EQ(run.exitStatus, 1);
+        ErrorDescription(box.Read("board_.pas"), c.step);
+        EXPECT_FALSE(box.Exists("d.gbr"));
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,558 @@
+// The configuration reader and its twelve setters.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config/config_reader.h"
+#include "job/job_state.h"
+#include "support/sandbox.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for the files of one test.
+class TempDir {
+public:
+    TempDir() {
+        std::random_device random;
+        for (;;) {
+            path_ = fs::temp_directory_path() / ("velmora-config-" + std::to_string(random()));
+            if (fs::create_directory(path_)) break;
+        }
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        fs::path file = path_ / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+
+private:
+    fs::path path_;
+};
+
+// Runs a setter and gives the step name it left after failing; "" when it did not fail.
+template <typename Setter>
+std::string FailedStep(JobState& job, Setter setter, const std::string& payload) {
+    try {
+        setter(job, payload);
+    } catch (const JobFailure&) {
+        return std::string(job.StepName);
+    }
+    return "";
+}
+
+TEST(ConfigSetters, EachRecordsItsOwnStepName) {
+    using Setter = void (*)(JobState&, std::string_view);
+    struct Case {
+        Setter setter;
+        const char* name;
+        const char* payload;
+    };
+    const Case cases[] = {
+        {swPlaceSet, "swPlaceSet", "0"},       {flgAutoSet, "flgAutoSet", "1"},
+        {flgHojoSet, "flgHojoSet", "1"},       {DrillSet, "DrillSet", "0 1"},
+        {ValueSet, "ValueSet", "000 1"},       {FileNameSet, "FileNameSet", "1 a"},
+        {ZeroPlaceSet, "ZeroPlaceSet", "5"},   {DCodeSet, "DCodeSet", "0.2 10"},
+        {LCodeSet, "LCodeSet", "0.2 10"},      {TCodeSet, "TCodeSet", "0.2 10"},
+        {IncludeTextSet, "IncludeTextSet", "0 x"}, {OutListSet, "OutListSet", "1 a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobState job;
+        job.StepName = "before";
+        c.setter(job, c.payload);
+        EXPECT_EQ(job.StepName, c.name);
+    }
+}
+
+TEST(ConfigSetters, PlaceSwitchReplacesOutputFolderOnlyForSelectorTwoToNine) {
+    struct Case {
+        const char* payload;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"2 /out/dir", "/out/dir"},
+        {"9   /a b  ", "/a b"},
+        {"2xC:\\out\\", "C:\\out\\"},  // character 2 is never read; nothing added or removed
+        {"2 ", ""},
+        {"2", ""},
+        {"1 /elsewhere", "/derived"},
+        {"0 /elsewhere", "/derived"},
+        {"  /elsewhere", "/derived"},  // a blank selector is 0
+        {"a2/elsewhere", "/derived"},
+        {"", "/derived"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
+        JobState job;
+        job.OutputFolder = "/derived";
+        swPlaceSet(job, c.payload);
+        EXPECT_EQ(job.OutputFolder, c.folder);
+    }
+}
+
+TEST(ConfigSetters, SwitchesAreOnForAnyNonZeroNumber) {
+    struct Case {
+        const char* payload;
+        int16_t value;
+    };
+    const Case cases[] = {
+        {"1", -1}, {"-1", -1}, {"0.5", -1}, {" 1", -1},  {"2e0", -1},
+        {"0", 0},  {"0.0", 0}, {"", 0},     {"on", 0},   {"x1", 0},  {"0 0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
+        JobState job;
+        job.flgAuto = c.value == 0 ? -1 : 0;  // start from the other state
+        job.flgHojo = c.value == 0 ? -1 : 0;
+        flgAutoSet(job, c.payload);
+        flgHojoSet(job, c.payload);
+        EXPECT_EQ(job.flgAuto, c.value);
+        EXPECT_EQ(job.flgHojo, c.value);
+    }
+}
+
+TEST(ConfigSetters, DrillSetReadsPitchClassAndSizeFromFixedPositions) {
+    struct Case {
+        const char* payload;
+        int pitch;
+        float size;
+    };
+    const Case cases[] = {
+        {"0 0.8", 0, 0.8f},  {"2 1.2", 2, 1.2f},    {"1x2.5", 1, 2.5f}, {"  1.5", 0, 1.5f},
+        {"a 0.9", 0, 0.9f},  {"1 1 5", 1, 15.0f},   {"1 2.5mm", 1, 2.5f}, {"2 abc", 2, 0.0f},
+        {"1 ", 1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
+        JobState job;
+        job.DrillTable = {-7, -7, -7};
+        DrillSet(job, c.payload);
+        for (int p = 0; p < kPitchClasses; ++p)
+            EXPECT_EQ(job.DrillTable[static_cast<std::size_t>(p)], p == c.pitch ? c.size : -7.0f)
+                << "pitch class " << p;
+    }
+}
+
+TEST(ConfigSetters, ValueSetReadsThreeIndexesAndValueFromCharacterFive) {
+    struct Case {
+        const char* payload;
+        int pitch, sizeClass, quantity;
+        float value;
+    };
+    const Case cases[] = {
+        {"182 0.6", 1, 8, 2, 0.6f}, {"000 1", 0, 0, 0, 1.0f},   {"241x0.25", 2, 4, 1, 0.25f},
+        {"a1b 2", 0, 1, 0, 2.0f},   {"2430.4", 2, 4, 3, 0.4f},  {"214 1 2", 2, 1, 4, 12.0f},
+        {"11", 1, 1, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
+        JobState job;
+        ValueSet(job, c.payload);
+        for (int q = 0; q < kQuantities; ++q)
+            for (int s = 0; s < kSizeClasses; ++s)
+                for (int p = 0; p < kPitchClasses; ++p) {
+                    bool target = q == c.quantity && s == c.sizeClass && p == c.pitch;
+                    EXPECT_EQ(job.ValueTable[q][s][p], target ? c.value : 0.0f)
+                        << "quantity " << q << " size class " << s << " pitch class " << p;
+                }
+    }
+}
+
+TEST(ConfigSetters, FileNameSetStoresTrimmedNameInItsSlot) {
+    struct Case {
+        const char* payload;
+        std::size_t slot;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"1 p1.gbr", 1, "p1.gbr"},
+        {"7  board out.gbr  ", 7, "board out.gbr"},
+        {"3-r1.gbr", 3, "r1.gbr"},
+        {"  x.gbr", 0, "x.gbr"},
+        {"a name", 0, "name"},
+        {"5", 5, ""},
+        {"1日x.gbr", 1, "x.gbr"},  // character 2 is one character, whatever its bytes
+        {"2 基板.gbr", 2, "基板.gbr"},
+        {"日 x.gbr", 0, "x.gbr"},  // a double-byte selector is no digit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
+        JobState job;
+        job.FileNames.fill("old");
+        FileNameSet(job, c.payload);
+        for (std::size_t n = 0; n < job.FileNames.size(); ++n)
+            EXPECT_EQ(job.FileNames[n], n == c.slot ? c.name : "old") << "slot " << n;
+    }
+}
+
+TEST(ConfigSetters, ZeroPlaceTakesTheWholePayloadAsANumber) {
+    struct Case {
+        const char* payload;
+        float value;
+    };
+    const Case cases[] = {
+        {"5", 5.0f}, {" 2.5 ", 2.5f}, {"-1", -1.0f}, {"abc", 0.0f}, {"1 0", 10.0f},
+        {"", 0.0f},  {"3.4e38", 3.4e38f}, {"0.1", 0.1f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
+        JobState job;
+        job.ZeroPlace = 99;
+        ZeroPlaceSet(job, c.payload);
+        EXPECT_EQ(job.ZeroPlace, c.value);
+    }
+}
+
+TEST(ConfigSetters, CodeLinesSplitAtTheFirstBlank) {
+    struct Case {
+        const char* payload;
+        float size;
+        float code;
+    };
+    const Case cases[] = {
+        {"0.2 10", 0.2f, 10.0f},
+        {"1.5 12.5", 1.5f, 12.5f},     // a fraction of the code survives
+        {" 0.2 10", 0.0f, 0.21f},      // empty size; code "0.2 10" runs together
+        {"0.5 ", 0.5f, 0.0f},          // no code after the blank
+        {"0.25mm 12", 0.25f, 12.0f},   // reads up to the unit
+        {"0.3  D11", 0.3f, 0.0f},
+        {"0.4\t1 2", 0.41f, 2.0f},     // a tab does not split; inside a number it is skipped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
+        JobState job;
+        DCodeSet(job, c.payload);
+        ASSERT_EQ(job.DCodeTable.count, 1);
+        const CodeEntry& e = job.DCodeTable.entries[1];
+        EXPECT_EQ(e.size, c.size);
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_EQ(e.used, 0);
+        EXPECT_EQ(e.holeCount, 0);
+        EXPECT_EQ(e.throughCount, 0);
+    }
+}
+
+TEST(ConfigSetters, EachKeyFillsItsOwnTableInLineOrder) {
+    JobState job;
+    DCodeSet(job, "0.2 10");
+    LCodeSet(job, "1.0 20");
+    TCodeSet(job, "0.8 1");
+    DCodeSet(job, "0.2 11");  // equal sizes may repeat
+    ASSERT_EQ(job.DCodeTable.count, 2);
+    ASSERT_EQ(job.LCodeTable.count, 1);
+    ASSERT_EQ(job.TCodeTable.count, 1);
+    EXPECT_EQ(job.DCodeTable.entries[1].code, 10.0f);
+    EXPECT_EQ(job.DCodeTable.entries[2].code, 11.0f);
+    EXPECT_EQ(job.DCodeTable.entries[2].size, 0.2f);
+    EXPECT_EQ(job.LCodeTable.entries[1].size, 1.0f);
+    EXPECT_EQ(job.LCodeTable.entries[1].code, 20.0f);
+    EXPECT_EQ(job.TCodeTable.entries[1].size, 0.8f);
+    EXPECT_EQ(job.TCodeTable.entries[1].code, 1.0f);
+}
+
+TEST(ConfigSetters, FiftyFirstCodeLineIsIgnoredEvenWithoutBlank) {
+    JobState job;
+    for (int n = 1; n <= 50; ++n) TCodeSet(job, std::to_string(n) + " " + std::to_string(100 + n));
+    ASSERT_EQ(job.TCodeTable.count, 50);
+    EXPECT_NO_THROW(TCodeSet(job, "9 99"));
+    EXPECT_NO_THROW(TCodeSet(job, "nothing"));
+    EXPECT_NO_THROW(TCodeSet(job, ""));
+    EXPECT_EQ(job.TCodeTable.count, 50);
+    for (int n = 1; n <= 50; ++n) {
+        EXPECT_EQ(job.TCodeTable.entries[static_cast<std::size_t>(n)].size, static_cast<float>(n));
+        EXPECT_EQ(job.TCodeTable.entries[static_cast<std::size_t>(n)].code,
+                  static_cast<float>(100 + n));
+    }
+}
+
+TEST(ConfigSetters, IncludeTextSelectorChoosesTextOrMode) {
+    JobState job;
+    IncludeTextSet(job, "0 G90");
+    EXPECT_EQ(job.IncludeText, "G90");
+    EXPECT_EQ(job.IncludeMode, 0);
+    IncludeTextSet(job, "2");
+    EXPECT_EQ(job.IncludeText, "G90");
+    EXPECT_EQ(job.IncludeMode, 2);
+    IncludeTextSet(job, "1  M48 T01 ");  // a later text replaces the earlier one
+    EXPECT_EQ(job.IncludeText, "M48 T01");
+    EXPECT_EQ(job.IncludeMode, 2);
+    IncludeTextSet(job, "5 ignored");
+    EXPECT_EQ(job.IncludeText, "M48 T01");
+    EXPECT_EQ(job.IncludeMode, 5);
+    IncludeTextSet(job, " x text");  // blank selector: text from character 3 on
+    EXPECT_EQ(job.IncludeText, "text");
+    EXPECT_EQ(job.IncludeMode, 5);
+    IncludeTextSet(job, "0");
+    EXPECT_EQ(job.IncludeText, "");
+}
+
+TEST(ConfigSetters, OutListSelectorChoosesListOneOrTwo) {
+    struct Case {
+        const char* payload;
+        const char* list1;
+        const char* list2;
+    };
+    const Case cases[] = {
+        {"1 a.txt", "a.txt", "old2"}, {"0 a.txt", "a.txt", "old2"}, {"  e.txt ", "e.txt", "old2"},
+        {"2 b.txt", "old1", "b.txt"}, {"3 c.txt", "old1", "c.txt"}, {"9 d", "old1", "d"},
+        {"2", "old1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
+        JobState job;
+        job.OutListNames = {"old0", "old1", "old2"};
+        OutListSet(job, c.payload);
+        EXPECT_EQ(job.OutListNames[1], c.list1);
+        EXPECT_EQ(job.OutListNames[2], c.list2);
+    }
+}
+
+TEST(ConfigSetters, FailuresLeaveTheSetterName) {
+    using Setter = void (*)(JobState&, std::string_view);
+    struct Case {
+        Setter setter;
+        const char* payload;
+        const char* step;
+    };
+    const Case cases[] = {
+        {DrillSet, "3 1.0", "DrillSet"},
+        {DrillSet, "9 1.0", "DrillSet"},
+        {DrillSet, "0 1e39", "DrillSet"},
+        {ValueSet, "300 1", "ValueSet"},
+        {ValueSet, "090 1", "ValueSet"},
+        {ValueSet, "005 1", "ValueSet"},
+        {ValueSet, "009 1", "ValueSet"},
+        {ValueSet, "000 -1e39", "ValueSet"},
+        {FileNameSet, "8 x.gbr", "FileNameSet"},
+        {FileNameSet, "9 x.gbr", "FileNameSet"},
+        {DCodeSet, "0.4", "DCodeSet"},
+        {DCodeSet, "", "DCodeSet"},
+        {DCodeSet, "1e39 10", "DCodeSet"},
+        {DCodeSet, "0.1 1e39", "DCodeSet"},
+        {LCodeSet, "1.0", "LCodeSet"},
+        {TCodeSet, "0.8", "TCodeSet"},
+        {ZeroPlaceSet, "1e39", "ZeroPlaceSet"},
+        {flgAutoSet, "1e39", "flgAutoSet"},
+        {flgHojoSet, "-1e40", "flgHojoSet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " \"" + c.payload + "\"");
+        JobState job;
+        EXPECT_EQ(FailedStep(job, c.setter, c.payload), c.step);
+    }
+}
+
+TEST(ConfigSetters, IndexesAtTheirUpperBoundAreAccepted) {
+    JobState job;
+    EXPECT_NO_THROW(DrillSet(job, "2 1"));
+    EXPECT_NO_THROW(ValueSet(job, "284 1"));
+    EXPECT_NO_THROW(FileNameSet(job, "7 x"));
+    EXPECT_EQ(job.DrillTable[2], 1.0f);
+    EXPECT_EQ(job.ValueTable[4][8][2], 1.0f);
+    EXPECT_EQ(job.FileNames[7], "x");
+}
+
+TEST(ConfigSetters, FirstBlankBeyondCharacter32767Fails) {
+    struct Case {
+        const char* name;
+        std::string payload;
+        bool fails;
+    };
+    std::string ja;
+    for (int i = 0; i < 32767; ++i) ja += "日";
+    const Case cases[] = {
+        {"blank at character 32,767", std::string(32766, '0') + " 5", false},
+        {"blank at character 32,768", std::string(32767, '0') + " 5", true},
+        // Positions count characters: three bytes each, and still below the limit.
+        {"double-byte text, blank at 32,767", ja.substr(0, 32766 * 3) + " 5", false},
+        {"double-byte text, blank at 32,768", ja + " 5", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobState job;
+        std::string step = FailedStep(job, LCodeSet, c.payload);
+        EXPECT_EQ(step, c.fails ? "LCodeSet" : "");
+        if (!c.fails) {
+            ASSERT_EQ(job.LCodeTable.count, 1);
+            EXPECT_EQ(job.LCodeTable.entries[1].size, 0.0f);
+            EXPECT_EQ(job.LCodeTable.entries[1].code, 5.0f);
+        }
+    }
+}
+
+// Reading whole files.
+
+void ExpectStartValues(const JobState& job) {
+    EXPECT_EQ(job.DCodeTable.count, 0);
+    EXPECT_EQ(job.LCodeTable.count, 0);
+    EXPECT_EQ(job.TCodeTable.count, 0);
+    EXPECT_EQ(job.flgAuto, 0);
+    EXPECT_EQ(job.flgHojo, 0);
+    EXPECT_EQ(job.ZeroPlace, 0.0f);
+    for (float d : job.DrillTable) EXPECT_EQ(d, 0.0f);
+    for (const auto& q : job.ValueTable)
+        for (const auto& s : q)
+            for (float v : s) EXPECT_EQ(v, 0.0f);
+    for (const std::string& name : job.FileNames) EXPECT_EQ(name, "");
+    for (const std::string& name : job.OutListNames) EXPECT_EQ(name, "");
+    EXPECT_EQ(job.IncludeText, "");
+    EXPECT_EQ(job.IncludeMode, 0);
+    EXPECT_EQ(job.OutputFolder, "/derived");
+}
+
+TEST(ConfigFileRead, LinesThatAreNoKeyLinesChangeNothing) {
+    TempDir dir;
+    JobState job;
+    job.OutputFolder = "/derived";
+    job.ConfigFilePath = dir.Write("v.cfg",
+                                   "; a comment\r\n"
+                                   "\r\n"
+                                   " >D0.2 10\r\n"
+                                   "D0.2 10\r\n"
+                                   ">d0.2 10\r\n"  // lower-case key
+                                   ">\r\n"
+                                   ">x1\r\n"
+                                   ">1 a\r\n"
+                                   "> D0.2 10\r\n"
+                                   ">日 x\r\n"
+                                   ">p2 /elsewhere\r\n");
+    ConfigFileRead(job);
+    ExpectStartValues(job);
+    EXPECT_EQ(job.StepName, "ConfigFileRead");
+}
+
+TEST(ConfigFileRead, EmptyFileLeavesStartValues) {
+    TempDir dir;
+    JobState job;
+    job.OutputFolder = "/derived";
+    job.ConfigFilePath = dir.Write("v.cfg", "");
+    ConfigFileRead(job);
+    ExpectStartValues(job);
+}
+
+TEST(ConfigFileRead, EveryKeyReachesItsSetterWithThePayloadFromCharacterThree) {
+    TempDir dir;
+    JobState job;
+    job.OutputFolder = "/derived";
+    job.ConfigFilePath = dir.Write("v.cfg",
+                                   ">P2 /out\r\n"
+                                   ">A1\r\n"
+                                   ">S1\r\n"
+                                   ">H1 0.9\r\n"
+                                   ">V152 1.6\r\n"
+                                   "comment between key lines\r\n"
+                                   ">F1 p1.gbr\r\n"
+                                   ">Z2.5\r\n"
+                                   ">D0.2 10\r\n"
+                                   ">L1.0 20\r\n"
+                                   ">T0.8 1\r\n"
+                                   ">I0 G90\r\n"
+                                   ">I2\r\n"
+                                   ">O1 list1.txt\r\n"
+                                   ">O2 list2.txt\r\n");
+    ConfigFileRead(job);
+    EXPECT_EQ(job.OutputFolder, "/out");
+    EXPECT_EQ(job.flgAuto, -1);
+    EXPECT_EQ(job.flgHojo, -1);
+    EXPECT_EQ(job.DrillTable[1], 0.9f);
+    EXPECT_EQ(job.ValueTable[2][5][1], 1.6f);
+    EXPECT_EQ(job.FileNames[1], "p1.gbr");
+    EXPECT_EQ(job.ZeroPlace, 2.5f);
+    ASSERT_EQ(job.DCodeTable.count, 1);
+    EXPECT_EQ(job.DCodeTable.entries[1].size, 0.2f);
+    EXPECT_EQ(job.DCodeTable.entries[1].code, 10.0f);
+    ASSERT_EQ(job.LCodeTable.count, 1);
+    EXPECT_EQ(job.LCodeTable.entries[1].code, 20.0f);
+    ASSERT_EQ(job.TCodeTable.count, 1);
+    EXPECT_EQ(job.TCodeTable.entries[1].size, 0.8f);
+    EXPECT_EQ(job.IncludeText, "G90");
+    EXPECT_EQ(job.IncludeMode, 2);
+    EXPECT_EQ(job.OutListNames[1], "list1.txt");
+    EXPECT_EQ(job.OutListNames[2], "list2.txt");
+    // The last setter entered leaves its name.
+    EXPECT_EQ(job.StepName, "OutListSet");
+}
+
+TEST(ConfigFileRead, LastLineWinsForOneCellAndCodeLinesAppend) {
+    TempDir dir;
+    JobState job;
+    job.ConfigFilePath = dir.Write("v.cfg",
+                                   ">Z1\n"  // LF alone reads the same
+                                   ">D0.5 12\n"
+                                   ">F1 first.gbr\n"
+                                   ">Z3\n"
+                                   ">D0.3 11\n"
+                                   ">F1 second.gbr\n"
+                                   ">A1\n"
+                                   ">A0\n"
+                                   ">D0.2 10");  // a last line without a line end
+    ConfigFileRead(job);
+    EXPECT_EQ(job.ZeroPlace, 3.0f);
+    EXPECT_EQ(job.FileNames[1], "second.gbr");
+    EXPECT_EQ(job.flgAuto, 0);
+    ASSERT_EQ(job.DCodeTable.count, 3);
+    EXPECT_EQ(job.DCodeTable.entries[1].code, 12.0f);
+    EXPECT_EQ(job.DCodeTable.entries[2].code, 11.0f);
+    EXPECT_EQ(job.DCodeTable.entries[3].code, 10.0f);
+}
+
+TEST(ConfigFileRead, DoubleByteTextIsReadFromCodePage932) {
+    TempDir dir;
+    JobState job;
+    job.ConfigFilePath =
+        dir.Write("v.cfg", test::Cp932Lines({">F1 基板パターン.gbr", ">F2表ｶﾅ.gbr", ">I0 ドリル"}));
+    ConfigFileRead(job);
+    EXPECT_EQ(job.FileNames[1], "基板パターン.gbr");
+    EXPECT_EQ(job.FileNames[2], "ｶﾅ.gbr");  // "表" (0x95 0x5C) is character 2: one character
+    EXPECT_EQ(job.IncludeText, "ドリル");
+}
+
+TEST(ConfigFileRead, FailuresLeaveTheStepNameOfWhereTheyHappened) {
+    struct Case {
+        const char* line;
+        const char* step;
+    };
+    const Case cases[] = {
+        {">H3 1", "DrillSet"},        {">V390 1", "ValueSet"},  {">V093 1", "ValueSet"},
+        {">V006 1", "ValueSet"},      {">F8 x", "FileNameSet"}, {">D0.4", "DCodeSet"},
+        {">L", "LCodeSet"},           {">T", "TCodeSet"},       {">Z1e39", "ZeroPlaceSet"},
+        {">A1e39", "flgAutoSet"},     {">S1e40", "flgHojoSet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TempDir dir;
+        JobState job;
+        job.ConfigFilePath = dir.Write("v.cfg", std::string(">Z1\r\n") + c.line + "\r\n>Z2\r\n");
+        std::string step;
+        try {
+            ConfigFileRead(job);
+        } catch (const JobFailure&) {
+            step = job.StepName;
+        }
+        EXPECT_EQ(step, c.step);
+        EXPECT_EQ(job.ZeroPlace, 1.0f) << "the lines after the failure are not read";
+    }
+}
+
+TEST(ConfigFileRead, MissingFileFailsUnderConfigFileRead) {
+    TempDir dir;
+    JobState job;
+    job.ConfigFilePath = dir.Write("present.cfg", "") + ".absent";
+    job.StepName = "CommandLineSet";
+    EXPECT_THROW(ConfigFileRead(job), JobFailure);
+    EXPECT_EQ(job.StepName, "ConfigFileRead");
+}
+
+}  // namespace
+}  // namespace velmora

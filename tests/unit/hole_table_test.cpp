@@ -1,0 +1,291 @@
+// The counting pre-scan and the hole table of pads and holes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "job/job_state.h"
+#include "layout/hole_table.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HoleTableTest : public ::testing::Test {
+protected:
+    HoleTableTest() {
+        std::random_device random;
+        for (;;) {
+            dir_ = fs::temp_directory_path() / ("velmora-holes-" + std::to_string(random()));
+            if (fs::create_directory(dir_)) break;
+        }
+        job.DataFilePath = (dir_ / "board.pad").string();
+        job.MinX = 10000;
+    }
+    ~HoleTableTest() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    void WriteLayout(const std::vector<std::string>& lines) {
+        std::ofstream file(job.DataFilePath, std::ios::binary);
+        for (const std::string& line : lines) file << line << "\r\n";
+    }
+    // Runs both pre-scans on the layout.
+    void Scan(const std::vector<std::string>& lines) {
+        WriteLayout(lines);
+        FileDataCount(job);
+        HoleDataSet(job);
+    }
+    // The step name left by a failing scan, or "" when both scans succeeded.
+    std::string FailedStep(const std::vector<std::string>& lines) {
+        try {
+            Scan(lines);
+        } catch (const JobFailure&) {
+            return std::string(job.StepName);
+        }
+        return "";
+    }
+    std::size_t HoleRoom() const { return job.HoleTable.size() - 1; }
+    std::size_t BottomRoom() const { return job.BottomLineEnds.size() - 1; }
+    std::size_t TopRoom() const { return job.TopLineEnds.size() - 1; }
+    const HoleRecord& Record(int n) const { return job.HoleTable.at(static_cast<std::size_t>(n)); }
+
+    JobState job;
+
+private:
+    fs::path dir_;
+};
+
+struct Expected {
+    int16_t x, y;
+    float solder, component;
+    int16_t drill, noLand, through;
+};
+
+void ExpectRecord(const HoleRecord& r, const Expected& e) {
+    EXPECT_EQ(r.x, e.x);
+    EXPECT_EQ(r.y, e.y);
+    EXPECT_EQ(r.solderLand, e.solder);
+    EXPECT_EQ(r.componentLand, e.component);
+    EXPECT_EQ(r.drill, e.drill);
+    EXPECT_EQ(r.noLand, e.noLand);
+    EXPECT_EQ(r.through, e.through);
+}
+
+TEST_F(HoleTableTest, CountsHeadsWithTheirDataLines) {
+    WriteLayout({"stray line before any head", "*** Parts", "R1,1,1,1,1,1", "R2,1,2,2,1,1",
+                 "R3,1,3,3,1,1", "*** Hole", "5,5,8", "6,6,8", "*** BottomLine", "1,1,2,2,5",
+                 "", "*** TopLine", "1,1,2,2,5", "*** BottomFill", "not counted", "*** Area",
+                 "not counted"});
+    FileDataCount(job);
+    EXPECT_EQ(job.StepName, "FileDataCount");
+    EXPECT_EQ(HoleRoom(), 7u);    // two heads and five data lines
+    EXPECT_EQ(BottomRoom(), 6u);  // twice: head, track, empty line
+    EXPECT_EQ(TopRoom(), 4u);
+}
+
+TEST_F(HoleTableTest, CountingStopsAtAnyOtherStarLine) {
+    WriteLayout({"*** Parts", "R1,1,1,1,1,1", "*** Unknown", "x", "y", "*** Parts ", "z",
+                 "*** ThruHole", "1,1,1,1,1", "*** Pitch", "1", "*** JumperHole", "1,1,1,1",
+                 "*** Type", "2", "*** BottomLine", "1,1,1,1,1", "*** Hole"});
+    FileDataCount(job);
+    EXPECT_EQ(HoleRoom(), 7u);  // Parts 2, ThruHole 2, JumperHole 2, the last Hole head 1
+    EXPECT_EQ(BottomRoom(), 4u);
+    EXPECT_EQ(TopRoom(), 0u);
+}
+
+TEST_F(HoleTableTest, CountLimitsOfSixteenBits) {
+    struct Case {
+        const char* name;
+        const char* head;
+        int dataLines;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"32,767 hole lines", "*** Hole", 32766, false},
+        {"32,768 hole lines", "*** Hole", 32767, true},
+        {"16,383 bottom track lines", "*** BottomLine", 16382, false},
+        {"16,384 bottom track lines", "*** BottomLine", 16383, true},
+        {"16,384 top track lines", "*** TopLine", 16383, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines{c.head};
+        lines.insert(lines.end(), static_cast<std::size_t>(c.dataLines), "x");
+        WriteLayout(lines);
+        std::string step;
+        try {
+            FileDataCount(job);
+        } catch (const JobFailure&) {
+            step = job.StepName;
+        }
+        EXPECT_EQ(step, c.fails ? "FileDataCount" : "");
+        if (!c.fails && std::string(c.head) == "*** Hole") {
+            EXPECT_EQ(HoleRoom(), 32767u);
+        }
+        if (!c.fails && std::string(c.head) == "*** BottomLine") {
+            EXPECT_EQ(BottomRoom(), 32766u);
+        }
+    }
+}
+
+TEST_F(HoleTableTest, CandidateRecordOfEachSection) {
+    Scan({"*** Parts", "R1,1,100,50,10,7", "R2,0,200,60,10,10", "R3,0.0,210,60,5,5", "R4,,220,60,5,5",
+          "*** ThruHole", "300,70,14,5,8", "*** JumperHole", "400,80,10,15", "*** Hole", "500,90,12"});
+    EXPECT_EQ(job.StepName, "PickData");
+    ASSERT_EQ(job.HoleCount, 7);
+    ExpectRecord(Record(1), {100, 50, 10, 7, 0, 0, 0});
+    ExpectRecord(Record(2), {200, 60, 10, 10, 0, -1, 0});
+    ExpectRecord(Record(3), {210, 60, 5, 5, 0, -1, 0});
+    ExpectRecord(Record(4), {220, 60, 5, 5, 0, -1, 0});
+    ExpectRecord(Record(5), {300, 70, 14, 5, 8, 0, -1});
+    ExpectRecord(Record(6), {400, 80, 10, 15, 0, 0, 0});
+    ExpectRecord(Record(7), {500, 90, 0, 0, 12, -1, 0});
+    EXPECT_EQ(FindHole(job, 300, 70), 5);
+    EXPECT_EQ(FindHole(job, 500, 90), 7);
+    EXPECT_EQ(FindHole(job, 500, 91), 0);
+}
+
+TEST_F(HoleTableTest, MergeRulesForOnePosition) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        Expected record;
+    };
+    const Case cases[] = {
+        // A bare hole holds the position first: the through hole's lands still count.
+        {"hole, then through hole",
+         {"*** Hole", "100,50,10", "*** ThruHole", "100,50,14,14,8"},
+         {100, 50, 14, 14, 10, 0, 0}},
+        {"through hole, then hole",
+         {"*** ThruHole", "100,50,14,14,8", "*** Hole", "100,50,10"},
+         {100, 50, 14, 14, 10, 0, 0}},
+        {"pad, then through hole",
+         {"*** Parts", "R1,1,100,50,10,7", "*** ThruHole", "100,50,14,5,8"},
+         {100, 50, 10, 5, 8, 0, -1}},
+        {"through hole, then pad",
+         {"*** ThruHole", "100,50,14,5,8", "*** Parts", "R1,1,100,50,10,7"},
+         {100, 50, 10, 5, 8, 0, -1}},
+        {"equal drills keep the stored through flag (set)",
+         {"*** ThruHole", "10,10,5,5,8", "*** Hole", "10,10,8"},
+         {10, 10, 5, 5, 8, 0, -1}},
+        {"equal drills keep the stored through flag (clear)",
+         {"*** Hole", "10,10,8", "*** ThruHole", "10,10,5,5,8"},
+         {10, 10, 5, 5, 8, 0, 0}},
+        {"the larger drill brings its through flag",
+         {"*** Hole", "10,10,6", "*** ThruHole", "10,10,5,5,9", "*** Hole", "10,10,7"},
+         {10, 10, 5, 5, 9, 0, -1}},
+        {"a candidate land of 0 or less changes nothing",
+         {"*** ThruHole", "10,10,5,6,3", "*** JumperHole", "10,10,-1,0"},
+         {10, 10, 5, 6, 3, 0, -1}},
+        {"a stored land of 0 takes a positive candidate",
+         {"*** Parts", "R1,1,10,10,0,7", "R2,1,10,10,-3,0", "*** JumperHole", "10,10,9,9"},
+         {10, 10, 9, 7, 0, 0, 0}},
+        {"a stored negative land takes a positive candidate",
+         {"*** Parts", "R1,1,10,10,-3,-2", "*** JumperHole", "10,10,9,4"},
+         {10, 10, 9, 4, 0, 0, 0}},
+        {"of two positive lands the smaller stays",
+         {"*** JumperHole", "10,10,10,7", "10,10,7,10", "10,10,8,8"},
+         {10, 10, 7, 7, 0, 0, 0}},
+        {"no-land flag stays set while every line sets it",
+         {"*** Hole", "10,10,3", "*** Parts", "R1,0,10,10,5,5"},
+         {10, 10, 5, 5, 3, -1, 0}},
+        {"one line without the flag clears it",
+         {"*** Hole", "10,10,3", "*** Parts", "R1,0,10,10,5,5", "*** JumperHole", "10,10,0,0"},
+         {10, 10, 5, 5, 3, 0, 0}},
+        {"a pad with land clears the flag of a hole",
+         {"*** Parts", "R1,0,10,10,5,5", "R2,1,10,10,6,6"},
+         {10, 10, 5, 5, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan(c.lines);
+        ASSERT_EQ(job.HoleCount, 1);
+        ExpectRecord(Record(1), c.record);
+        EXPECT_EQ(FindHole(job, c.record.x, c.record.y), 1);
+    }
+}
+
+TEST_F(HoleTableTest, RecordsInOrderOfFirstOccurrenceAndNeverMergedAcrossOneUnit) {
+    Scan({"*** Hole", "10,10,3", "11,10,3", "*** Parts", "R1,1,10,11,5,5", "*** Hole", "-10,10,3",
+          "10,-10,3", "-10,-10,3", "*** JumperHole", "11,10,7,7", "*** ThruHole", "10,10,4,4,5"});
+    ASSERT_EQ(job.HoleCount, 6);
+    const int16_t xy[][2] = {{10, 10}, {11, 10}, {10, 11}, {-10, 10}, {10, -10}, {-10, -10}};
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Record(n).x, xy[n - 1][0]);
+        EXPECT_EQ(Record(n).y, xy[n - 1][1]);
+        EXPECT_EQ(FindHole(job, xy[n - 1][0], xy[n - 1][1]), n);
+    }
+    ExpectRecord(Record(1), {10, 10, 4, 4, 5, 0, -1});
+    ExpectRecord(Record(2), {11, 10, 7, 7, 3, 0, 0});
+}
+
+TEST_F(HoleTableTest, OnlyDataLinesOfTheFourSectionsAreRead) {
+    Scan({"1,1,1", "*** BottomLine", "2,2,3,3,5", "*** Parts ", "R1,1,4,4,5,5", "*** Hole",
+          "5,5,8", "*** Other", "6,6,8", "*** Area", "7,7,8,8", "*** Pitch", "1"});
+    ASSERT_EQ(job.HoleCount, 1);
+    ExpectRecord(Record(1), {5, 5, 0, 0, 8, -1, 0});
+}
+
+TEST_F(HoleTableTest, SectionsMayRepeat) {
+    Scan({"*** Hole", "1,1,8", "*** TopLine", "1,1,2,2,5", "*** Hole", "2,2,8", "*** Hole", "3,3,8"});
+    EXPECT_EQ(job.HoleCount, 3);
+    EXPECT_EQ(HoleRoom(), 6u);
+}
+
+TEST_F(HoleTableTest, NoPadOrHoleLineGivesAnEmptyTable) {
+    Scan({"*** BottomLine", "1,1,2,2,5", "*** Area", "0,0,10,10"});
+    EXPECT_EQ(job.HoleCount, 0);
+    EXPECT_EQ(HoleRoom(), 0u);
+    EXPECT_EQ(job.StepName, "HoleDataSet");
+}
+
+TEST_F(HoleTableTest, RescanDiscardsTheEarlierTable) {
+    Scan({"*** Hole", "1,1,8", "2,2,8"});
+    ASSERT_EQ(job.HoleCount, 2);
+    Scan({"*** Hole", "3,3,8"});
+    ASSERT_EQ(job.HoleCount, 1);
+    EXPECT_EQ(FindHole(job, 1, 1), 0);
+    EXPECT_EQ(FindHole(job, 3, 3), 1);
+}
+
+TEST_F(HoleTableTest, FailuresLeaveTheStepName) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"short pad line", {"*** Parts", "R1,1,100,50,10"}, "PickData"},
+        {"short through-hole line", {"*** ThruHole", "1,1,1,1"}, "PickData"},
+        {"short jumper line", {"*** JumperHole", "1,1,1"}, "PickData"},
+        {"short hole line", {"*** Hole", "1,1"}, "PickData"},
+        {"empty line in a hole section", {"*** Hole", ""}, "PickData"},
+        {"X out of range", {"*** Hole", "32768,1,8"}, "PickData"},
+        {"drill out of range", {"*** ThruHole", "1,1,1,1,-32769"}, "PickData"},
+        {"land beyond the float range", {"*** JumperHole", "1,1,1e39,1"}, "PickData"},
+        {"unclosed quote", {"*** Parts", "\"R1,1,1,1,1,1"}, "PickData"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FailedStep(c.lines), c.step);
+    }
+}
+
+TEST_F(HoleTableTest, EachScanRecordsItsNameBeforeOpeningTheFile) {
+    job.StepName = "StartJob";
+    EXPECT_THROW(FileDataCount(job), JobFailure);
+    EXPECT_EQ(job.StepName, "FileDataCount");
+    job.StepName = "StartJob";
+    EXPECT_THROW(HoleDataSet(job), JobFailure);
+    EXPECT_EQ(job.StepName, "HoleDataSet");
+}
+
+}  // namespace
+}  // namespace velmora

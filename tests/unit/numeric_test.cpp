@@ -1,0 +1,146 @@
+// The numeric value of a text and the roundings that every reader shares.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "config/numeric.h"
+
+namespace velmora {
+namespace {
+
+TEST(NumericValue, LongestLeadingNumberWithBlanksSkippedAnywhere) {
+    struct Case {
+        std::string text;
+        double value;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"12abc", 12},
+        {"1 0", 10},
+        {" 7", 7},
+        {"7 ", 7},
+        {"\t1\n2", 12},
+        {"12.5", 12.5},
+        {"-3.25", -3.25},
+        {"+4", 4},
+        {"- 5", -5},
+        {".5", 0.5},
+        {"5.", 5},
+        {".", 0},
+        {"-", 0},
+        {"--5", 0},
+        {"1.2.3", 1.2},
+        {"0.25mm", 0.25},
+        {"1.5e2", 150},
+        {"1.5E2", 150},
+        {"2e-1", 0.2},
+        {"1 e 2", 100},
+        {"3e", 3},
+        {"3ex", 3},
+        {"1,2", 1},
+        {"   ", 0},
+        // Plain digit runs, however they end.
+        {"-0", 0},
+        {"-12x", -12},
+        {"12-3", 12},
+        {"7,8", 7},
+        {"12\r", 12},
+        {"999999999999999999", 999999999999999999.0},
+        {"123456789012345678901", 123456789012345678901.0},
+        {"00012", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("text \"" + c.text + "\"");
+        EXPECT_DOUBLE_EQ(NumericValue(c.text), c.value);
+    }
+}
+
+TEST(NumericValue, NumberBeyondDoubleRangeIsInfinite) {
+    EXPECT_TRUE(std::isinf(NumericValue("1e400")));
+    EXPECT_LT(NumericValue("-1e400"), 0);
+    EXPECT_TRUE(std::isinf(NumericValue("-1e400")));
+}
+
+TEST(WholeNumber, AcceptsOneNumberWithBlanksAroundAndNothingElse) {
+    struct Case {
+        std::string text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"10", 10},       {" 10 ", 10},       {"-3.5", -3.5},      {"+7", 7},
+        {"5.", 5},        {".5", 0.5},        {"1e3", 1000},       {"2.5E-1", 0.25},
+        {"", std::nullopt}, {"  ", std::nullopt}, {"1 0", std::nullopt}, {"12a", std::nullopt},
+        {"abc", std::nullopt}, {".", std::nullopt}, {"-", std::nullopt}, {"1e", std::nullopt},
+        {"1.2.3", std::nullopt}, {"--1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("text \"" + c.text + "\"");
+        std::optional<double> got = WholeNumber(c.text);
+        ASSERT_EQ(got.has_value(), c.value.has_value());
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.value);
+        }
+    }
+}
+
+TEST(Rounding, HalvesGoToTheEvenNeighbour) {
+    struct Case {
+        double value;
+        double rounded;
+    };
+    const Case cases[] = {
+        {0.5, 0},   {1.5, 2},   {2.5, 2},    {3.5, 4},      {-0.5, 0},      {-1.5, -2},
+        {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {12.5, 12},   {13.5, 14},     {-7.2, -7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(RoundHalfEven(c.value), c.rounded);
+    }
+}
+
+TEST(Rounding, SignedSixteenBitRangeIsCheckedAfterRounding) {
+    struct Case {
+        double value;
+        std::optional<int16_t> result;
+    };
+    const Case cases[] = {
+        {32767, 32767},          {32767.4, 32767},          {32766.5, 32766},
+        {32767.5, std::nullopt}, {32768, std::nullopt},     {-32768, -32768},
+        {-32768.5, -32768},      {-32768.6, std::nullopt},  {-32769, std::nullopt},
+        {std::numeric_limits<double>::infinity(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(RoundToInt16(c.value), c.result);
+    }
+}
+
+TEST(Rounding, ThirtyTwoBitRange) {
+    EXPECT_EQ(RoundToInt32(2147483647.0), 2147483647);
+    EXPECT_EQ(RoundToInt32(2147483646.5), 2147483646);
+    EXPECT_EQ(RoundToInt32(2147483647.5), std::nullopt);
+    EXPECT_EQ(RoundToInt32(-2147483648.0), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(RoundToInt32(-2147483649.0), std::nullopt);
+}
+
+TEST(Rounding, ToFloat32RoundsToNearestFloatAndRejectsBeyondItsRange) {
+    EXPECT_EQ(ToFloat32(0.1), 0.1f);
+    EXPECT_EQ(ToFloat32(-2.5), -2.5f);
+    EXPECT_EQ(ToFloat32(3.4e38), 3.4e38f);
+    EXPECT_EQ(ToFloat32(static_cast<double>(std::numeric_limits<float>::max())),
+              std::numeric_limits<float>::max());
+    EXPECT_EQ(ToFloat32(1e39), std::nullopt);
+    EXPECT_EQ(ToFloat32(-1e39), std::nullopt);
+    EXPECT_EQ(ToFloat32(std::numeric_limits<double>::infinity()), std::nullopt);
+    // Too small for a float is no failure: it becomes 0.
+    std::optional<float> tiny = ToFloat32(1e-60);
+    ASSERT_TRUE(tiny.has_value());
+    EXPECT_EQ(*tiny, 0.0f);
+}
+
+}  // namespace
+}  // namespace velmora

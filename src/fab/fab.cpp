@@ -141,10 +141,15 @@ std::string Where(const fab::PlotOp& op) {
                     : "stroke from " + At(op.x1, op.y1) + " to " + At(op.x2, op.y2);
 }
 
+struct Problems {
+    std::vector<std::string> lines;
+    std::vector<fab::Mark> marks;
+};
+
 struct Translation {
     std::vector<Layer> layers;
     std::vector<DrillFile> drills;  // plated, then non-plated
-    std::vector<std::string> problems;
+    Problems problems;
 };
 
 // Adds a draw with the aperture of that code and size, numbering later.
@@ -171,7 +176,7 @@ void Number(std::vector<Aperture>& list, int32_t lowest, int32_t highest,
 }
 
 Layer TranslateLayer(const JobState& job, const LayerSpec& spec, const std::string& base,
-                     std::vector<std::string>& problems) {
+                     Problems& problems) {
     Layer layer;
     layer.role = spec.role;
     layer.fileNumber = spec.fileNumber;
@@ -190,7 +195,8 @@ Layer TranslateLayer(const JobState& job, const LayerSpec& spec, const std::stri
     int32_t record = 0;
     std::size_t flashes = 0;
     auto problem = [&](const fab::PlotOp& op, const std::string& what) {
-        problems.push_back(layer.fabName + ": " + Where(op) + ": " + what + "; left out");
+        problems.lines.push_back(layer.fabName + ": " + Where(op) + ": " + what + "; left out");
+        problems.marks.push_back({op.flash, op.x1, op.y1, op.x2, op.y2});
     };
     for (const fab::PlotOp& op : ops) {
         std::string source;
@@ -198,7 +204,8 @@ Layer TranslateLayer(const JobState& job, const LayerSpec& spec, const std::stri
         if (op.flash) {
             ++flashes;
             const HoleRecord* hole = nullptr;
-            while (++record <= job.HoleCount) {
+            // The outline holds strokes alone; every other file flashes its records.
+    while (spec.role != LayerRole::Outline && ++record <= job.HoleCount) {
                 const HoleRecord& r = job.HoleTable[static_cast<std::size_t>(record)];
                 float land = solder ? r.solderLand : r.componentLand;
                 if (drillMap || (land > 0 && r.noLand == 0)) {
@@ -270,13 +277,19 @@ Layer TranslateLayer(const JobState& job, const LayerSpec& spec, const std::stri
         draw.y2 = op.y2;
         layer.draws.push_back(draw);
     }
-    if (record < job.HoleCount && drillMap) Mismatch(path, flashes + 1, "record has no flash");
+    // The outline holds strokes alone; every other file flashes its records.
+    while (spec.role != LayerRole::Outline && ++record <= job.HoleCount) {
+        const HoleRecord& r = job.HoleTable[static_cast<std::size_t>(record)];
+        float land = solder ? r.solderLand : r.componentLand;
+        if (drillMap || (land > 0 && r.noLand == 0))
+            Mismatch(path, flashes + 1, "flash is missing");
+    }
     Number(layer.apertures, 10, INT32_MAX, drillMap ? "a drill tool number, not an aperture" : "");
     return layer;
 }
 
 std::vector<DrillFile> TranslateDrill(const JobState& job, const std::string& base,
-                                      std::vector<std::string>& problems) {
+                                      Problems& problems) {
     std::vector<DrillFile> files(2);
     files[0].plated = true;
     files[0].fabName = base + kPlatedSuffix;
@@ -300,18 +313,16 @@ std::vector<DrillFile> TranslateDrill(const JobState& job, const std::string& ba
             choice.entry ? &job.TCodeTable.entries[static_cast<std::size_t>(choice.entry)] : nullptr;
         std::optional<int16_t> tool = RoundToInt16(entry ? entry->code : 0.0f);
         if (!tool || *tool != line.tool) Mismatch(path, n + 1, "hole has another tool");
-        if (!entry) {
-            problems.push_back(job.FileNames[5] + ": hole at " +
-                               At(line.x, line.y) + ": no drill tool fits it (T0); left out");
-            continue;
-        }
-        if (!(entry->size > 0)) {
-            problems.push_back(job.FileNames[5] + ": hole at " + At(line.x, line.y) + ": T" +
-                               CodeText(entry->code) + " has the size " + CodeText(entry->size) +
-                               " mm; left out");
-            continue;
-        }
         DrillFile& file = files[choice.through ? 0 : 1];
+        if (!entry || !(entry->size > 0)) {
+            problems.lines.push_back(
+                file.fabName + ": hole at " + At(line.x, line.y) + ": " +
+                (entry ? "T" + CodeText(entry->code) + " has the size " + CodeText(entry->size) + " mm"
+                       : std::string("no drill tool fits it (T0)")) +
+                "; left out");
+            problems.marks.push_back({true, line.x, line.y, 0, 0});
+            continue;
+        }
         fab::Hole hole;
         hole.tool = ApertureIndex(file.tools, "T" + CodeText(entry->code), entry->size);
         hole.x = line.x;
@@ -397,8 +408,8 @@ std::string ReportText(const JobState& job, const Translation& t, const std::str
     if (!any) line("  none");
     line("");
     line("Problems");
-    for (const std::string& p : t.problems) line("  " + p);
-    if (t.problems.empty()) line("  none");
+    for (const std::string& p : t.problems.lines) line("  " + p);
+    if (t.problems.lines.empty()) line("  none");
     return out;
 }
 
@@ -469,7 +480,8 @@ void FabCopies(JobState& job) {
                               layer.role == LayerRole::CopperTop || layer.role == LayerRole::Outline))
             shown.push_back(&layer);
     WriteRaw(InFolder(job, base + kPreviewSuffix),
-             fab::PreviewSvg(base + " - Velmora preview", shown, {&t.drills[0], &t.drills[1]}));
+             fab::PreviewSvg(base + " - Velmora preview", shown, {&t.drills[0], &t.drills[1]},
+                             t.problems.marks));
     job.StepName = "FabReport";
     WriteRaw(InFolder(job, base + kReportSuffix), ReportText(job, t, base));
 }

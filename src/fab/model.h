@@ -42,6 +42,12 @@ struct Hole {
     int32_t x = 0, y = 0;
 };
 
+// Where something was left out of a copy, so the preview can show it.
+struct Mark {
+    bool point = false;  // a flash or hole at (x1, y1); otherwise a stroke
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
 struct DrillFile {
     bool plated = false;
     std::string sourceName;

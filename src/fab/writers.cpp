@@ -121,7 +121,8 @@ std::string ExcellonText(const DrillFile& drill) {
 }
 
 std::string PreviewSvg(const std::string& title, const std::vector<const Layer*>& layers,
-                       const std::vector<const DrillFile*>& drills) {
+                       const std::vector<const DrillFile*>& drills,
+                       const std::vector<Mark>& leftOut) {
     // Extent of everything drawn, apertures included, in micrometres.
     int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
     auto cover = [&](int64_t x, int64_t y, float size) {
@@ -140,6 +141,10 @@ std::string PreviewSvg(const std::string& title, const std::vector<const Layer*>
     }
     for (const DrillFile* drill : drills)
         for (const Hole& h : drill->holes) cover(h.x, h.y, drill->tools[h.tool].size);
+    for (const Mark& m : leftOut) {
+        cover(m.x1, m.y1, 1);
+        if (!m.point) cover(m.x2, m.y2, 1);
+    }
     if (minX > maxX) minX = maxX = minY = maxY = 0;
     const int64_t border = 1000;
     minX -= border;
@@ -185,6 +190,18 @@ std::string PreviewSvg(const std::string& title, const std::vector<const Layer*>
         for (const Hole& h : drill->holes)
             out += "<circle cx=\"" + X(h.x) + "\" cy=\"" + Y(h.y) + "\" r=\"" +
                    CodeText(drill->tools[h.tool].size / 2) + "\"/>\n";
+        out += "</g>\n";
+    }
+    if (!leftOut.empty()) {
+        out += "<g id=\"left-out\" fill=\"none\" stroke=\"#ff30ff\" stroke-width=\"0.15\" "
+               "stroke-dasharray=\"0.4 0.25\">\n";
+        for (const Mark& m : leftOut) {
+            if (m.point)
+                out += "<circle cx=\"" + X(m.x1) + "\" cy=\"" + Y(m.y1) + "\" r=\"0.5\"/>\n";
+            else
+                out += "<line x1=\"" + X(m.x1) + "\" y1=\"" + Y(m.y1) + "\" x2=\"" + X(m.x2) +
+                       "\" y2=\"" + Y(m.y2) + "\"/>\n";
+        }
         out += "</g>\n";
     }
     out += "</svg>\n";

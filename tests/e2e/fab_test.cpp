@@ -122,13 +122,51 @@ TEST(FabCopies, AFailingJobLeavesNoCopiesOfAnEarlierRun) {
     EXPECT_EQ(box.Read("fab/notes.txt"), "mine");
 }
 
-TEST(FabCopies, AFabFolderThatIsAnOutputFileStopsTheJobBeforeItWrites) {
+TEST(FabCopies, ACopyThatWouldOverwriteAnOutputStopsTheJobBeforeItWrites) {
+    // The fab folder is output file 7; a copy's path is output file 1.
+    for (const char* line : {">F7 fab\r\n", ">F1 fab/board.gbl\r\n"}) {
+        SCOPED_TRACE(line);
+        Sandbox box;
+        box.Write("board.pad", kSampleBoard);
+        box.Write("fab/board.gbl", "kept");
+        box.WriteConfig(kSampleConfig + line);
+        EXPECT_EQ(box.RunBoard("board").exitStatus, 1);
+        EXPECT_FALSE(box.Exists("board-copper-top.gbr"));
+        std::string message = box.Read("board_.pas");
+        EXPECT_NE(message.find(Cp932Lines({"FabClear", ""})), std::string::npos) << message;
+        EXPECT_NE(message.find("would overwrite output file"), std::string::npos) << message;
+    }
+}
+
+TEST(FabCopies, WithEmptyCodeTablesEveryLandAndHoleIsAProblem) {
     Sandbox box;
-    box.Write("board.pad", kSampleBoard);
-    box.WriteConfig(kSampleConfig + ">F7 fab\r\n");
-    EXPECT_EQ(box.RunBoard("board").exitStatus, 1);
-    EXPECT_FALSE(box.Exists("board-copper-bottom.gbr"));
-    EXPECT_NE(box.Read("board_.pas").find(Cp932Lines({"FabClear", ""})), std::string::npos);
+    // A through hole with lands at (0, 4) and a bare hole at (10, 0): MinX 0,
+    // MaxY 4, no margin, so they plot at (0, 0) and (2540, 1016).
+    box.Write("board.pad", "*** Pitch\r\n0\r\n*** ThruHole\r\n0,4,10,10,8\r\n*** Hole\r\n10,0,30\r\n");
+    box.WriteConfig(
+        ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n"
+        ">F7 o.gbr\r\n>X1 fab\r\n");
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    std::string report = box.Read("fab/board-fab.txt");
+    EXPECT_NE(report.find("Not written\r\n"
+                          "  board outline: the job wrote no o.gbr\r\n"
+                          "  plated holes: there are none\r\n"
+                          "  non-plated holes: there are none\r\n"),
+              std::string::npos)
+        << report;
+    const std::string land = ": flash at X0.000 Y0.000 mm: no aperture fits the land (D*); left out\r\n";
+    EXPECT_TRUE(report.ends_with(
+        "Problems\r\n"
+        "  board.gbl" + land + "  board.gtl" + land + "  board.gbs" + land + "  board.gts" + land +
+        "  board-drill-map.gbr: flash at X0.000 Y0.000 mm: no drill tool fits the hole (T0); left out\r\n"
+        "  board-drill-map.gbr: flash at X2.540 Y1.016 mm: no drill tool fits the hole (T0); left out\r\n"
+        "  board-plated.drl: hole at X0.000 Y0.000 mm: no drill tool fits it (T0); left out\r\n"
+        "  board-nonplated.drl: hole at X2.540 Y1.016 mm: no drill tool fits it (T0); left out\r\n"))
+        << report;
+    EXPECT_FALSE(box.Exists("fab/board-plated.drl"));
+    EXPECT_FALSE(box.Exists("fab/board-nonplated.drl"));
+    // A layer left empty is still a complete file.
+    EXPECT_TRUE(box.Read("fab/board.gbl").ends_with("%LPD*%\r\nG01*\r\nM02*\r\n"));
 }
 
 TEST(FabCopies, RenumberedCodesAndProblemsAreReported) {

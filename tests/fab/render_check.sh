@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Reads the fab-ready copies with gerbv, an independent Gerber and Excellon
-# reader, and compares its renderings with reviewed golden images.
+# reader, and compares its renderings with reviewed golden images; the SVG
+# preview is rendered by librsvg and compared the same way.
 #
 #   render_check.sh VELMORA SOURCE_DIR case NAME   one board: gerbv must read every
 #                                                   copy silently, and each rendering
@@ -28,9 +29,9 @@ DPI=400
 FUZZ=20%
 MAX_DIFFERENT=40
 
-for tool in gerbv compare; do
+for tool in gerbv compare rsvg-convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "render_check: $tool is missing (Debian packages gerbv and imagemagick)" >&2
+    echo "render_check: $tool is missing (Debian packages gerbv, imagemagick, librsvg2-bin)" >&2
     if [ -n "${CI:-}" ]; then exit 1; fi
     exit 77
   fi
@@ -64,13 +65,17 @@ convert_board() {
 }
 
 fab_files() {
-  (cd "$1" && ls -1 | grep -E '\.(gbl|gtl|gbs|gts|gko|gbr|drl)$')
+  (cd "$1" && ls -1 | grep -E '\.(gbl|gtl|gbs|gts|gko|gbr|drl|svg)$')
 }
 
-# gerbv renders FILE into PNG; anything it says on the way is a complaint.
+# gerbv renders FILE into PNG (librsvg for the SVG preview); anything either
+# says on the way is a complaint.
 render() {
   local file=$1 png=$2 log=$3
-  gerbv -x png -D "$DPI" -b '#000000' -f '#ffffffff' -o "$png" "$file" >"$log" 2>&1 || true
+  case "$file" in
+    *.svg) rsvg-convert -d "$DPI" -p "$DPI" -o "$png" "$file" >"$log" 2>&1 || echo "rsvg-convert failed" >>"$log" ;;
+    *) gerbv -x png -D "$DPI" -b '#000000' -f '#ffffffff' -o "$png" "$file" >"$log" 2>&1 || true ;;
+  esac
   [ ! -s "$log" ] && [ -s "$png" ]
 }
 
@@ -109,7 +114,7 @@ check_board() {
     if [ "$n" -gt "$MAX_DIFFERENT" ]; then
       fail "$board/$f: $n pixels differ from the golden image (at most $MAX_DIFFERENT)"
     else
-      echo "ok $board/$f: gerbv read it silently, $n pixels differ"
+      echo "ok $board/$f: read silently, $n pixels differ"
     fi
   done
   # Every golden image of the board has its file.

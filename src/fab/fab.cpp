@@ -462,28 +462,48 @@ void FabCopies(JobState& job) {
     for (const LayerSpec& spec : kLayers) t.layers.push_back(TranslateLayer(job, spec, base, t.problems));
     t.drills = TranslateDrill(job, base, t.problems);
 
-    MakeFolder(FolderPath(job));
+    // Every text is made before the first file is written, so a copy that
+    // cannot be made leaves no file behind.
+    struct Output {
+        std::string_view step;
+        std::string name;
+        std::string text;
+    };
+    std::vector<Output> outputs;
     job.StepName = "FabGerber";
-    for (const Layer& layer : t.layers) {
-        if (!layer.present) continue;
-        WriteRaw(InFolder(job, layer.fabName), fab::GerberText(layer));
-    }
+    for (const Layer& layer : t.layers)
+        if (layer.present) outputs.push_back({"FabGerber", layer.fabName, fab::GerberText(layer)});
     job.StepName = "FabExcellon";
-    for (const DrillFile& d : t.drills) {
-        if (d.holes.empty()) continue;
-        WriteRaw(InFolder(job, d.fabName), fab::ExcellonText(d));
-    }
+    for (const DrillFile& d : t.drills)
+        if (!d.holes.empty()) outputs.push_back({"FabExcellon", d.fabName, fab::ExcellonText(d)});
     job.StepName = "FabPreview";
     std::vector<const Layer*> shown;
     for (const Layer& layer : t.layers)
         if (layer.present && (layer.role == LayerRole::CopperBottom ||
                               layer.role == LayerRole::CopperTop || layer.role == LayerRole::Outline))
             shown.push_back(&layer);
-    WriteRaw(InFolder(job, base + kPreviewSuffix),
-             fab::PreviewSvg(base + " - Velmora preview", shown, {&t.drills[0], &t.drills[1]},
-                             t.problems.marks));
+    outputs.push_back({"FabPreview", base + kPreviewSuffix,
+                       fab::PreviewSvg(base + " - Velmora preview", shown,
+                                       {&t.drills[0], &t.drills[1]}, t.problems.marks)});
     job.StepName = "FabReport";
-    WriteRaw(InFolder(job, base + kReportSuffix), ReportText(job, t, base));
+    outputs.push_back({"FabReport", base + kReportSuffix, ReportText(job, t, base)});
+
+    job.StepName = "FabCopies";
+    MakeFolder(FolderPath(job));
+    // A set cut short is worse than none: what this run wrote goes again.
+    std::vector<std::string> written;
+    try {
+        for (const Output& output : outputs) {
+            job.StepName = output.step;
+            std::string path = InFolder(job, output.name);
+            written.push_back(path);
+            WriteRaw(path, output.text);
+        }
+    } catch (...) {
+        for (const std::string& path : written)
+            if (platform::IsRemovableFile(path)) platform::RemoveFile(path);
+        throw;
+    }
 }
 
 }  // namespace velmora

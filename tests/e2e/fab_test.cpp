@@ -108,6 +108,21 @@ TEST(FabCopies, AFabFailureIsReportedAfterTheIntactSummary) {
     EXPECT_EQ(runs.box.Read("fab"), "a file where the fab folder should be");
 }
 
+TEST(FabCopies, ACopyThatCannotBeWrittenTakesTheOthersOfItsRunAlong) {
+    Sandbox box;
+    box.Write("board.pad", kSampleBoard);
+    box.WriteConfig(kSampleConfig);
+    // A folder where the preview should go: the copies written before it go again.
+    box.Write("fab/board-preview.svg/keep", "");
+    EXPECT_EQ(box.RunBoard("board").exitStatus, 1);
+    for (const char* name : kFabFiles) {
+        if (std::string(name) != "board-preview.svg")
+            EXPECT_FALSE(box.Exists(std::string("fab/") + name)) << name;
+    }
+    EXPECT_TRUE(box.Exists("fab/board-preview.svg/keep"));
+    EXPECT_TRUE(box.Read("board_.pas").ends_with(Cp932Lines({"FabPreview", ""}) + Cp932Lines(Banner())));
+}
+
 TEST(FabCopies, AFailingJobLeavesNoCopiesOfAnEarlierRun) {
     Sandbox box;
     box.Write("board.pad", kSampleBoard);

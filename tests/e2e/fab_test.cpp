@@ -116,11 +116,12 @@ TEST(FabCopies, ACopyThatCannotBeWrittenTakesTheOthersOfItsRunAlong) {
     box.Write("fab/board-preview.svg/keep", "");
     EXPECT_EQ(box.RunBoard("board").exitStatus, 1);
     for (const char* name : kFabFiles) {
-        if (std::string(name) != "board-preview.svg")
-            EXPECT_FALSE(box.Exists(std::string("fab/") + name)) << name;
+        if (std::string(name) == "board-preview.svg") continue;
+        EXPECT_FALSE(box.Exists(std::string("fab/") + name)) << name;
     }
     EXPECT_TRUE(box.Exists("fab/board-preview.svg/keep"));
-    EXPECT_TRUE(box.Read("board_.pas").ends_with(Cp932Lines({"FabPreview", ""}) + Cp932Lines(Banner())));
+    EXPECT_TRUE(
+        box.Read("board_.pas").ends_with(Cp932Lines({"FabPreview", ""}) + Cp932Lines(Banner())));
 }
 
 TEST(FabCopies, AFailingJobLeavesNoCopiesOfAnEarlierRun) {

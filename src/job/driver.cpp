@@ -5,6 +5,7 @@
 
 #include "codes/codes.h"
 #include "config/config_reader.h"
+#include "fab/fab.h"
 #include "job/command_line.h"
 #include "job/message.h"
 #include "layout/extent.h"
@@ -30,6 +31,7 @@ void StartJob(JobState& job, const std::string& argumentText, const std::string&
     job.MessageFile->FlushEachLine();
     WriteMessage(job, "*** Message");
     DeleteFile(job);
+    FabClear(job);
 }
 
 void ConvertJob(JobState& job) {
@@ -88,6 +90,7 @@ int RunJob(JobState& job, const std::string& argumentText, const std::string& ex
             StartJob(job, argumentText, executablePath);
             ConvertJob(job);
             WriteSummary(job);
+            FabCopies(job);
         } catch (const JobEnded&) {
             throw;
         } catch (const std::exception& failure) {

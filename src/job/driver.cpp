@@ -29,6 +29,7 @@ void StartJob(JobState& job, const std::string& argumentText, const std::string&
     ConfigFileRead(job);
     job.MessageFile = std::make_unique<TextWriter>(job.MessageFilePath, TextWriter::Mode::Create);
     job.MessageFile->FlushEachLine();
+    job.MessageFile->ReplaceUnencodable();
     WriteMessage(job, "*** Message");
     DeleteFile(job);
     FabClear(job);
@@ -48,6 +49,17 @@ void ConvertJob(JobState& job) {
     ConversionPass(job);
 }
 
+namespace {
+
+// A failure while the report or the banner is written is not caught again by
+// the job: the process ends with a word on standard error.
+[[noreturn]] void EndUnreported(const char* what) {
+    std::cerr << "ERROR\ncannot finish the message file: " << what << '\n' << std::flush;
+    throw JobEnded{1};
+}
+
+}  // namespace
+
 void ErrorReport(JobState& job, const std::string& description) {
     // The description is one line of the report.
     std::string line = description;
@@ -58,28 +70,36 @@ void ErrorReport(JobState& job, const std::string& description) {
         std::cerr << "ERROR\n" << line << '\n' << job.StepName << '\n' << std::flush;
         throw JobEnded{1};
     }
-    WriteMessage(job, "<ERROR>");
-    WriteMessage(job, "==SYSTEM ERROR==");
-    WriteMessage(job, line);
-    WriteMessage(job, job.StepName);
-    WriteMessage(job, "");
+    try {
+        WriteMessage(job, "<ERROR>");
+        WriteMessage(job, "==SYSTEM ERROR==");
+        WriteMessage(job, line);
+        WriteMessage(job, job.StepName);
+        WriteMessage(job, "");
+    } catch (const std::exception& failure) {
+        EndUnreported(failure.what());
+    }
     FinishJob(job, 1);
 }
 
 void FinishJob(JobState& job, int exitStatus) {
-    const std::string rule(29, '=');
-    WriteMessage(job, "");
-    WriteMessage(job, rule);
-    WriteMessage(job, std::string("Ｖｅｌｍｏｒａ  Version ") + kVersion);
-    WriteMessage(job, "Velmora - Gerber and NC drill converter (C) The Velmora developers");
-    WriteMessage(job, rule);
-    WriteMessage(job, "https://velmora.example.com/");
-    job.MessageFile->Close();
-    job.MessageFile.reset();
-    // The process ends here: whatever else is open is closed with what it holds.
-    for (auto* list : {&job.OutList1, &job.OutList2}) {
-        if (*list) (*list)->Close();
-        list->reset();
+    try {
+        const std::string rule(29, '=');
+        WriteMessage(job, "");
+        WriteMessage(job, rule);
+        WriteMessage(job, std::string("Ｖｅｌｍｏｒａ  Version ") + kVersion);
+        WriteMessage(job, "Velmora - Gerber and NC drill converter (C) The Velmora developers");
+        WriteMessage(job, rule);
+        WriteMessage(job, "https://velmora.example.com/");
+        job.MessageFile->Close();
+        job.MessageFile.reset();
+        // The process ends here: whatever else is open is closed with what it holds.
+        for (auto* list : {&job.OutList1, &job.OutList2}) {
+            if (*list) (*list)->Close();
+            list->reset();
+        }
+    } catch (const std::exception& failure) {
+        EndUnreported(failure.what());
     }
     throw JobEnded{exitStatus};
 }
@@ -101,15 +121,6 @@ int RunJob(JobState& job, const std::string& argumentText, const std::string& ex
         FinishJob(job, 0);
     } catch (const JobEnded& end) {
         return end.exitStatus;
-    } catch (const std::exception& failure) {
-        // A failure while the report or the banner is written is not caught again
-        // by the job; it still ends the process with a clear word.
-        std::cerr << "ERROR\ncannot finish the message file: " << failure.what() << '\n'
-                  << std::flush;
-        return 1;
-    } catch (...) {
-        std::cerr << "ERROR\ncannot finish the message file\n" << std::flush;
-        return 1;
     }
 }
 

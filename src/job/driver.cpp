@@ -5,6 +5,7 @@
 
 #include "codes/codes.h"
 #include "config/config_reader.h"
+#include "fab/fab.h"
 #include "job/command_line.h"
 #include "job/message.h"
 #include "layout/extent.h"
@@ -28,8 +29,10 @@ void StartJob(JobState& job, const std::string& argumentText, const std::string&
     ConfigFileRead(job);
     job.MessageFile = std::make_unique<TextWriter>(job.MessageFilePath, TextWriter::Mode::Create);
     job.MessageFile->FlushEachLine();
+    job.MessageFile->ReplaceUnencodable();
     WriteMessage(job, "*** Message");
     DeleteFile(job);
+    FabClear(job);
 }
 
 void ConvertJob(JobState& job) {
@@ -55,6 +58,13 @@ void ReportWithoutMessageFile(const std::string& text) {
     platform::ShowMessageBox(text, "ERROR");
 }
 
+// A failure while the report or the banner is written is not caught again by
+// the job: the process ends with a word of its own.
+[[noreturn]] void EndUnreported(const char* what) {
+    ReportWithoutMessageFile(std::string("cannot finish the message file: ") + what);
+    throw JobEnded{1};
+}
+
 }  // namespace
 
 void ErrorReport(JobState& job, const std::string& description) {
@@ -67,28 +77,36 @@ void ErrorReport(JobState& job, const std::string& description) {
         ReportWithoutMessageFile(line + "\r\n" + std::string(job.StepName));
         throw JobEnded{1};
     }
-    WriteMessage(job, "<ERROR>");
-    WriteMessage(job, "==SYSTEM ERROR==");
-    WriteMessage(job, line);
-    WriteMessage(job, job.StepName);
-    WriteMessage(job, "");
+    try {
+        WriteMessage(job, "<ERROR>");
+        WriteMessage(job, "==SYSTEM ERROR==");
+        WriteMessage(job, line);
+        WriteMessage(job, job.StepName);
+        WriteMessage(job, "");
+    } catch (const std::exception& failure) {
+        EndUnreported(failure.what());
+    }
     FinishJob(job, 1);
 }
 
 void FinishJob(JobState& job, int exitStatus) {
-    const std::string rule(29, '=');
-    WriteMessage(job, "");
-    WriteMessage(job, rule);
-    WriteMessage(job, std::string("Ｖｅｌｍｏｒａ  Version ") + kVersion);
-    WriteMessage(job, "Velmora - Gerber and NC drill converter (C) The Velmora developers");
-    WriteMessage(job, rule);
-    WriteMessage(job, "https://velmora.example.com/");
-    job.MessageFile->Close();
-    job.MessageFile.reset();
-    // The process ends here: whatever else is open is closed with what it holds.
-    for (auto* list : {&job.OutList1, &job.OutList2}) {
-        if (*list) (*list)->Close();
-        list->reset();
+    try {
+        const std::string rule(29, '=');
+        WriteMessage(job, "");
+        WriteMessage(job, rule);
+        WriteMessage(job, std::string("Ｖｅｌｍｏｒａ  Version ") + kVersion);
+        WriteMessage(job, "Velmora - Gerber and NC drill converter (C) The Velmora developers");
+        WriteMessage(job, rule);
+        WriteMessage(job, "https://velmora.example.com/");
+        job.MessageFile->Close();
+        job.MessageFile.reset();
+        // The process ends here: whatever else is open is closed with what it holds.
+        for (auto* list : {&job.OutList1, &job.OutList2}) {
+            if (*list) (*list)->Close();
+            list->reset();
+        }
+    } catch (const std::exception& failure) {
+        EndUnreported(failure.what());
     }
     throw JobEnded{exitStatus};
 }
@@ -99,6 +117,7 @@ int RunJob(JobState& job, const std::string& argumentText, const std::string& ex
             StartJob(job, argumentText, executablePath);
             ConvertJob(job);
             WriteSummary(job);
+            FabCopies(job);
         } catch (const JobEnded&) {
             throw;
         } catch (const std::exception& failure) {
@@ -109,14 +128,6 @@ int RunJob(JobState& job, const std::string& argumentText, const std::string& ex
         FinishJob(job, 0);
     } catch (const JobEnded& end) {
         return end.exitStatus;
-    } catch (const std::exception& failure) {
-        // A failure while the report or the banner is written is not caught again
-        // by the job; it still ends the process with a clear word.
-        ReportWithoutMessageFile(std::string("cannot finish the message file: ") + failure.what());
-        return 1;
-    } catch (...) {
-        ReportWithoutMessageFile("cannot finish the message file");
-        return 1;
     }
 }
 

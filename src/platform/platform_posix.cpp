@@ -81,6 +81,16 @@ bool SameFile(const std::string& a, const std::string& b) {
     return fs::exists(pa, ec) && fs::exists(pb, ec) && fs::equivalent(pa, pb, ec);
 }
 
+int64_t FileSize(const std::string& path) {
+    struct stat st {};
+    if (HasNul(path) || ::stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool TruncateFile(const std::string& path, int64_t size) {
+    return !HasNul(path) && ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
 std::FILE* OpenFile(const std::string& path, const char* mode) {
     if (HasNul(path)) {
         errno = EINVAL;

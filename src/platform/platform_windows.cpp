@@ -30,6 +30,18 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
+// Windows gives the single bytes 0x80, 0xA0 and 0xFD to 0xFF, which the code
+// page's published table leaves undefined, characters of their own: U+0080 and
+// U+F8F0 to U+F8F3. Velmora treats them as bytes that start no character, as
+// the POSIX converter does, so that a file reads the same on every platform.
+bool UndefinedInCodePage932(wchar_t c) { return c == 0x80 || (c >= 0xF8F0 && c <= 0xF8F3); }
+
+bool HoldsUndefined(std::wstring_view wide) {
+    for (wchar_t c : wide)
+        if (UndefinedInCodePage932(c)) return true;
+    return false;
+}
+
 enum class Kind { Missing, File, Folder, Other };
 
 // What the path names. With `followLinks` false a symbolic link is judged by
@@ -159,6 +171,31 @@ bool SameFile(const std::string& a, const std::string& b) {
            ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+int64_t FileSize(const std::string& path) {
+    if (path.empty() || HasNul(path)) return -1;
+    HANDLE h = CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    LARGE_INTEGER size{};
+    bool ok = GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size);
+    CloseHandle(h);
+    return ok ? static_cast<int64_t>(size.QuadPart) : -1;
+}
+
+bool TruncateFile(const std::string& path, int64_t size) {
+    if (path.empty() || HasNul(path) || size < 0) return false;
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER end{};
+    end.QuadPart = size;
+    bool ok = SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    CloseHandle(h);
+    return ok;
+}
+
 std::FILE* OpenFile(const std::string& path, const char* mode) {
     if (HasNul(path)) {
         errno = EINVAL;
@@ -193,8 +230,10 @@ void DecodeCp932(std::string_view bytes, std::string& utf8) {
                                   static_cast<int>(wide.size()));
     if (got > 0) {
         wide.resize(static_cast<std::size_t>(got));
-        utf8 = Narrow(wide);
-        return;
+        if (!HoldsUndefined(wide)) {
+            utf8 = Narrow(wide);
+            return;
+        }
     }
     // Somewhere a byte starts no valid character: one character at a time, and
     // such a byte becomes U+FFFD while the next byte starts afresh.
@@ -206,7 +245,7 @@ void DecodeCp932(std::string_view bytes, std::string& utf8) {
         if (i + static_cast<std::size_t>(length) <= bytes.size())
             one = MultiByteToWideChar(kCodePage932, MB_ERR_INVALID_CHARS, bytes.data() + i, length,
                                       unit, 2);
-        if (one > 0) {
+        if (one > 0 && !HoldsUndefined(std::wstring_view(unit, static_cast<std::size_t>(one)))) {
             wide.append(unit, static_cast<std::size_t>(one));
             i += static_cast<std::size_t>(length);
         } else {
@@ -220,9 +259,11 @@ void DecodeCp932(std::string_view bytes, std::string& utf8) {
 namespace {
 
 // One run of UTF-16 to code page 932, exactly: no best-fit look-alikes, and
-// false when a character had to become the default character.
+// false when a character had to become the default character or is one of the
+// undefined ones above.
 bool EncodeExactly(const wchar_t* wide, int count, std::string& bytes) {
     if (count == 0) return true;
+    if (HoldsUndefined(std::wstring_view(wide, static_cast<std::size_t>(count)))) return false;
     BOOL usedDefault = FALSE;
     int size = WideCharToMultiByte(kCodePage932, WC_NO_BEST_FIT_CHARS, wide, count, nullptr, 0,
                                    nullptr, &usedDefault);

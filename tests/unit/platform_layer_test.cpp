@@ -12,6 +12,8 @@
 namespace velmora::test {
 namespace {
 
+const std::string kBad = "\xEF\xBF\xBD";  // U+FFFD
+
 TEST(Cp932, DecodesWindows31JAndReplacesWhatStartsNoCharacter) {
     struct Case {
         const char* name;
@@ -25,10 +27,13 @@ TEST(Cp932, DecodesWindows31JAndReplacesWhatStartsNoCharacter) {
         {"0x8160 is the full-width tilde", "\x81\x60", "\xEF\xBD\x9E"},
         {"NEC special characters", "\x87\x40", "①"},
         {"IBM extensions", "\xFA\x40", "ⅰ"},
-        {"a lead byte at the end", "A\x82", "A\xEF\xBF\xBD"},
-        {"a lead byte before a blank", "\x82 A", "\xEF\xBF\xBD A"},
-        {"a pair in an unassigned row", "\x85\x40", "\xEF\xBF\xBD@"},
-        {"a trail byte out of range", "\x81\x7F" "B", "\xEF\xBF\xBD\x7F" "B"},
+        {"a lead byte at the end", "A\x82", "A" + kBad},
+        {"a lead byte before a blank", "\x82 A", kBad + " A"},
+        {"a pair in an unassigned row", "\x85\x40", kBad + "@"},
+        {"a trail byte out of range", "\x81\x7F" "B", kBad + "\x7F" "B"},
+        // The published table leaves these single bytes undefined.
+        {"0x80, 0xA0 and 0xFD to 0xFF", "\x80\xA0\xFD\xFE\xFF", kBad + kBad + kBad + kBad + kBad},
+        {"0x80 as a trail byte", "\x81\x80", "÷"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,6 +73,8 @@ TEST(Cp932, EncodingStopsAtTheFirstCharacterOutsideTheCodePage) {
         {"\xEF\xBF\xBD", ""},                    // the replacement character itself
         {"基\xF0\x9F\x98\x80", "\x8A\xEE"},      // a character beyond the first plane
         {"板\xE5", "\x94\xC2"},                  // a cut UTF-8 sequence
+        {"A\xC2\x80", "A"},                      // U+0080
+        {"B\xEF\xA3\xB0", "B"},                  // U+F8F0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);
@@ -124,6 +131,21 @@ TEST(Files, KindsAndRemoval) {
     EXPECT_FALSE(platform::RemoveFile(file));
     EXPECT_FALSE(platform::RemoveFile(folder));
     EXPECT_TRUE(box.Exists("folder"));
+}
+
+TEST(Files, SizeAndTruncation) {
+    Sandbox box;
+    box.Write("o.gbr", "G01X0Y0*M00*\r\n");
+    const std::string path = box.Path("o.gbr");
+    EXPECT_EQ(platform::FileSize(path), 14);
+    EXPECT_TRUE(platform::TruncateFile(path, 4));
+    EXPECT_EQ(box.Read("o.gbr"), "G01X");
+    EXPECT_EQ(platform::FileSize(path), 4);
+    for (const std::string& nothing : {std::string(), box.Path("absent.gbr")}) {
+        EXPECT_EQ(platform::FileSize(nothing), -1);
+        EXPECT_FALSE(platform::TruncateFile(nothing, 0));
+    }
+    EXPECT_FALSE(box.Exists("absent.gbr"));
 }
 
 TEST(Files, SameFileByPathOrByIdentity) {

@@ -75,6 +75,10 @@ TEST(Cp932, EncodingStopsAtTheFirstCharacterOutsideTheCodePage) {
         {"板\xE5", "\x94\xC2"},                  // a cut UTF-8 sequence
         {"A\xC2\x80", "A"},                      // U+0080
         {"B\xEF\xA3\xB0", "B"},                  // U+F8F0
+        // Look-alikes that Windows-31J has no code for, the yen sign first.
+        {"C\xC2\xA5", "C"},                      // U+00A5
+        {"D\xE2\x88\x92", "D"},                  // U+2212
+        {"E\xE3\x80\x9C", "E"},                  // U+301C
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);

@@ -34,12 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const JobFailure&) {
         failed = true;
     }
-    static const std::string_view kSteps[] = {
-        "ConfigFileRead", "swPlaceSet", "flgAutoSet", "flgHojoSet",     "DrillSet",  "ValueSet",
-        "FileNameSet",    "ZeroPlaceSet", "DCodeSet", "LCodeSet", "TCodeSet", "IncludeTextSet", "OutListSet"};
-    bool known = false;
-    for (std::string_view step : kSteps) known = known || job->StepName == step;
-    FUZZ_CHECK(known, "step name after reading the configuration: " + std::string(job->StepName));
+    // ConfigFileRead itself, or the setter of the line that failed (all of
+    // whose names end in "Set").
+    const std::string_view step = job->StepName;
+    FUZZ_CHECK(step == "ConfigFileRead" || (step.size() > 3 && step.substr(step.size() - 3) == "Set"),
+               "step name after reading the configuration: " + std::string(step));
     for (const CodeTable* table : {&job->DCodeTable, &job->LCodeTable, &job->TCodeTable})
         FUZZ_CHECK(table->count >= 0 && table->count <= kCodeTableRoom, "code table count");
     if (!failed) {

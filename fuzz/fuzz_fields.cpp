@@ -228,19 +228,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     if (n >= 1) {
         auto intWant = field ? ReferenceInt16(value) : std::nullopt;
-        expect(Attempt<int16_t>([&] { return IntegerField(job, line, n); }), intWant, "IntegerField");
+        expect(Attempt<int16_t>([&] { DataLine fresh(line); return IntegerField(job, fresh, n); }), intWant, "IntegerField");
         auto floatWant = field ? ReferenceFloat(value) : std::nullopt;
-        auto floatGot = Attempt<float>([&] { return FloatField(job, line, n); });
+        auto floatGot = Attempt<float>([&] { DataLine fresh(line); return FloatField(job, fresh, n); });
         expect(floatGot.has_value(), floatWant.has_value(), "FloatField success");
         if (floatGot && floatWant) expect(*floatGot == *floatWant || (std::isnan(*floatGot) && std::isnan(*floatWant)), true, "FloatField");
         auto floatIntWant = floatWant ? ReferenceInt16(*floatWant) : std::nullopt;
-        expect(Attempt<int16_t>([&] { return FloatIntegerField(job, line, n); }), floatIntWant,
+        expect(Attempt<int16_t>([&] { DataLine fresh(line); return FloatIntegerField(job, fresh, n); }), floatIntWant,
                "FloatIntegerField");
         auto zeroWant = field ? std::optional<bool>(value == 0) : std::nullopt;
-        expect(Attempt<bool>([&] { return ZeroField(job, line, n); }), zeroWant, "ZeroField");
+        expect(Attempt<bool>([&] { DataLine fresh(line); return ZeroField(job, fresh, n); }), zeroWant, "ZeroField");
         std::optional<double> whole = field ? ReferenceWhole(*field) : std::nullopt;
         auto directWant = whole ? ReferenceInt16(*whole) : std::nullopt;
-        expect(Attempt<int16_t>([&] { return DirectIntegerField(job, line, n); }), directWant,
+        expect(Attempt<int16_t>([&] { DataLine fresh(line); return DirectIntegerField(job, fresh, n); }), directWant,
                "DirectIntegerField");
     }
     expect(Attempt<int16_t>([&] { return WholeLineInteger(line); }), ReferenceInt16(ReferenceValue(line)),

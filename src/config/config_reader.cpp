@@ -121,6 +121,25 @@ void OutListSet(JobState& job, std::string_view payload) {
     job.OutListNames[selector <= 1 ? 1 : 2] = TrimBlanks(FromChar(payload, 3));
 }
 
+// "X": selector 0 turns the fab-ready copies off; 1 to 9 turn them on and name
+// the subfolder of the output folder that receives them. The name is one
+// folder, so the copies can never land among the job's own outputs.
+void FabFolderSet(JobState& job, std::string_view payload) {
+    job.StepName = "FabFolderSet";
+    if (DigitValue(CharAt(payload, 1)) == 0) {
+        job.flgFab = 0;
+        job.FabFolder.clear();
+        return;
+    }
+    std::string_view name = TrimBlanks(FromChar(payload, 3));
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of("/\\:") != std::string_view::npos)
+        Fail("the \"X\" line names the fab folder \"" + std::string(name) +
+             "\": it must be one folder name, without \"/\", \"\\\" or \":\"");
+    job.flgFab = -1;
+    job.FabFolder = name;
+}
+
 void ConfigFileRead(JobState& job) {
     job.StepName = "ConfigFileRead";
     using Setter = void (*)(JobState&, std::string_view);
@@ -132,6 +151,7 @@ void ConfigFileRead(JobState& job) {
         {'P', swPlaceSet},   {'A', flgAutoSet}, {'S', flgHojoSet}, {'H', DrillSet},
         {'V', ValueSet},     {'F', FileNameSet}, {'Z', ZeroPlaceSet}, {'D', DCodeSet},
         {'L', LCodeSet},     {'T', TCodeSet},   {'I', IncludeTextSet}, {'O', OutListSet},
+        {'X', FabFolderSet},
     };
     TextReader file(job.ConfigFilePath);
     while (!file.AtEnd()) {

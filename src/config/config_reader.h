@@ -22,5 +22,6 @@ void LCodeSet(JobState& job, std::string_view payload);
 void TCodeSet(JobState& job, std::string_view payload);
 void IncludeTextSet(JobState& job, std::string_view payload);
 void OutListSet(JobState& job, std::string_view payload);
+void FabFolderSet(JobState& job, std::string_view payload);
 
 }  // namespace velmora

@@ -17,13 +17,12 @@ bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 // Parses the plain number text built by the callers (no blanks, no '+').
 double ParseNumber(const std::string& number) {
     double value = 0;
-    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (ec == std::errc::result_out_of_range) {
+    if (std::from_chars(number.data(), number.data() + number.size(), value).ec ==
+        std::errc::result_out_of_range) {
         // from_chars leaves the value alone on overflow and underflow; strtod
         // tells the two apart (Velmora never changes the C locale).
         value = std::strtod(number.c_str(), nullptr);
     }
-    (void)end;
     return value;
 }
 

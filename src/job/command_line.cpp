@@ -89,18 +89,21 @@ void CommandLineSet(JobState& job, std::string_view argumentText) {
     job.OutputFolder = std::move(where.outputFolder);
 }
 
-namespace {
+const char* OutputRole(int n) {
+    static const char* const kRoles[] = {
+        "",
+        "copper pattern, solder side",
+        "copper pattern, component side",
+        "solder resist, solder side",
+        "solder resist, component side",
+        "NC drill file",
+        "drill file as flashes",
+        "board outline",
+    };
+    return n >= 1 && n <= 7 ? kRoles[n] : "";
+}
 
-const char* const kOutputRoles[] = {
-    "",
-    "copper pattern, solder side",
-    "copper pattern, component side",
-    "solder resist, solder side",
-    "solder resist, component side",
-    "NC drill file",
-    "drill file as flashes",
-    "board outline",
-};
+namespace {
 
 // No output and no list may overwrite what the job reads or reports into.
 void CheckNoClash(const JobState& job) {
@@ -116,7 +119,7 @@ void CheckNoClash(const JobState& job) {
     std::vector<Named> outputs;
     for (std::size_t n = 1; n <= 7; ++n)
         if (!job.FileNames[n].empty())
-            outputs.push_back({"output file " + std::to_string(n) + " (" + kOutputRoles[n] + ")",
+            outputs.push_back({"output file " + std::to_string(n) + " (" + OutputRole(static_cast<int>(n)) + ")",
                                OutputPath(job, job.FileNames[n])});
     std::vector<Named> lists;
     for (std::size_t n = 1; n <= 2; ++n)

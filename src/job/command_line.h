@@ -33,6 +33,9 @@ std::string OutputPath(const JobState& job, const std::string& name);
 
 extern const char* const kUsageLine;
 
+// What output file n (1 to 7) holds, for descriptions of failures.
+const char* OutputRole(int n);
+
 void CommandLineSet(JobState& job, std::string_view argumentText);
 void DeleteFile(JobState& job);
 

@@ -5,6 +5,7 @@
 
 #include "codes/codes.h"
 #include "config/config_reader.h"
+#include "fab/fab.h"
 #include "job/command_line.h"
 #include "job/message.h"
 #include "layout/extent.h"
@@ -27,8 +28,10 @@ void StartJob(JobState& job, const std::string& argumentText, const std::string&
     ConfigFileRead(job);
     job.MessageFile = std::make_unique<TextWriter>(job.MessageFilePath, TextWriter::Mode::Create);
     job.MessageFile->FlushEachLine();
+    job.MessageFile->ReplaceUnencodable();
     WriteMessage(job, "*** Message");
     DeleteFile(job);
+    FabClear(job);
 }
 
 void ConvertJob(JobState& job) {
@@ -75,6 +78,20 @@ std::string ReportLine(const std::string& text) {
     return line;
 }
 
+// A failure with no message file to go to. It gets the error box, whose text
+// also reaches standard error: a user whom the layout editor started without
+// a console sees the box, a batch caller reads the same lines.
+void ReportWithoutMessageFile(const std::string& text) {
+    platform::ShowMessageBox(text, "ERROR");
+}
+
+// A failure while the report or the banner is written is not caught again by
+// the job: the process ends with a word of its own.
+[[noreturn]] void EndUnreported(const char* what) {
+    ReportWithoutMessageFile(std::string("cannot finish the message file: ") + what);
+    throw JobEnded{1};
+}
+
 }  // namespace
 
 // what() ends the description at its first NUL, so the description is made a
@@ -85,31 +102,39 @@ void ErrorReport(JobState& job, const std::string& description) {
     std::string line = ReportLine(description);
     if (!job.MessageFile) {
         // Nothing to report into yet: the configuration or the command line failed.
-        std::cerr << "ERROR\n" << line << '\n' << job.StepName << '\n' << std::flush;
+        ReportWithoutMessageFile(line + "\r\n" + std::string(job.StepName));
         throw JobEnded{1};
     }
-    WriteMessage(job, "<ERROR>");
-    WriteMessage(job, "==SYSTEM ERROR==");
-    WriteMessage(job, line);
-    WriteMessage(job, job.StepName);
-    WriteMessage(job, "");
+    try {
+        WriteMessage(job, "<ERROR>");
+        WriteMessage(job, "==SYSTEM ERROR==");
+        WriteMessage(job, line);
+        WriteMessage(job, job.StepName);
+        WriteMessage(job, "");
+    } catch (const std::exception& failure) {
+        EndUnreported(failure.what());
+    }
     FinishJob(job, 1);
 }
 
 void FinishJob(JobState& job, int exitStatus) {
-    const std::string rule(29, '=');
-    WriteMessage(job, "");
-    WriteMessage(job, rule);
-    WriteMessage(job, std::string("Ｖｅｌｍｏｒａ  Version ") + kVersion);
-    WriteMessage(job, "Velmora - Gerber and NC drill converter (C) The Velmora developers");
-    WriteMessage(job, rule);
-    WriteMessage(job, "https://velmora.example.com/");
-    job.MessageFile->Close();
-    job.MessageFile.reset();
-    // The process ends here: whatever else is open is closed with what it holds.
-    for (auto* list : {&job.OutList1, &job.OutList2}) {
-        if (*list) (*list)->Close();
-        list->reset();
+    try {
+        const std::string rule(29, '=');
+        WriteMessage(job, "");
+        WriteMessage(job, rule);
+        WriteMessage(job, std::string("Ｖｅｌｍｏｒａ  Version ") + kVersion);
+        WriteMessage(job, "Velmora - Gerber and NC drill converter (C) The Velmora developers");
+        WriteMessage(job, rule);
+        WriteMessage(job, "https://velmora.example.com/");
+        job.MessageFile->Close();
+        job.MessageFile.reset();
+        // The process ends here: whatever else is open is closed with what it holds.
+        for (auto* list : {&job.OutList1, &job.OutList2}) {
+            if (*list) (*list)->Close();
+            list->reset();
+        }
+    } catch (const std::exception& failure) {
+        EndUnreported(failure.what());
     }
     throw JobEnded{exitStatus};
 }
@@ -120,6 +145,7 @@ int RunJob(JobState& job, const std::string& argumentText, const std::string& ex
             StartJob(job, argumentText, executablePath);
             ConvertJob(job);
             WriteSummary(job);
+            FabCopies(job);
         } catch (const JobEnded&) {
             throw;
         } catch (const std::exception& failure) {
@@ -130,15 +156,6 @@ int RunJob(JobState& job, const std::string& argumentText, const std::string& ex
         FinishJob(job, 0);
     } catch (const JobEnded& end) {
         return end.exitStatus;
-    } catch (const std::exception& failure) {
-        // A failure while the report or the banner is written is not caught again
-        // by the job; it still ends the process with a clear word.
-        std::cerr << "ERROR\ncannot finish the message file: " << failure.what() << '\n'
-                  << std::flush;
-        return 1;
-    } catch (...) {
-        std::cerr << "ERROR\ncannot finish the message file\n" << std::flush;
-        return 1;
     }
 }
 

@@ -93,6 +93,10 @@ struct JobState {
     CodeTable TCodeTable;
     std::string IncludeText;
     int16_t IncludeMode = 0;
+    // Fab-ready copies (key "X"): on, and the subfolder of the output folder
+    // that receives them.
+    int16_t flgFab = 0;
+    std::string FabFolder;
 
     // Tables read from the layout.
     std::array<float, kSizeClasses> PixelSizes{};

@@ -29,6 +29,7 @@ void OutListFileOpen(JobState& job) {
     if (!name1.empty()) {
         job.OutList1 = std::make_unique<TextWriter>(OutputPath(job, name1), TextWriter::Mode::Create);
         job.OutList1->FlushEachLine();
+        job.OutList1->ReplaceUnencodable();
     }
     // Two lists of one name are one file, which receives both parts in order.
     job.OutListsShared = !name1.empty() && !name2.empty() &&
@@ -36,6 +37,7 @@ void OutListFileOpen(JobState& job) {
     if (!name2.empty() && !job.OutListsShared) {
         job.OutList2 = std::make_unique<TextWriter>(OutputPath(job, name2), TextWriter::Mode::Create);
         job.OutList2->FlushEachLine();
+        job.OutList2->ReplaceUnencodable();
     }
 }
 

@@ -111,9 +111,20 @@ TextWriter::~TextWriter() {
 }
 
 void TextWriter::WriteEncoded(std::string_view text) {
-    if (!platform::EncodeCp932(text, encoded_))
+    if (platform::EncodeCp932(text, encoded_)) return Put(encoded_.data(), encoded_.size());
+    if (!replaceUnencodable_)
         Fail("the text \"" + std::string(text) + "\" cannot be written in code page 932 to " + path_);
-    Put(encoded_.data(), encoded_.size());
+    // One character at a time, each one the code page lacks as "?".
+    std::string one;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t next = i + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        if (platform::EncodeCp932(text.substr(i, next - i), one))
+            Put(one.data(), one.size());
+        else
+            Put("?", 1);
+        i = next;
+    }
 }
 
 void TextWriter::Flush() {
@@ -124,6 +135,7 @@ void TextWriter::Flush() {
 }
 
 void TextWriter::PutDirect(const char* data, std::size_t size) {
+    if (!file_) Fail("cannot write " + path_ + ": the file is closed");
     errno = 0;
     if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0)
         Fail("cannot write " + path_ + ": " + Reason());

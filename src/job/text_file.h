@@ -62,6 +62,10 @@ public:
     // Report files hand every line to the system at once, so a line that
     // cannot be written fails while it is written, not when the file closes.
     void FlushEachLine() { flushEachLine_ = true; }
+    // Report files write a character that code page 932 lacks (a folder name
+    // with an accent, say) as "?", so the report still reads as a whole.
+    // Output files keep failing on such a character: a wrong byte there is worse.
+    void ReplaceUnencodable() { replaceUnencodable_ = true; }
     void WriteNumber(int64_t value) {
         if (used_ + 24 > kBufferSize) Flush();
         used_ = static_cast<std::size_t>(
@@ -70,7 +74,6 @@ public:
     }
     // Flushes and closes; any error on the way is a job failure.
     void Close();
-    const std::string& Path() const { return path_; }
 
 private:
     static constexpr std::size_t kBufferSize = 1 << 18;
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool flushEachLine_ = false;
+    bool replaceUnencodable_ = false;
     std::string encoded_;
 };
 

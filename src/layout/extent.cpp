@@ -9,6 +9,8 @@ namespace {
 
 void AddEnd(std::vector<LineEnd>& list, int16_t& count, std::unordered_map<uint32_t, int32_t>& index,
             int16_t x, int16_t y) {
+    if (static_cast<std::size_t>(count) + 1 >= list.size())
+        Fail("the layout data file grew while it was read: a track-end list is full");
     ++count;
     list[static_cast<std::size_t>(count)] = LineEnd{x, y};
     ++index[PointKey(x, y)];

@@ -156,27 +156,6 @@ int16_t DirectIntegerField(JobState& job, DataLine& line, int n) {
     return *value;
 }
 
-int16_t IntegerField(JobState& job, std::string_view text, int n) {
-    DataLine line(text);
-    return IntegerField(job, line, n);
-}
-float FloatField(JobState& job, std::string_view text, int n) {
-    DataLine line(text);
-    return FloatField(job, line, n);
-}
-int16_t FloatIntegerField(JobState& job, std::string_view text, int n) {
-    DataLine line(text);
-    return FloatIntegerField(job, line, n);
-}
-bool ZeroField(JobState& job, std::string_view text, int n) {
-    DataLine line(text);
-    return ZeroField(job, line, n);
-}
-int16_t DirectIntegerField(JobState& job, std::string_view text, int n) {
-    DataLine line(text);
-    return DirectIntegerField(job, line, n);
-}
-
 int16_t WholeLineInteger(std::string_view line) {
     std::optional<int16_t> value = RoundToInt16(NumericValue(line));
     if (!value) Fail("the layout line " + Quote(line) + " does not fit a signed 16-bit integer");

@@ -38,20 +38,15 @@ private:
 // Field n of the line, converted: the numeric value rounded to a signed 16-bit
 // integer, halves to even.
 int16_t IntegerField(JobState& job, DataLine& line, int n);
-int16_t IntegerField(JobState& job, std::string_view line, int n);
 // The numeric value as a 32-bit float.
 float FloatField(JobState& job, DataLine& line, int n);
-float FloatField(JobState& job, std::string_view line, int n);
 // The numeric value as a 32-bit float, then rounded to a signed 16-bit integer.
 int16_t FloatIntegerField(JobState& job, DataLine& line, int n);
-int16_t FloatIntegerField(JobState& job, std::string_view line, int n);
 // True when the numeric value is 0.
 bool ZeroField(JobState& job, DataLine& line, int n);
-bool ZeroField(JobState& job, std::string_view line, int n);
 // The whole field text as one number, rounded to a signed 16-bit integer; an
 // empty text or one that is not a single number is a failure.
 int16_t DirectIntegerField(JobState& job, DataLine& line, int n);
-int16_t DirectIntegerField(JobState& job, std::string_view line, int n);
 
 // The numeric value of a whole line, rounded to a signed 16-bit integer.
 int16_t WholeLineInteger(std::string_view line);

@@ -137,6 +137,8 @@ void HoleDataSet(JobState& job) {
             Merge(job.HoleTable[static_cast<std::size_t>(slot->second)], candidate);
             continue;
         }
+        if (static_cast<std::size_t>(job.HoleCount) + 1 >= job.HoleTable.size())
+            Fail("the layout data file grew while it was read: the hole table is full");
         ++job.HoleCount;
         slot->second = job.HoleCount;
         job.HoleTable[static_cast<std::size_t>(job.HoleCount)] = candidate;

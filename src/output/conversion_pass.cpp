@@ -4,24 +4,29 @@
 
 #include "codes/codes.h"
 #include "config/numeric.h"
+#include "job/command_line.h"
 #include "job/message.h"
 #include "layout/extent.h"
 #include "layout/fields.h"
 #include "layout/hole_table.h"
 #include "layout/sections.h"
 #include "output/gerber.h"
+#include "platform/platform.h"
 
 namespace velmora {
 
 namespace {
 
 // Every run of "*** Area" lines goes into one outline file: the first run
-// creates it with its header, later runs append, and the trailer that the last
-// run calls for is written once the pass is over.
+// creates it with its header, every run ends it with the trailer its end calls
+// for, and a later run takes that trailer off again before it appends, so the
+// file is complete after each run and ends with exactly one trailer.
 struct OutlineState {
     bool started = false;
-    std::string_view trailer;
+    int64_t trailerEnd = -1;  // the file's size right after its trailer
 };
+
+constexpr int64_t kTrailerSize = 14;  // "G01X0Y0*M0n*" and CR LF
 
 enum class Writer { Board, Track, Fill };
 
@@ -50,6 +55,15 @@ const SectionWriter* WriterFor(Section section) {
 }
 
 bool BeginsWithStars(std::string_view line) { return line.substr(0, 3) == "***"; }
+
+// Before a later "*** Area" run appends, the trailer of the run before it comes
+// off, as long as the file still ends with it.
+void TakeOffTrailer(const JobState& job, const OutlineState& outline) {
+    std::string path = OutputPath(job, job.FileNames[7]);
+    if (outline.trailerEnd < kTrailerSize || platform::FileSize(path) != outline.trailerEnd) return;
+    if (!platform::TruncateFile(path, outline.trailerEnd - kTrailerSize))
+        Fail("cannot take the trailer off the board outline file " + path);
+}
 
 void DrawLine(JobState& job, const SectionWriter& writer, TextWriter& file, std::string_view text) {
     DataLine line(text);
@@ -91,23 +105,20 @@ std::string RunSection(JobState& job, const SectionWriter& writer, TextReader& l
         file->Write(kGerberHeader);
         outline.started = true;
     } else {
+        if (writer.kind == Writer::Board) TakeOffTrailer(job, outline);
         file = OpenOutput(job, writer.fileNumber, TextWriter::Mode::Append);
     }
     std::string_view held = first;
     for (;;) {
         DrawLine(job, writer, *file, held);
-        if (layout.AtEnd()) {
-            if (writer.kind == Writer::Board) outline.trailer = kStopTrailer;
+        bool atEnd = layout.AtEnd();
+        if (!atEnd) held = layout.ReadLine();
+        if (atEnd || BeginsWithStars(held)) {
+            if (writer.kind == Writer::Board) file->WriteLine(atEnd ? kStopTrailer : kEndTrailer);
             if (writer.kind == Writer::Fill) file->WriteLine(kStopTrailer);
             file->Close();
-            return {};
-        }
-        held = layout.ReadLine();
-        if (BeginsWithStars(held)) {
-            if (writer.kind == Writer::Board) outline.trailer = kEndTrailer;
-            if (writer.kind == Writer::Fill) file->WriteLine(kStopTrailer);
-            file->Close();
-            return std::string(held);
+            if (writer.kind == Writer::Board) outline.trailerEnd = platform::FileSize(OutputPath(job, job.FileNames[7]));
+            return atEnd ? std::string() : std::string(held);
         }
     }
 }
@@ -124,18 +135,17 @@ void HojoLand(JobState& job, TextWriter& file, int16_t x, int16_t y, int16_t oth
     int sx = (otherX > x) - (otherX < x);
     int sy = (otherY > y) - (otherY < y);
     double divisor = (sx == 0 || sy == 0) ? 1.0 : static_cast<double>(1.4f);
+    // The offsets belong to a stroke: they are worked out only when one is due.
     auto offset = [&](int sign) {
         std::optional<int32_t> value = RoundToInt32(sign * static_cast<double>(length) / divisor * 1000);
         if (!value) Fail("the auxiliary land length " + std::to_string(length) + " mm does not fit");
         return *value;
     };
-    int32_t offsetX = offset(sx);
-    int32_t offsetY = offset(-sy);
     auto stroke = [&] {
         std::string_view code = LineCode(job, auxWidth);
         PlotPoint from = ToPlot(job, x, y);
-        int64_t toX = static_cast<int64_t>(from.x) + offsetX;
-        int64_t toY = static_cast<int64_t>(from.y) + offsetY;
+        int64_t toX = static_cast<int64_t>(from.x) + offset(sx);
+        int64_t toY = static_cast<int64_t>(from.y) + offset(-sy);
         if (toX < INT32_MIN || toX > INT32_MAX || toY < INT32_MIN || toY > INT32_MAX)
             Fail("the end of an auxiliary land does not fit a signed 32-bit integer");
         WriteStroke(file, code, from, {static_cast<int32_t>(toX), static_cast<int32_t>(toY)});
@@ -171,12 +181,6 @@ void ConversionPass(JobState& job) {
             continue;
         }
         if (writer) lookahead = RunSection(job, *writer, layout, line, outline);
-    }
-    if (outline.started) {
-        job.StepName = "OutputBoard";
-        auto file = OpenOutput(job, 7, TextWriter::Mode::Append);
-        file->WriteLine(outline.trailer);
-        file->Close();
     }
     layout.Close();
     WriteMessage(job, "ガーバーデータ変換処理　終了");

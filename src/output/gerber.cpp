@@ -11,17 +11,6 @@ namespace velmora {
 
 namespace {
 
-const char* const kOutputNames[] = {
-    "",
-    "copper pattern file of the solder side",
-    "copper pattern file of the component side",
-    "solder resist file of the solder side",
-    "solder resist file of the component side",
-    "NC drill file",
-    "Gerber drill file",
-    "board outline file",
-};
-
 int32_t PlotAxis(int16_t offsetFrom, int16_t offsetTo, int32_t margin, char axis) {
     int32_t difference = static_cast<int32_t>(offsetTo) - offsetFrom;
     if (difference < -32768 || difference > 32767)
@@ -40,7 +29,7 @@ int32_t PlotAxis(int16_t offsetFrom, int16_t offsetTo, int32_t margin, char axis
 std::unique_ptr<TextWriter> OpenOutput(const JobState& job, int n, TextWriter::Mode mode) {
     const std::string& name = job.FileNames[static_cast<std::size_t>(n)];
     if (name.empty())
-        Fail(std::string("the ") + kOutputNames[n] + " (output file " + std::to_string(n) +
+        Fail("output file " + std::to_string(n) + " (" + OutputRole(n) +
              ") has no name in the configuration");
     return std::make_unique<TextWriter>(OutputPath(job, name), mode);
 }
@@ -61,10 +50,9 @@ namespace {
 // One block group is formatted into a small buffer and written at once.
 class Group {
 public:
+    explicit Group(TextWriter& file) : file_(file) {}
     Group& Text(std::string_view text) {
-        // An empty code text (no entry fits) may have no data at all: memcpy
-        // must not see its null pointer.
-        if (text.empty()) return *this;
+        if (text.empty()) return *this;  // an empty code text has no data to copy
         if (text.size() > sizeof buffer_ - used_) Spill();
         if (text.size() > sizeof buffer_) {
             file_.Write(text);
@@ -79,8 +67,6 @@ public:
         used_ = static_cast<std::size_t>(std::to_chars(buffer_ + used_, buffer_ + sizeof buffer_, value).ptr - buffer_);
         return *this;
     }
-    explicit Group(TextWriter& file) : file_(file) {}
-    ~Group() = default;
     void Done() { Spill(); }
 
 private:

@@ -2,6 +2,7 @@
 // paths and texts as UTF-8 and asks this layer for whatever the system must do.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ bool RemoveFile(const std::string& path);
 // True when both paths name the same file: the same absolute, lexically normal
 // path, or two existing names of one file.
 bool SameFile(const std::string& a, const std::string& b);
+
+// The size of the file at the path in bytes, or -1 when it cannot be told.
+int64_t FileSize(const std::string& path);
+// Cuts the file at the path to `size` bytes; false when the system refused.
+bool TruncateFile(const std::string& path, int64_t size);
 
 // Opens a file in binary mode; mode is "rb", "wb" or "ab". Null on failure
 // (errno tells why). A path holding a NUL character is never opened.

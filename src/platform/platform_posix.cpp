@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <climits>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -79,6 +80,16 @@ bool SameFile(const std::string& a, const std::string& b) {
     fs::path pb = fs::absolute(b, ec).lexically_normal();
     if (pa == pb) return true;
     return fs::exists(pa, ec) && fs::exists(pb, ec) && fs::equivalent(pa, pb, ec);
+}
+
+int64_t FileSize(const std::string& path) {
+    struct stat st {};
+    if (HasNul(path) || ::stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool TruncateFile(const std::string& path, int64_t size) {
+    return !HasNul(path) && ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
@@ -165,8 +176,16 @@ bool EncodeCp932(std::string_view utf8, std::string& bytes) {
         bytes.assign(utf8);
         return true;
     }
+    // iconv gives these characters look-alike codes that Windows-31J does not
+    // have (the yen sign as 0x5C among them); they are not written, as on Windows.
+    static constexpr std::string_view kNoCode[] = {
+        "\u00A2", "\u00A3", "\u00A5", "\u00AC", "\u2014", "\u2016", "\u203E", "\u2212", "\u301C",
+    };
+    std::size_t stop = utf8.size();
+    for (std::string_view character : kNoCode) stop = std::min(stop, utf8.find(character));
     static Converter encoder("CP932", "UTF-8");
-    return encoder.Run(utf8, bytes, [](std::string&) { return false; });
+    bool whole = encoder.Run(utf8.substr(0, stop), bytes, [](std::string&) { return false; });
+    return whole && stop == utf8.size();
 }
 
 }  // namespace velmora::platform

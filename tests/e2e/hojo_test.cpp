@@ -165,6 +165,21 @@ TEST(AuxiliaryLands, NothingIsWrittenWhenTheAuxiliaryCodeIsZero) {
     }
 }
 
+TEST(AuxiliaryLands, AnOffsetIsWorkedOutOnlyForAStrokeThatIsDue) {
+    // 5,000,000 mm cannot be an offset in micrometres (32 bits).
+    const std::string tooLong = Config("5e6");
+    // Two equal tracks: neither end is free and no end lies on a land.
+    Result none = Convert(tooLong, Layout({"*** BottomLine", "99,50,99,51,10", "99,50,99,51,10"}));
+    EXPECT_EQ(none.run.exitStatus, 0) << none.message;
+    EXPECT_EQ(none.p1, kHeader + kTrack + kTrack);
+    // One track: its start is a free end, so the stroke is due and cannot be drawn.
+    Result due = Convert(tooLong, Layout({"*** BottomLine", "99,50,99,51,10"}));
+    EXPECT_EQ(due.run.exitStatus, 1);
+    EXPECT_EQ(due.p1, kHeader + kTrack);
+    EXPECT_TRUE(due.message.ends_with(Cp932Lines({"LineCode", ""}) + Cp932Lines(Banner())))
+        << due.message;
+}
+
 TEST(AuxiliaryLands, SwitchedOffTracksGetTheirStrokeOnly) {
     Result result = Convert(Config("0.5") + ">S0\r\n",
                             Layout({"*** Parts", "R1,1,99,50,10,0", "*** BottomLine", "99,50,99,51,10"}));

@@ -146,6 +146,17 @@ TEST(Summary, JapaneseTextsAreWrittenInCodePage932) {
     EXPECT_NE(text.find("\r\n" + Cp932("パターン(半田面)") + "\x81\x40\"p1.gbr\"\r\n"), std::string::npos);
 }
 
+TEST(Summary, AFolderNameTheCodePageLacksIsReportedWithAQuestionMark) {
+    Sandbox box;
+    box.WriteConfig(kConfig);
+    box.Write("jos\xC3\xA9/board.pad", CrLf(kLayout));
+    RunResult run = box.RunBoard("jos\xC3\xA9/board");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string head = Cp932Lines({"*** Message", "ガーバーデータ変換処理　終了", "", "",
+                                         "出力フォルダ", "------------", box.Path("jos?")});
+    EXPECT_TRUE(box.Read("jos\xC3\xA9/board_.pas").starts_with(head));
+}
+
 TEST(MirrorLists, ThePatternPartGoesToList1AndTheDrillPartsToList2) {
     const Lines pattern = PatternPart(kUsedLines, kUsedLands, "");
     const Lines drill = DrillParts(kNonThrough, kThrough);

@@ -119,6 +119,25 @@ TEST(WriterFailure, AnOutlineThatCannotBeCreatedFailsUnderOutputBoard) {
     }
 }
 
+TEST(WriterFailure, AnOutlineRunKeepsItsTrailerWhenALaterSectionFails) {
+    Sandbox box;
+    // The track has no field 5; the pre-scans read only fields 1 to 4.
+    RunResult run = Convert(box, kNames + kOutline,
+                            {"*** Area", "98,52,100,52", "*** BottomLine", "98,52,100,52"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(box.Read("o.gbr"), kHeader + "D*G01X0Y0*D01*G01X508Y0*D02*" + "G01X0Y0*M02*\r\n");
+    ErrorDescription(box.Read("board_.pas"), "PickData");
+}
+
+TEST(WriterFailure, AReportQuotingACharacterTheCodePageLacksIsStillComplete) {
+    Sandbox box;
+    // 0x80 is no character of code page 932; the pad line also lacks fields 4 to 6.
+    RunResult run = Convert(box, kNames + kOutline, {"*** Parts", "R\x80,1,10"});
+    EXPECT_EQ(run.exitStatus, 1);
+    std::string description = ErrorDescription(box.Read("board_.pas"), "PickData");
+    EXPECT_NE(description.find("R?,1,10"), std::string::npos) << description;
+}
+
 TEST(WriterFailure, AnEmptyNameOfAnEarlierWriterFailsUnderThatWritersName) {
     struct Case {
         std::string names;

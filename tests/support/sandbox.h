@@ -18,13 +18,17 @@ struct RunResult {
 
 class Sandbox {
 public:
-    // Creates the folder and copies the executable into bin/ under `exeName`.
+    // Creates the folder and copies the executable into bin/ under `exeName`
+    // (UTF-8); on Windows ".exe" is added to a name that does not end with it.
     explicit Sandbox(const std::string& exeName = "velmora");
     ~Sandbox();
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
     const fs::path& Dir() const { return dir_; }
+    // The folder, or a path below it, as the UTF-8 text of a native path, with
+    // the platform's separators.
+    std::string Path(const std::string& relative = "") const;
     fs::path Exe() const { return exe_; }
     // bin/<exe name>.cfg, written as raw bytes.
     void WriteConfig(const std::string& bytes) const;
@@ -34,15 +38,27 @@ public:
     std::string Read(const std::string& relative) const;
     bool Exists(const std::string& relative) const;
 
-    // Runs the executable with exactly these arguments (no shell).
+    // Runs the executable with exactly these arguments (no shell), in the folder.
+    // On Windows, where a program gets one command-line text, the arguments are
+    // joined by blanks and enclosed in double quotes, the way the layout editor
+    // passes its one argument; no arguments leave the text after the name empty.
     RunResult Run(const std::vector<std::string>& args) const;
     // Runs it the way the editor does: one argument, the base path below the folder.
     RunResult RunBoard(const std::string& relativeBase) const;
+#ifdef _WIN32
+    // Runs it with this whole command line (UTF-8), the program's name included.
+    RunResult RunCommandLine(const std::string& commandLine) const;
+    // The executable's path in double quotes, as a command line begins.
+    std::string QuotedExe() const;
+#endif
 
 private:
     fs::path dir_;
     fs::path exe_;
 };
+
+// A path as UTF-8 text.
+std::string Utf8(const fs::path& path);
 
 // UTF-8 text to code page 932 bytes, with CR LF after every line of `lines`.
 std::string Cp932Lines(const std::vector<std::string>& lines);

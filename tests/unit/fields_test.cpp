@@ -128,11 +128,12 @@ TEST(PickData, PositionsBeyond32767Fail) {
 
 // The conversions; nothing stands for a failure.
 template <typename T>
-std::optional<T> Converted(T (*convert)(JobState&, std::string_view, int), const std::string& line,
+std::optional<T> Converted(T (*convert)(JobState&, DataLine&, int), const std::string& line,
                            int n) {
     JobState job;
+    DataLine data(line);
     try {
-        return convert(job, line, n);
+        return convert(job, data, n);
     } catch (const JobFailure&) {
         EXPECT_EQ(job.StepName, "PickData") << "a failed conversion follows its extraction";
         return std::nullopt;
@@ -214,10 +215,12 @@ TEST(FieldConversions, ZeroTestComparesTheNumericValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE("line \"" + c.line + "\"");
         JobState job;
-        EXPECT_EQ(ZeroField(job, c.line, 2), c.zero);
+        DataLine line(c.line);
+        EXPECT_EQ(ZeroField(job, line, 2), c.zero);
     }
     JobState job;
-    EXPECT_THROW(ZeroField(job, "R1", 2), JobFailure);
+    DataLine shortLine("R1");
+    EXPECT_THROW(ZeroField(job, shortLine, 2), JobFailure);
     EXPECT_EQ(job.StepName, "PickData");
 }
 

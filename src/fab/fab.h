@@ -1,0 +1,24 @@
+// Fab-ready copies of a finished job (configuration key "X"): RS-274X copies
+// of the photoplot files, Excellon drill files for plated and non-plated
+// holes, an SVG preview and a short report, all in a subfolder of the output
+// folder. They are made from the files the job wrote, which stay untouched.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "job/job_state.h"
+
+namespace velmora {
+
+// Removes the fab copies of an earlier run, so that a job that fails later
+// leaves none beside its new outputs. Does nothing while the key is off.
+void FabClear(JobState& job);
+
+// Writes the fab copies after the summary. Does nothing while the key is off.
+void FabCopies(JobState& job);
+
+// The file names of the fab copies for the job's layout.
+std::vector<std::string> FabFileNames(const JobState& job);
+
+}  // namespace velmora

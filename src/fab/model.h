@@ -1,0 +1,59 @@
+// The fab-ready picture of one job: the layers translated from the job's
+// photoplot files and the holes of its NC drill file, with the sizes and the
+// numbers that the extended formats need.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora::fab {
+
+// An aperture of a Gerber layer or a tool of a drill file.
+struct Aperture {
+    std::string source;  // the job's code with its letter, "D12" or "T2"
+    float size = 0;      // mm
+    int32_t number = 0;  // in the fab file
+    std::string reason;  // why it was renumbered; empty when it kept its code
+};
+
+// Coordinates are the job's plot coordinates, micrometres.
+struct Draw {
+    bool flash = false;
+    std::size_t aperture = 0;  // index into the layer's apertures
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+enum class LayerRole { CopperBottom, CopperTop, MaskBottom, MaskTop, DrillMap, Outline };
+
+struct Layer {
+    LayerRole role;
+    int fileNumber = 0;      // the job's output file
+    std::string sourceName;  // its name
+    std::string title;       // what the layer is, for comments and the report
+    std::string fabName;     // the fab copy's file name
+    bool present = false;    // false when the job wrote no such file
+    std::vector<Aperture> apertures;
+    std::vector<Draw> draws;
+};
+
+struct Hole {
+    std::size_t tool = 0;  // index into the drill file's tools
+    int32_t x = 0, y = 0;
+};
+
+// Where something was left out of a copy, so the preview can show it.
+struct Mark {
+    bool point = false;  // a flash or hole at (x1, y1); otherwise a stroke
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+struct DrillFile {
+    bool plated = false;
+    std::string sourceName;
+    std::string fabName;
+    std::vector<Aperture> tools;
+    std::vector<Hole> holes;
+};
+
+}  // namespace velmora::fab

@@ -1,0 +1,249 @@
+// Fab-ready copies through the real executable: the job's own outputs stay
+// byte for byte, a fab failure is a reported failure after the summary, and
+// stale copies never outlive a failing job.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <iterator>
+
+#include "support/sandbox.h"
+
+namespace velmora::test {
+namespace {
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::string kSampleConfig = Slurp(fs::path(VELMORA_EXAMPLES) / "velmora.cfg");
+const std::string kSampleBoard = Slurp(fs::path(VELMORA_EXAMPLES) / "board.pad");
+
+// Everything the job itself writes for the sample configuration.
+const char* const kJobFiles[] = {
+    "board-copper-bottom.gbr", "board-copper-top.gbr", "board-mask-bottom.gbr",
+    "board-mask-top.gbr",      "board-drill.nc",       "board-drill.gbr",
+    "board-outline.gbr",       "board-photoplot.lst",  "board-drill.lst",
+    "board_.pas",
+};
+
+const char* const kFabFiles[] = {
+    "board.gbl",           "board.gtl",         "board.gbs",
+    "board.gts",           "board.gko",         "board-drill-map.gbr",
+    "board-plated.drl",    "board-nonplated.drl", "board-preview.svg",
+    "board-fab.txt",
+};
+
+std::map<std::string, std::string> JobFiles(const Sandbox& box) {
+    std::map<std::string, std::string> files;
+    for (const char* name : kJobFiles) files[name] = box.Read(name);
+    return files;
+}
+
+// One run of the sample with the key turned off, then one with the given
+// configuration, in the same folder. The sample configuration turns the key
+// on; a later "X" line wins.
+struct SampleRuns {
+    Sandbox box;
+    std::map<std::string, std::string> without;
+    RunResult withKey;
+};
+
+void RunSampleTwice(SampleRuns& runs, const std::string& config) {
+    runs.box.Write("board.pad", kSampleBoard);
+    runs.box.WriteConfig(kSampleConfig + ">X0\r\n");
+    ASSERT_EQ(runs.box.RunBoard("board").exitStatus, 0);
+    ASSERT_FALSE(runs.box.Exists("fab/board-fab.txt"));
+    runs.without = JobFiles(runs.box);
+    runs.box.WriteConfig(config);
+    runs.withKey = runs.box.RunBoard("board");
+}
+
+TEST(FabCopies, TheJobsOwnFilesStayByteForByte) {
+    SampleRuns runs;
+    RunSampleTwice(runs, kSampleConfig);
+    EXPECT_EQ(runs.withKey.exitStatus, 0) << runs.withKey.err;
+    EXPECT_EQ(JobFiles(runs.box), runs.without);
+    for (const char* name : kFabFiles) EXPECT_TRUE(runs.box.Exists(std::string("fab/") + name)) << name;
+    // The report is UTF-8 and names the renumbered drill tools of the drill map.
+    std::string report = runs.box.Read("fab/board-fab.txt");
+    EXPECT_NE(report.find("  board-drill-map.gbr     T2 (0.800 mm) -> D10: a drill tool number, "
+                          "not an aperture\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_TRUE(report.ends_with("Problems\r\n  none\r\n")) << report;
+}
+
+TEST(FabCopies, WithoutTheKeyOrWithSelectorZeroNothingIsMade) {
+    for (const char* line : {">X0\r\n", ">X0 fab\r\n", ">X2 fab\r\n> X1 fab\r\n>x1 fab\r\n>X0\r\n"}) {
+        SCOPED_TRACE(line);
+        SampleRuns runs;
+        RunSampleTwice(runs, kSampleConfig + line);
+        EXPECT_EQ(runs.withKey.exitStatus, 0);
+        EXPECT_EQ(JobFiles(runs.box), runs.without);
+        EXPECT_FALSE(runs.box.Exists("fab"));
+    }
+}
+
+TEST(FabCopies, AFabFailureIsReportedAfterTheIntactSummary) {
+    SampleRuns runs;
+    runs.box.Write("fab", "a file where the fab folder should be");
+    RunSampleTwice(runs, kSampleConfig);
+    EXPECT_EQ(runs.withKey.exitStatus, 1);
+    std::map<std::string, std::string> now = JobFiles(runs.box);
+    std::string message = now["board_.pas"];
+    std::string before = runs.without["board_.pas"];
+    now.erase("board_.pas");
+    runs.without.erase("board_.pas");
+    EXPECT_EQ(now, runs.without);
+    // The successful run's message file up to its banner, then the error report.
+    std::string banner = Cp932Lines(Banner());
+    ASSERT_TRUE(before.ends_with(banner));
+    std::string summary = before.substr(0, before.size() - banner.size());
+    EXPECT_TRUE(message.starts_with(summary + Cp932Lines({"<ERROR>", "==SYSTEM ERROR=="})))
+        << message;
+    EXPECT_TRUE(message.ends_with(Cp932Lines({"FabCopies", ""}) + banner)) << message;
+    EXPECT_NE(message.find("cannot create the fab folder"), std::string::npos);
+    EXPECT_EQ(runs.box.Read("fab"), "a file where the fab folder should be");
+}
+
+TEST(FabCopies, ACopyThatCannotBeWrittenTakesTheOthersOfItsRunAlong) {
+    Sandbox box;
+    box.Write("board.pad", kSampleBoard);
+    box.WriteConfig(kSampleConfig);
+    // A folder where the preview should go: the copies written before it go again.
+    box.Write("fab/board-preview.svg/keep", "");
+    EXPECT_EQ(box.RunBoard("board").exitStatus, 1);
+    for (const char* name : kFabFiles) {
+        if (std::string(name) == "board-preview.svg") continue;
+        EXPECT_FALSE(box.Exists(std::string("fab/") + name)) << name;
+    }
+    EXPECT_TRUE(box.Exists("fab/board-preview.svg/keep"));
+    EXPECT_TRUE(
+        box.Read("board_.pas").ends_with(Cp932Lines({"FabPreview", ""}) + Cp932Lines(Banner())));
+}
+
+TEST(FabCopies, AFailingJobLeavesNoCopiesOfAnEarlierRun) {
+    Sandbox box;
+    box.Write("board.pad", kSampleBoard);
+    box.WriteConfig(kSampleConfig);
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    ASSERT_TRUE(box.Exists("fab/board.gbl"));
+    box.Write("fab/notes.txt", "mine");
+    // An outline field that is no number fails the conversion pass.
+    box.Write("board.pad", kSampleBoard + "*** Area\r\nx,0,1,1\r\n");
+    EXPECT_EQ(box.RunBoard("board").exitStatus, 1);
+    for (const char* name : kFabFiles) EXPECT_FALSE(box.Exists(std::string("fab/") + name)) << name;
+    EXPECT_EQ(box.Read("fab/notes.txt"), "mine");
+}
+
+TEST(FabCopies, ACopyThatWouldOverwriteAnOutputStopsTheJobBeforeItWrites) {
+    // The fab folder is output file 7; a copy's path is output file 1.
+    for (const char* line : {">F7 fab\r\n", ">F1 fab/board.gbl\r\n"}) {
+        SCOPED_TRACE(line);
+        Sandbox box;
+        box.Write("board.pad", kSampleBoard);
+        box.Write("fab/board.gbl", "kept");
+        box.WriteConfig(kSampleConfig + line);
+        EXPECT_EQ(box.RunBoard("board").exitStatus, 1);
+        EXPECT_FALSE(box.Exists("board-copper-top.gbr"));
+        std::string message = box.Read("board_.pas");
+        EXPECT_NE(message.find(Cp932Lines({"FabClear", ""})), std::string::npos) << message;
+        EXPECT_NE(message.find("would overwrite output file"), std::string::npos) << message;
+    }
+}
+
+TEST(FabCopies, WithEmptyCodeTablesEveryLandAndHoleIsAProblem) {
+    Sandbox box;
+    // A through hole with lands at (0, 4) and a bare hole at (10, 0): MinX 0,
+    // MaxY 4, no margin, so they plot at (0, 0) and (2540, 1016).
+    box.Write("board.pad", "*** Pitch\r\n0\r\n*** ThruHole\r\n0,4,10,10,8\r\n*** Hole\r\n10,0,30\r\n");
+    box.WriteConfig(
+        ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n"
+        ">F7 o.gbr\r\n>X1 fab\r\n");
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    std::string report = box.Read("fab/board-fab.txt");
+    EXPECT_NE(report.find("Not written\r\n"
+                          "  board outline: the job wrote no o.gbr\r\n"
+                          "  plated holes: there are none\r\n"
+                          "  non-plated holes: there are none\r\n"),
+              std::string::npos)
+        << report;
+    const std::string land = ": flash at X0.000 Y0.000 mm: no aperture fits the land (D*); left out\r\n";
+    EXPECT_TRUE(report.ends_with(
+        "Problems\r\n"
+        "  board.gbl" + land + "  board.gtl" + land + "  board.gbs" + land + "  board.gts" + land +
+        "  board-drill-map.gbr: flash at X0.000 Y0.000 mm: no drill tool fits the hole (T0); left out\r\n"
+        "  board-drill-map.gbr: flash at X2.540 Y1.016 mm: no drill tool fits the hole (T0); left out\r\n"
+        "  board-plated.drl: hole at X0.000 Y0.000 mm: no drill tool fits it (T0); left out\r\n"
+        "  board-nonplated.drl: hole at X2.540 Y1.016 mm: no drill tool fits it (T0); left out\r\n"))
+        << report;
+    EXPECT_FALSE(box.Exists("fab/board-plated.drl"));
+    EXPECT_FALSE(box.Exists("fab/board-nonplated.drl"));
+    // A layer left empty is still a complete file.
+    EXPECT_TRUE(box.Read("fab/board.gbl").ends_with("%LPD*%\r\nG01*\r\nM02*\r\n"));
+}
+
+TEST(FabCopies, RenumberedCodesAndProblemsAreReported) {
+    // The fixture: D10 is 0.2 mm for tracks and L10 1.2 mm for lands; L2, the
+    // outline's D3 and the fill's D10.5 cannot stand; drawn width 20 gets no D
+    // code; T2.5 has a fraction.
+    Sandbox box;
+    fs::path fixture = fs::path(VELMORA_FIXTURES) / "fab" / "remap";
+    box.Write("board.pad", Slurp(fixture / "board.pad"));
+    box.WriteConfig(Slurp(fixture / "velmora.cfg"));
+    RunResult run = box.RunBoard("board");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::string report = box.Read("fab/board-fab.txt");
+    std::string remapped =
+        "Remapped codes\r\n"
+        "  board.gbl               D2 (1.600 mm) -> D11: it lies below 10\r\n"
+        "  board.gbl               D10 (0.200 mm) -> D12: it stands for another size earlier in "
+        "this file\r\n"
+        "  board.gbl               D10.5 (0.300 mm) -> D13: it has a fraction\r\n"
+        "  board.gtl               D2 (1.600 mm) -> D11: it lies below 10\r\n"
+        "  board.gtl               D10 (0.200 mm) -> D12: it stands for another size earlier in "
+        "this file\r\n"
+        "  board.gbs               D2 (1.600 mm) -> D11: it lies below 10\r\n"
+        "  board.gts               D2 (1.600 mm) -> D11: it lies below 10\r\n"
+        "  board-drill-map.gbr     T1 (0.800 mm) -> D10: a drill tool number, not an aperture\r\n"
+        "  board-drill-map.gbr     T2.5 (1.000 mm) -> D11: a drill tool number, not an aperture\r\n"
+        "  board.gko               D3 (0.500 mm) -> D10: it lies below 10\r\n"
+        "  board-plated.drl        T2.5 (1.000 mm) -> T2: it has a fraction\r\n"
+        "\r\n"
+        "Problems\r\n"
+        // Margin 500 um; (10, 10) and (10, 30) with MinX 0 and MaxY 50.
+        "  board.gbl: stroke from X3.040 Y10.660 mm to X3.040 Y5.580 mm: no aperture fits the "
+        "stroke (D*); left out\r\n";
+    EXPECT_TRUE(report.ends_with(remapped)) << report;
+    // The copy itself: both sizes of D10 defined, the "D*" stroke gone.
+    std::string gbl = box.Read("fab/board.gbl");
+    EXPECT_NE(gbl.find("%ADD10C,1.200*%\r\n%ADD11C,1.600*%\r\n%ADD12C,0.200*%\r\n%ADD13C,0.300*%\r\n"),
+              std::string::npos)
+        << gbl;
+    EXPECT_EQ(gbl.find("X3040Y5580"), std::string::npos) << gbl;
+}
+
+TEST(FabCopies, ADCodeWithTwoUsedSizesCannotBeToldApart) {
+    Sandbox box;
+    box.Write("board.pad", "*** Pitch\r\n0\r\n*** BottomLine\r\n0,0,10,0,5\r\n0,5,10,5,10\r\n");
+    box.WriteConfig(
+        ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n"
+        ">F7 o.gbr\r\n>A1\r\n>D0.20 10\r\n>D0.40 10\r\n>V021 0.2\r\n>V041 0.4\r\n>X1 fab\r\n");
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    std::string report = box.Read("fab/board-fab.txt");
+    EXPECT_TRUE(report.ends_with(
+        "Problems\r\n"
+        "  board.gbl: stroke from X0.000 Y1.270 mm to X2.540 Y1.270 mm: D10 stands for more than "
+        "one size in the D code table; left out\r\n"
+        "  board.gbl: stroke from X0.000 Y0.000 mm to X2.540 Y0.000 mm: D10 stands for more than "
+        "one size in the D code table; left out\r\n"))
+        << report;
+    // No outline data: no outline copy, and the report says why.
+    EXPECT_FALSE(box.Exists("fab/board.gko"));
+    EXPECT_NE(report.find("  board outline: the job wrote no o.gbr\r\n"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,217 @@
+// The pieces of the fab-ready copies: reading back the job's own files,
+// numbering apertures and tools, and the texts of the extended formats.
+#include <gtest/gtest.h>
+
+#include "config/config_reader.h"
+#include "fab/numbering.h"
+#include "fab/plot_reader.h"
+#include "fab/writers.h"
+
+namespace velmora::fab {
+namespace {
+
+TEST(ReadPlotText, ReadsEveryBlockGroupTheWritersMake) {
+    // Land flash, drill flash, stroke, a "D*" stroke and a fill trailer in the middle.
+    std::string text =
+        "G71*G90*D02*D11*G01X758Y758D03*D02*D3*G01X504Y-758*D03*D02*"
+        "D10.5*G01X250Y250*D01*G01X758Y250*D02*G01X0Y0*M00*\r\n"
+        "D*G01X1Y2*D01*G01X3Y4*D02*G01X0Y0*M02*\r\n";
+    std::vector<PlotOp> ops = ReadPlotText(text, "f");
+    ASSERT_EQ(ops.size(), 4u);
+    EXPECT_TRUE(ops[0].flash);
+    EXPECT_EQ(ops[0].code, "11");
+    EXPECT_EQ(ops[0].x1, 758);
+    EXPECT_TRUE(ops[1].flash);
+    EXPECT_EQ(ops[1].code, "3");
+    EXPECT_EQ(ops[1].y1, -758);
+    EXPECT_FALSE(ops[2].flash);
+    EXPECT_EQ(ops[2].code, "10.5");
+    EXPECT_EQ((std::vector<int32_t>{ops[2].x1, ops[2].y1, ops[2].x2, ops[2].y2}),
+              (std::vector<int32_t>{250, 250, 758, 250}));
+    EXPECT_EQ(ops[3].code, "");
+    EXPECT_EQ(ops[3].y2, 4);
+}
+
+TEST(ReadPlotText, AnEmptyFileAndAnOpenEndedPatternFileHoldNothingOrTheirFlashes) {
+    EXPECT_TRUE(ReadPlotText("G71*G90*D02*", "f").empty());
+    EXPECT_TRUE(ReadPlotText("G71*G90*D02*G01X0Y0*M00*\r\n", "f").empty());
+    EXPECT_EQ(ReadPlotText("G71*G90*D02*D20*G01X1Y1D03*D02*", "f").size(), 1u);
+}
+
+TEST(ReadPlotText, TextThatNoWriterMakesIsAFailure) {
+    const char* const bad[] = {
+        "",                                           // no header
+        "G71*G90*",                                   // header cut short
+        "G71*G90*D02*D11*G01X1Y1D03*",                // flash without its D02
+        "G71*G90*D02*D11*G01X1Y1D03*D02",             // last block without "*"
+        "G71*G90*D02*D11*G01X1Y1*D02*",               // neither D01 nor D03
+        "G71*G90*D02*D11*G01X1Y1*D01*G01X2Y2D03*D02*",  // stroke end with a flash
+        "G71*G90*D02*%ADD10C,0.3*%",                  // an extended Gerber block
+        "G71*G90*D02*D11*G01X1.5Y1D03*D02*",          // a coordinate with a point
+        "G71*G90*D02*G01X0Y0*M30*",                   // no such trailer
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(ReadPlotText(text, "f"), JobFailure);
+    }
+}
+
+TEST(ReadDrillText, TakesHolesWithTheToolInForceAfterEitherKindOfHead) {
+    std::string body = "G90\r\nX0Y0\r\nT3\r\nX758Y758M05\r\nX504Y758M05\r\nT5\r\nX-1Y0M05\r\nM02\r\n";
+    struct Case {
+        std::string text;
+        std::string head;
+        bool ownLine;
+    };
+    const Case cases[] = {
+        {body, "", false},
+        {"%\r\n" + body, "%", true},
+        {"%" + body, "%", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<DrillLine> holes = ReadDrillText(c.text, c.head, c.ownLine, "d");
+        ASSERT_EQ(holes.size(), 3u);
+        EXPECT_EQ(holes[0].tool, 3);
+        EXPECT_EQ(holes[1].x, 504);
+        EXPECT_EQ(holes[2].tool, 5);
+        EXPECT_EQ(holes[2].x, -1);
+    }
+    EXPECT_TRUE(ReadDrillText("G90\r\nX0Y0\r\nM02\r\n", "", false, "d").empty());
+    EXPECT_THROW(ReadDrillText(body, "%", true, "d"), JobFailure);
+    EXPECT_THROW(ReadDrillText("G90\r\nX0Y0\r\nX1Y1\r\nM02\r\n", "", false, "d"), JobFailure);
+    EXPECT_THROW(ReadDrillText("G90\r\nX0Y0\r\nM02", "", false, "d"), JobFailure);
+}
+
+TEST(NumberCodes, KeepsWhatCanStandAndGivesTheRestFreeNumbers) {
+    // In first-use order: kept 12, 2 below the range, a fraction, 12 again
+    // with another size, a negative code, and 11, which is kept even though it
+    // comes after the codes that need a free number.
+    std::vector<CodeUse> uses = {{"12", 0.3f}, {"2", 0.8f}, {"10.5", 0.4f},
+                                 {"12", 1.2f}, {"-3", 0.5f}, {"11", 1.6f}};
+    std::vector<Numbered> got = NumberCodes(uses, 10, 2147483647, "");
+    std::vector<int32_t> numbers;
+    for (const Numbered& n : got) numbers.push_back(n.number);
+    EXPECT_EQ(numbers, (std::vector<int32_t>{12, 10, 13, 14, 15, 11}));
+    EXPECT_EQ(got[0].reason, "");
+    EXPECT_EQ(got[1].reason, "it lies below 10");
+    EXPECT_EQ(got[2].reason, "it has a fraction");
+    EXPECT_EQ(got[3].reason, "it stands for another size earlier in this file");
+    EXPECT_EQ(got[4].reason, "it is negative");
+    EXPECT_EQ(got[5].reason, "");
+}
+
+TEST(NumberCodes, ToolsAndTheDrillMap) {
+    // Excellon tools 1 to 99: 0 and 120 cannot stand.
+    std::vector<Numbered> tools = NumberCodes({{"0", 0.8f}, {"120", 1.0f}, {"1", 3.2f}}, 1, 99, "");
+    EXPECT_EQ(tools[0].number, 2);
+    EXPECT_EQ(tools[0].reason, "it lies below 1");
+    EXPECT_EQ(tools[1].number, 3);
+    EXPECT_EQ(tools[1].reason, "it lies above 99");
+    EXPECT_EQ(tools[2].number, 1);
+    // Flashed drill tools are renumbered whatever they are.
+    std::vector<Numbered> map = NumberCodes({{"12", 0.8f}, {"3", 1.0f}}, 10, 2147483647, "tool");
+    EXPECT_EQ(map[0].number, 10);
+    EXPECT_EQ(map[1].number, 11);
+    EXPECT_EQ(map[0].reason, "tool");
+    // More uses than numbers.
+    EXPECT_THROW(NumberCodes({{"1", 1}, {"2", 2}, {"3", 3}}, 1, 2, ""), JobFailure);
+}
+
+Layer SmallLayer() {
+    Layer layer;
+    layer.role = LayerRole::CopperBottom;
+    layer.title = "copper";
+    layer.sourceName = "p*1.gbr";
+    layer.fabName = "b.gbl";
+    layer.present = true;
+    layer.apertures = {{"D20", 1.6f, 20, ""}, {"D2", 0.25f, 10, "it lies below 10"}};
+    layer.draws = {{true, 0, 758, 758, 0, 0}, {false, 1, 250, -250, 758, 250}, {false, 1, 0, 0, 1, 1}};
+    return layer;
+}
+
+TEST(GerberText, DefinesTheAperturesAndKeepsCoordinatesAndExposures) {
+    EXPECT_EQ(GerberText(SmallLayer()),
+              "G04 Velmora 1.21 fab-ready copy*\r\n"
+              "G04 copper, from p_1.gbr*\r\n"
+              "%FSLAX43Y43*%\r\n%MOMM*%\r\n%LPD*%\r\n"
+              "%ADD10C,0.250*%\r\n%ADD20C,1.600*%\r\n"
+              "G01*\r\n"
+              "D20*\r\nX758Y758D03*\r\n"
+              "D10*\r\nX250Y-250D02*\r\nX758Y250D01*\r\n"
+              "X0Y0D02*\r\nX1Y1D01*\r\n"
+              "M02*\r\n");
+}
+
+TEST(GerberText, ACoordinateBeyondTheFormatIsAFailure) {
+    Layer layer = SmallLayer();
+    layer.draws[0].x1 = 9999999;
+    EXPECT_NO_THROW(GerberText(layer));
+    layer.draws[0].x1 = 10000000;
+    EXPECT_THROW(GerberText(layer), JobFailure);
+}
+
+TEST(ExcellonText, MillimetresWithAPointAndAToolTable) {
+    DrillFile drill;
+    drill.plated = false;
+    drill.sourceName = "d.nc";
+    drill.tools = {{"T5", 3.2f, 5, ""}, {"T0.5", 0.8125f, 1, "it has a fraction"}};
+    drill.holes = {{0, 3032, 31988}, {1, -500, 7}, {1, 0, 0}, {0, 1000, 1000}};
+    EXPECT_EQ(ExcellonText(drill),
+              "M48\r\n"
+              "; Velmora 1.21 fab-ready copy: non-plated holes, from d.nc\r\n"
+              "; #@! TF.FileFunction,NonPlated,1,2,NPTH\r\n"
+              "FMAT,2\r\nMETRIC\r\n"
+              "T1C0.8125\r\nT5C3.200\r\n"
+              "%\r\nG90\r\nG05\r\n"
+              "T5\r\nX3.032Y31.988\r\n"
+              "T1\r\nX-0.500Y0.007\r\nX0.000Y0.000\r\n"
+              "T5\r\nX1.000Y1.000\r\n"
+              "M30\r\n");
+}
+
+TEST(PreviewSvg, IsSizedToTheDrawingAndFlipsTheYAxis) {
+    Layer layer = SmallLayer();
+    layer.draws = {{true, 0, 10000, 20000, 0, 0}};  // a 1.6 mm land at (10, 20) mm
+    std::string svg = PreviewSvg("t", {&layer}, {});
+    // Land radius 0.8 mm (plus 1 um) and a border of 1 mm on every side.
+    EXPECT_NE(svg.find("width=\"3.602mm\" height=\"3.602mm\" viewBox=\"8.199 -21.801 3.602 3.602\""),
+              std::string::npos)
+        << svg;
+    EXPECT_NE(svg.find("<circle cx=\"10.000\" cy=\"-20.000\" r=\"0.8\""), std::string::npos) << svg;
+}
+
+TEST(FabFolderSet, SelectorAndFolderName) {
+    struct Case {
+        const char* payload;
+        int16_t on;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"1 fab", -1, "fab"},
+        {"9   fab ready  ", -1, "fab ready"},
+        {"1xgerber", -1, "gerber"},  // character 2 is a separator whatever it is
+        {"0 fab", 0, ""},
+        {" fab", 0, ""},  // a blank selector is 0
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        JobState job;
+        FabFolderSet(job, c.payload);
+        EXPECT_EQ(job.flgFab, c.on);
+        EXPECT_EQ(job.FabFolder, c.folder);
+        EXPECT_EQ(job.StepName, "FabFolderSet");
+    }
+    JobState job;
+    FabFolderSet(job, "1 fab");
+    FabFolderSet(job, "0");
+    EXPECT_EQ(job.flgFab, 0);
+    for (const char* bad : {"1", "1 ", "1 ..", "1 .", "1 a/b", "1 a\\b", "1 c:"}) {
+        SCOPED_TRACE(bad);
+        JobState failing;
+        EXPECT_THROW(FabFolderSet(failing, bad), JobFailure);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::fab

@@ -1,0 +1,180 @@
+// The operating-system layer keeps one contract on every platform: the same
+// code page 932 conversion, binary files, and the same answers about paths.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/platform.h"
+#include "support/sandbox.h"
+
+namespace velmora::test {
+namespace {
+
+const std::string kBad = "\xEF\xBF\xBD";  // U+FFFD
+
+TEST(Cp932, DecodesWindows31JAndReplacesWhatStartsNoCharacter) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"0x5C is the backslash, not a yen sign", "A\x5C", "A\\"},
+        {"half-width katakana", "\xB1\xDF", "ｱﾟ"},
+        {"kanji", "\x93\xFA\x96\x7B", "日本"},
+        {"0x8160 is the full-width tilde", "\x81\x60", "\xEF\xBD\x9E"},
+        {"NEC special characters", "\x87\x40", "①"},
+        {"IBM extensions", "\xFA\x40", "ⅰ"},
+        {"a lead byte at the end", "A\x82", "A" + kBad},
+        {"a lead byte before a blank", "\x82 A", kBad + " A"},
+        {"a pair in an unassigned row", "\x85\x40", kBad + "@"},
+        {"a trail byte out of range", "\x81\x7F" "B", kBad + "\x7F" "B"},
+        // The published table leaves these single bytes undefined.
+        {"0x80, 0xA0 and 0xFD to 0xFF", "\x80\xA0\xFD\xFE\xFF", kBad + kBad + kBad + kBad + kBad},
+        {"0x80 as a trail byte", "\x81\x80", "÷"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string utf8 = "stale";
+        platform::DecodeCp932(c.bytes, utf8);
+        EXPECT_EQ(utf8, c.utf8);
+    }
+}
+
+TEST(Cp932, EncodesWhatTheCodePageHolds) {
+    struct Case {
+        std::string utf8;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"C:\\基板\\board", "C:\\\x8A\xEE\x94\xC2\\board"},
+        {"ｱﾟ", "\xB1\xDF"},
+        {"出力フォルダ", "\x8F\x6F\x97\xCD\x83\x74\x83\x48\x83\x8B\x83\x5F"},
+        {"①ⅰ～", "\x87\x40\xFA\x40\x81\x60"},
+        {"φ　", "\x83\xD3\x81\x40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        std::string bytes;
+        EXPECT_TRUE(platform::EncodeCp932(c.utf8, bytes));
+        EXPECT_EQ(bytes, c.bytes);
+    }
+}
+
+TEST(Cp932, EncodingStopsAtTheFirstCharacterOutsideTheCodePage) {
+    struct Case {
+        std::string utf8;
+        std::string before;
+    };
+    const Case cases[] = {
+        {"日\xC3\xA9本", "\x93\xFA"},            // é
+        {"\xEF\xBF\xBD", ""},                    // the replacement character itself
+        {"基\xF0\x9F\x98\x80", "\x8A\xEE"},      // a character beyond the first plane
+        {"板\xE5", "\x94\xC2"},                  // a cut UTF-8 sequence
+        {"A\xC2\x80", "A"},                      // U+0080
+        {"B\xEF\xA3\xB0", "B"},                  // U+F8F0
+        // Look-alikes that Windows-31J has no code for, the yen sign first.
+        {"C\xC2\xA5", "C"},                      // U+00A5
+        {"D\xE2\x88\x92", "D"},                  // U+2212
+        {"E\xE3\x80\x9C", "E"},                  // U+301C
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        std::string bytes;
+        EXPECT_FALSE(platform::EncodeCp932(c.utf8, bytes));
+        EXPECT_EQ(bytes, c.before);
+    }
+}
+
+TEST(Files, AreOpenedInBinaryModeWithUtf8Names) {
+    Sandbox box;
+    const std::string path = box.Path("基板データ.pad");
+    std::FILE* out = platform::OpenFile(path, "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs("a\r\nb\n", out);
+    std::fclose(out);
+    out = platform::OpenFile(path, "ab");
+    ASSERT_NE(out, nullptr);
+    std::fputs("c\r\n", out);
+    std::fclose(out);
+    // No CR added before LF, none taken away, and the name is the one asked for.
+    EXPECT_EQ(box.Read("基板データ.pad"), "a\r\nb\nc\r\n");
+    std::FILE* in = platform::OpenFile(path, "rb");
+    ASSERT_NE(in, nullptr);
+    char buffer[16] = {};
+    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, in), 8u);
+    std::fclose(in);
+    EXPECT_EQ(std::string(buffer, 8), "a\r\nb\nc\r\n");
+
+    errno = 0;
+    EXPECT_EQ(platform::OpenFile(box.Path("absent/x.pad"), "rb"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(platform::OpenFile(path + std::string(1, '\0') + "x", "wb"), nullptr);
+}
+
+TEST(Files, KindsAndRemoval) {
+    Sandbox box;
+    box.Write("folder/file.gbr", "x");
+    const std::string file = box.Path("folder/file.gbr");
+    const std::string folder = box.Path("folder");
+    EXPECT_TRUE(platform::FileExists(file));
+    EXPECT_FALSE(platform::FolderExists(file));
+    EXPECT_TRUE(platform::IsRemovableFile(file));
+    EXPECT_FALSE(platform::FileExists(folder));
+    EXPECT_TRUE(platform::FolderExists(folder));
+    EXPECT_FALSE(platform::IsRemovableFile(folder));
+    for (const std::string& nothing : {std::string(), box.Path("folder/absent.gbr")}) {
+        EXPECT_FALSE(platform::FileExists(nothing));
+        EXPECT_FALSE(platform::FolderExists(nothing));
+        EXPECT_FALSE(platform::IsRemovableFile(nothing));
+    }
+    EXPECT_TRUE(platform::RemoveFile(file));
+    EXPECT_FALSE(box.Exists("folder/file.gbr"));
+    EXPECT_FALSE(platform::RemoveFile(file));
+    EXPECT_FALSE(platform::RemoveFile(folder));
+    EXPECT_TRUE(box.Exists("folder"));
+}
+
+TEST(Files, SizeAndTruncation) {
+    Sandbox box;
+    box.Write("o.gbr", "G01X0Y0*M00*\r\n");
+    const std::string path = box.Path("o.gbr");
+    EXPECT_EQ(platform::FileSize(path), 14);
+    EXPECT_TRUE(platform::TruncateFile(path, 4));
+    EXPECT_EQ(box.Read("o.gbr"), "G01X");
+    EXPECT_EQ(platform::FileSize(path), 4);
+    for (const std::string& nothing : {std::string(), box.Path("absent.gbr")}) {
+        EXPECT_EQ(platform::FileSize(nothing), -1);
+        EXPECT_FALSE(platform::TruncateFile(nothing, 0));
+    }
+    EXPECT_FALSE(box.Exists("absent.gbr"));
+}
+
+TEST(Files, SameFileByPathOrByIdentity) {
+    Sandbox box;
+    box.Write("pcb/board.pad", "x");
+    box.Write("pcb/other.pad", "y");
+    const char sep = platform::PathSeparator();
+    const std::string pcb = box.Path("pcb");
+    const std::string board = pcb + sep + "board.pad";
+    fs::create_hard_link(box.Dir() / "pcb" / "board.pad", box.Dir() / "pcb" / "linked.pad");
+    EXPECT_TRUE(platform::SameFile(board, pcb + sep + "." + sep + "board.pad"));
+    EXPECT_TRUE(platform::SameFile(board, pcb + sep + "linked.pad"));
+    EXPECT_FALSE(platform::SameFile(board, pcb + sep + "other.pad"));
+    // Neither exists: only the paths can tell.
+    EXPECT_TRUE(platform::SameFile(pcb + sep + "new.gbr", pcb + sep + "sub" + sep + ".." + sep + "new.gbr"));
+    EXPECT_FALSE(platform::SameFile(pcb + sep + "new.gbr", pcb + sep + "new2.gbr"));
+}
+
+TEST(Process, TheExecutablePathNamesThisProgram) {
+    const std::string exe = platform::ExecutablePath();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_TRUE(platform::FileExists(exe));
+    EXPECT_NE(exe.find(std::string(1, platform::PathSeparator()) + "velmora_tests"), std::string::npos)
+        << exe;
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -52,7 +52,7 @@ namespace {
 
 // The description is one line of the report, and it quotes layout lines and
 // names, which may hold anything. Line ends become blanks; other control
-// characters (a NUL, say) and characters that code page 932 cannot write
+// characters but the tab (a NUL, say) and characters that code page 932 cannot write
 // (bytes that were not valid code page 932 when read) become "?", so that the
 // report itself can always be written and read.
 std::string ReportLine(const std::string& text) {
@@ -67,7 +67,7 @@ std::string ReportLine(const std::string& text) {
         std::string character = text.substr(i, length);
         if (first == '\r' || first == '\n')
             line += ' ';
-        else if (first < 0x20 || first == 0x7F)
+        else if ((first < 0x20 && first != '\t') || first == 0x7F)
             line += '?';
         else if (first < 0x80 || platform::EncodeCp932(character, bytes))
             line += character;

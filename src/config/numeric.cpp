@@ -28,22 +28,7 @@ double ParseNumber(const std::string& number) {
 
 }  // namespace
 
-double NumericValue(std::string_view text) {
-    // Most layout fields are plain integers: read those directly. Anything that
-    // may continue the number (blank, point, exponent) takes the full rule below.
-    {
-        std::size_t i = 0;
-        bool negative = false;
-        if (i < text.size() && text[i] == '-') negative = true, ++i;
-        std::size_t first = i;
-        int64_t value = 0;
-        while (i < text.size() && IsDigit(text[i]) && i - first < 18) value = value * 10 + (text[i++] - '0');
-        if (i > first) {
-            char next = i < text.size() ? text[i] : ',';
-            if (!IsDigit(next) && !IsSkipped(next) && next != '.' && next != 'e' && next != 'E')
-                return negative ? -static_cast<double>(value) : static_cast<double>(value);
-        }
-    }
+double NumericValueInFull(std::string_view text) {
     std::string number;
     std::size_t i = 0;
     auto skip = [&] {
@@ -121,11 +106,6 @@ std::optional<double> WholeNumber(std::string_view text) {
     return ParseNumber(number);
 }
 
-double RoundHalfEven(double value) {
-    // The default floating-point environment rounds to nearest, ties to even.
-    return std::nearbyint(value);
-}
-
 std::optional<float> ToFloat32(double value) {
     if (std::isnan(value)) return std::nullopt;
     // Values from FLT_MAX up to half an ulp above it still round to FLT_MAX.
@@ -134,18 +114,6 @@ std::optional<float> ToFloat32(double value) {
     if (std::fabs(value) > std::numeric_limits<float>::max())
         return value < 0 ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
     return static_cast<float>(value);
-}
-
-std::optional<int16_t> RoundToInt16(double value) {
-    double rounded = RoundHalfEven(value);
-    if (!(rounded >= -32768.0 && rounded <= 32767.0)) return std::nullopt;
-    return static_cast<int16_t>(rounded);
-}
-
-std::optional<int32_t> RoundToInt32(double value) {
-    double rounded = RoundHalfEven(value);
-    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
-    return static_cast<int32_t>(rounded);
 }
 
 }  // namespace velmora

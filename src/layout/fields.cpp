@@ -73,7 +73,30 @@ std::string_view PickData(JobState& job, std::string_view line, int n) {
     return data.Field(job, n);
 }
 
-std::string_view DataLine::Field(JobState& job, int n) {
+void DataLine::ScanPlainFields() {
+    plain_ = 0;
+    // A line of at most 32,766 bytes has no position beyond 32,767, not even
+    // for the appended comma; so a field before the line's first double quote
+    // is plain, and ends at the next comma.
+    if (text_.size() >= kMaxPosition) return;
+    const char* text = text_.data();
+    const std::size_t size = text_.size();
+    int fields = 0;
+    for (std::size_t i = 0;; ++i) {
+        if (i == size) {
+            comma_[++fields] = static_cast<uint16_t>(size);
+            break;
+        }
+        if (text[i] == '"') break;
+        if (text[i] == ',') {
+            comma_[++fields] = static_cast<uint16_t>(i);
+            if (fields == kKept) break;
+        }
+    }
+    plain_ = fields;
+}
+
+std::string_view DataLine::WalkedField(JobState& job, int n) {
     job.StepName = "PickData";
     if (n < 1) return {};
     constexpr std::size_t npos = std::string_view::npos;

@@ -20,11 +20,27 @@ class DataLine {
 public:
     explicit DataLine(std::string_view text) : text_(text) {}
     std::string_view Text() const { return text_; }
-    std::string_view Field(JobState& job, int n);
+    std::string_view Field(JobState& job, int n) {
+        // Most lines are short and hold no double quote: their fields are
+        // found by one scan of the line and given here without a walk.
+        if (plain_ < 0) ScanPlainFields();
+        if (n < 1 || n > kKept || n > plain_) return WalkedField(job, n);
+        job.StepName = "PickData";
+        const std::size_t start = n == 1 ? 0 : comma_[n - 1] + 1u;
+        return text_.substr(start, comma_[n] - start);
+    }
 
 private:
     static constexpr int kKept = 8;
+    void ScanPlainFields();
+    std::string_view WalkedField(JobState& job, int n);
+
     std::string_view text_;
+    // Fields 1 to plain_ stand before any double quote of a line short enough
+    // that no position passes 32,767: plain fields, field k ending at the byte
+    // comma_[k] (the line's size for the appended comma). -1 until scanned.
+    int plain_ = -1;
+    uint16_t comma_[kKept + 1];
     int walked_ = 0;                 // fields walked so far
     std::size_t lastEnd_ = 0;        // byte index of the comma after field walked_
     std::size_t previousEnd_ = 0;    // the same after field walked_ - 1

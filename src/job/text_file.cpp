@@ -1,5 +1,7 @@
 #include "job/text_file.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -15,18 +17,35 @@ constexpr std::size_t kChunk = 1 << 20;
 
 std::string Reason() { return errno != 0 ? std::strerror(errno) : "unknown error"; }
 
-// Index of the first byte above 0x7F at or after `from`, or npos.
-std::size_t FirstHighByte(const std::string& text, std::size_t from) {
+// Byte index of the first LF in text[from, size), or npos; `high` collects the
+// bytes passed over, so that the caller knows whether the line is ASCII. Eight
+// bytes at a time where the byte order allows it: lines are short and many,
+// and this one scan takes the place of a search and a test per line.
+std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t size, uint64_t& high) {
     std::size_t i = from;
-    // Eight bytes at a time while none of them has its top bit set.
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (word & 0x8080808080808080ull) break;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0101010101010101ull;
+        constexpr uint64_t kHighs = 0x8080808080808080ull;
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            const uint64_t x = word ^ (kOnes * '\n');
+            // The lowest flagged byte is exact: borrows only flag bytes above a true zero.
+            const uint64_t found = (x - kOnes) & ~x & kHighs;
+            if (found != 0) {
+                const std::size_t at = static_cast<std::size_t>(std::countr_zero(found)) / 8;
+                // Only the bytes before the LF belong to the line.
+                if (at != 0) high |= word & (~0ull >> (64 - 8 * at));
+                return i + at;
+            }
+            high |= word;
+        }
     }
-    for (; i < text.size(); ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return i;
-    return std::string::npos;
+    for (; i < size; ++i) {
+        if (text[i] == '\n') return i;
+        high |= static_cast<unsigned char>(text[i]);
+    }
+    return std::string_view::npos;
 }
 
 }  // namespace
@@ -43,15 +62,22 @@ TextReader::~TextReader() {
 
 bool TextReader::Fill() {
     if (eof_) return false;
-    buffer_.erase(0, pos_);
-    if (highByte_ != std::string::npos) highByte_ -= pos_;
+    // The unread rest moves to the front, and room for one more chunk is made
+    // without zeroing it: only what fread delivers is ever looked at.
+    const std::size_t rest = size_ - pos_;
+    if (pos_ != 0 && rest != 0) std::memmove(buffer_.get(), buffer_.get() + pos_, rest);
+    size_ = rest;
     pos_ = 0;
-    std::size_t old = buffer_.size();
-    buffer_.resize(old + kChunk);
+    if (room_ - size_ < kChunk) {
+        const std::size_t room = std::max(room_ * 2, size_ + kChunk);
+        std::unique_ptr<char[]> bigger(new char[room]);
+        if (size_ != 0) std::memcpy(bigger.get(), buffer_.get(), size_);
+        buffer_ = std::move(bigger);
+        room_ = room;
+    }
     errno = 0;
-    std::size_t got = std::fread(buffer_.data() + old, 1, kChunk, file_);
-    buffer_.resize(old + got);
-    if (highByte_ == std::string::npos) highByte_ = FirstHighByte(buffer_, old);
+    const std::size_t got = std::fread(buffer_.get() + size_, 1, kChunk, file_);
+    size_ += got;
     if (got < kChunk) {
         if (std::ferror(file_)) Fail("cannot read " + path_ + ": " + Reason());
         eof_ = true;
@@ -60,31 +86,33 @@ bool TextReader::Fill() {
 }
 
 bool TextReader::AtEnd() {
-    while (pos_ == buffer_.size()) {
-        if (!Fill()) return pos_ == buffer_.size();
+    while (pos_ == size_) {
+        if (!Fill()) return pos_ == size_;
     }
     return false;
 }
 
 std::string_view TextReader::ReadLine() {
+    constexpr std::size_t npos = std::string_view::npos;
     std::size_t searched = pos_;
     std::size_t lf;
-    while ((lf = buffer_.find('\n', searched)) == std::string::npos) {
-        searched = buffer_.size() - pos_;
+    uint64_t high = 0;
+    while ((lf = FindLineEnd(buffer_.get(), searched, size_, high)) == npos) {
+        searched = size_ - pos_;
         if (!Fill()) break;
     }
+    const std::string_view all(buffer_.get(), size_);
     std::string_view line;
-    if (lf == std::string::npos) {
-        line = std::string_view(buffer_).substr(pos_);
-        pos_ = buffer_.size();
+    if (lf == npos) {
+        line = all.substr(pos_);
+        pos_ = size_;
     } else {
-        line = std::string_view(buffer_).substr(pos_, lf - pos_);
+        line = all.substr(pos_, lf - pos_);
         pos_ = lf + 1;
     }
-    if (!line.empty() && line.back() == '\r' && lf != std::string::npos) line.remove_suffix(1);
-    // Lines before the first byte above 0x7F are plain ASCII and need no decoding.
-    if (highByte_ == std::string::npos || highByte_ >= pos_) return line;
-    highByte_ = FirstHighByte(buffer_, pos_);
+    if (!line.empty() && line.back() == '\r' && lf != npos) line.remove_suffix(1);
+    // A line without a byte above 0x7F is plain ASCII and needs no decoding.
+    if ((high & 0x8080808080808080ull) == 0) return line;
     platform::DecodeCp932(line, decoded_);
     return decoded_;
 }

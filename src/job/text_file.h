@@ -32,12 +32,27 @@ private:
 
     std::string path_;
     std::FILE* file_ = nullptr;
-    std::string buffer_;
-    std::size_t pos_ = 0;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t room_ = 0;  // bytes allocated
+    std::size_t size_ = 0;  // bytes held
+    std::size_t pos_ = 0;   // first unread byte
     bool eof_ = false;
-    std::size_t highByte_ = std::string::npos;  // first byte above 0x7F from pos_ on
     std::string decoded_;
 };
+
+// True when no byte of the text is above 0x7F, eight bytes at a time.
+inline bool IsAsciiText(std::string_view text) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    uint64_t bits = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        bits |= word;
+    }
+    for (; n > 0; ++p, --n) bits |= static_cast<unsigned char>(*p);
+    return (bits & 0x8080808080808080ull) == 0;
+}
 
 class TextWriter {
 public:
@@ -50,10 +65,17 @@ public:
     TextWriter& operator=(const TextWriter&) = delete;
 
     void Write(std::string_view text) {
-        for (char c : text)
-            if (static_cast<unsigned char>(c) >= 0x80) return WriteEncoded(text);
+        if (!IsAsciiText(text)) return WriteEncoded(text);
         Put(text.data(), text.size());
     }
+    // Room for up to `size` bytes (at most 4096) of ASCII text, put in place
+    // by the caller and handed back with Commit: the Gerber writers build their
+    // block groups this way, in one piece and without a test per byte.
+    char* Reserve(std::size_t size) {
+        if (used_ + size > kBufferSize) Flush();
+        return buffer_.get() + used_;
+    }
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     void WriteLine(std::string_view text) {
         Write(text);
         Write("\r\n");

@@ -47,62 +47,65 @@ PlotPoint ToPlot(const JobState& job, int16_t x, int16_t y) {
 
 namespace {
 
-// One block group is formatted into a small buffer and written at once.
-class Group {
-public:
-    explicit Group(TextWriter& file) : file_(file) {}
-    Group& Text(std::string_view text) {
-        if (text.empty()) return *this;  // an empty code text has no data to copy
-        if (text.size() > sizeof buffer_ - used_) Spill();
-        if (text.size() > sizeof buffer_) {
-            file_.Write(text);
-            return *this;
-        }
-        std::memcpy(buffer_ + used_, text.data(), text.size());
-        used_ += text.size();
-        return *this;
-    }
-    Group& Number(int32_t value) {
-        if (sizeof buffer_ - used_ < 12) Spill();
-        used_ = static_cast<std::size_t>(std::to_chars(buffer_ + used_, buffer_ + sizeof buffer_, value).ptr - buffer_);
-        return *this;
-    }
-    void Done() { Spill(); }
+// Each block group is built in place in the writer's buffer, in one piece.
+char* Put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
 
-private:
-    void Spill() {
-        file_.Write(std::string_view(buffer_, used_));
-        used_ = 0;
+char* Put(char* at, int32_t value) { return std::to_chars(at, at + 11, value).ptr; }
+
+// Writes the aperture block "D" + code + "*" that begins every group and
+// gives room for `rest` more bytes behind it.
+char* BeginGroup(TextWriter& file, std::string_view code, std::size_t rest) {
+    constexpr std::size_t kLongestCode = 1024;  // code texts have a few dozen characters at most
+    if (code.size() > kLongestCode || !IsAsciiText(code)) {
+        file.Write("D");
+        file.Write(code);
+        file.Write("*");
+        return file.Reserve(rest);
     }
-    TextWriter& file_;
-    char buffer_[160];
-    std::size_t used_ = 0;
-};
+    char* p = file.Reserve(code.size() + 2 + rest);
+    *p++ = 'D';
+    if (!code.empty()) p = Put(p, code);  // an empty code text may have no data at all
+    *p++ = '*';
+    return p;
+}
 
 }  // namespace
 
 void WriteLandFlash(TextWriter& file, std::string_view code, PlotPoint at) {
-    Group(file).Text("D").Text(code).Text("*G01X").Number(at.x).Text("Y").Number(at.y).Text("D03*D02*").Done();
+    char* p = BeginGroup(file, code, 64);
+    p = Put(p, "G01X");
+    p = Put(p, at.x);
+    p = Put(p, "Y");
+    p = Put(p, at.y);
+    p = Put(p, "D03*D02*");
+    file.Commit(p);
 }
 
 void WriteDrillFlash(TextWriter& file, std::string_view code, PlotPoint at) {
-    Group(file).Text("D").Text(code).Text("*G01X").Number(at.x).Text("Y").Number(at.y).Text("*D03*D02*").Done();
+    char* p = BeginGroup(file, code, 64);
+    p = Put(p, "G01X");
+    p = Put(p, at.x);
+    p = Put(p, "Y");
+    p = Put(p, at.y);
+    p = Put(p, "*D03*D02*");
+    file.Commit(p);
 }
 
 void WriteStroke(TextWriter& file, std::string_view code, PlotPoint from, PlotPoint to) {
-    Group(file)
-        .Text("D")
-        .Text(code)
-        .Text("*G01X")
-        .Number(from.x)
-        .Text("Y")
-        .Number(from.y)
-        .Text("*D01*G01X")
-        .Number(to.x)
-        .Text("Y")
-        .Number(to.y)
-        .Text("*D02*")
-        .Done();
+    char* p = BeginGroup(file, code, 96);
+    p = Put(p, "G01X");
+    p = Put(p, from.x);
+    p = Put(p, "Y");
+    p = Put(p, from.y);
+    p = Put(p, "*D01*G01X");
+    p = Put(p, to.x);
+    p = Put(p, "Y");
+    p = Put(p, to.y);
+    p = Put(p, "*D02*");
+    file.Commit(p);
 }
 
 }  // namespace velmora

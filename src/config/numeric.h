@@ -20,13 +20,14 @@ namespace velmora {
 // NumericValueInFull.
 double NumericValueInFull(std::string_view text);
 inline double NumericValue(std::string_view text) {
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && text[i] == '-') negative = true, ++i;
     const std::size_t first = i;
+    const std::size_t stop = text.size() < first + 18 ? text.size() : first + 18;
     int64_t value = 0;
-    while (i < text.size() && digit(text[i]) && i - first < 18) value = value * 10 + (text[i++] - '0');
+    while (i < stop && digit(text[i])) value = value * 10 + (text[i++] - '0');
     if (i > first) {
         char next = i < text.size() ? text[i] : ',';
         if (!digit(next) && next != ' ' && next != '\t' && next != '\n' && next != '.' && next != 'e' &&

@@ -1,6 +1,5 @@
 #include "output/gerber.h"
 
-#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -53,7 +52,44 @@ char* Put(char* at, std::string_view text) {
     return at + text.size();
 }
 
-char* Put(char* at, int32_t value) { return std::to_chars(at, at + 11, value).ptr; }
+// Number text: the digits, "-" in front of a negative value. Written two
+// digits at a time from the last one back, once their count is known: there
+// are millions of them.
+char* Put(char* at, int32_t value) {
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    uint32_t magnitude = static_cast<uint32_t>(value);
+    if (value < 0) {
+        *at++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    const int digits = magnitude < 10u           ? 1
+                       : magnitude < 100u        ? 2
+                       : magnitude < 1000u       ? 3
+                       : magnitude < 10000u      ? 4
+                       : magnitude < 100000u     ? 5
+                       : magnitude < 1000000u    ? 6
+                       : magnitude < 10000000u   ? 7
+                       : magnitude < 100000000u  ? 8
+                       : magnitude < 1000000000u ? 9
+                                                 : 10;
+    char* const end = at + digits;
+    char* p = end;
+    while (magnitude >= 100) {
+        const uint32_t pair = magnitude % 100;
+        magnitude /= 100;
+        *--p = kPairs[2 * pair + 1];
+        *--p = kPairs[2 * pair];
+    }
+    if (magnitude >= 10) {
+        *--p = kPairs[2 * magnitude + 1];
+        *--p = kPairs[2 * magnitude];
+    } else {
+        *--p = static_cast<char>('0' + magnitude);
+    }
+    return end;
+}
 
 // Writes the aperture block "D" + code + "*" that begins every group and
 // gives room for `rest` more bytes behind it.

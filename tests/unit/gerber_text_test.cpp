@@ -1,0 +1,87 @@
+// The block groups as the Gerber writers put them out: every number text of
+// the signed 32-bit range, and code texts of any length.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include "job/text_file.h"
+#include "output/gerber.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class GroupFile {
+public:
+    GroupFile()
+        : path_(fs::temp_directory_path() / ("velmora-groups-" + std::to_string(::getpid()) + ".gbr")) {}
+    ~GroupFile() {
+        std::error_code ec;
+        fs::remove(path_, ec);
+    }
+    // Writes through a TextWriter and reads back what reached the file.
+    template <typename Write>
+    std::string Written(Write write) {
+        {
+            TextWriter file(path_.string(), TextWriter::Mode::Create);
+            write(file);
+            file.Close();
+        }
+        std::ifstream in(path_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    fs::path path_;
+};
+
+TEST(GerberText, NumbersAcrossTheSigned32BitRange) {
+    std::vector<int32_t> values = {0,      1,       9,        10,        99,         100,        999,
+                                   1000,   9999,    10000,    99999,     100000,     999999,     1000000,
+                                   9999999, 10000000, 99999999, 100000000, 999999999, 1000000000,
+                                   std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
+    std::mt19937 random(7);
+    for (int i = 0; i < 200; ++i) values.push_back(static_cast<int32_t>(random()));
+    // And their negatives, but for the one value whose negative does not exist.
+    for (std::size_t i = 0, n = values.size(); i < n; ++i)
+        if (values[i] != std::numeric_limits<int32_t>::min()) values.push_back(-values[i]);
+    GroupFile file;
+    for (int32_t v : values) {
+        const std::string n = std::to_string(v);
+        EXPECT_EQ(file.Written([&](TextWriter& f) { WriteStroke(f, "10", {v, 0}, {1, v}); }),
+                  "D10*G01X" + n + "Y0*D01*G01X1Y" + n + "*D02*");
+        EXPECT_EQ(file.Written([&](TextWriter& f) { WriteLandFlash(f, "", {v, v}); }),
+                  "D*G01X" + n + "Y" + n + "D03*D02*");
+        EXPECT_EQ(file.Written([&](TextWriter& f) { WriteDrillFlash(f, "3", {0, v}); }),
+                  "D3*G01X0Y" + n + "*D03*D02*");
+    }
+}
+
+TEST(GerberText, GroupsPastTheWritersBufferAndLongCodesArriveWhole) {
+    GroupFile file;
+    // Enough strokes to fill the writer's buffer several times over, with a
+    // code text longer than any the lookups make.
+    const std::string code(2000, '7');
+    std::string expected;
+    for (int i = 0; i < 3000; ++i)
+        expected += "D" + code + "*G01X" + std::to_string(i) + "Y" + std::to_string(-i) + "*D01*G01X0Y0*D02*";
+    const std::string written = file.Written([&](TextWriter& f) {
+        for (int i = 0; i < 3000; ++i) WriteStroke(f, code, {i, -i}, {0, 0});
+    });
+    ASSERT_EQ(written.size(), expected.size());
+    const auto differ = std::mismatch(written.begin(), written.end(), expected.begin());
+    EXPECT_EQ(differ.first, written.end()) << "first difference at byte " << (differ.first - written.begin())
+                                          << ": " << written.substr(differ.first - written.begin(), 40);
+}
+
+}  // namespace
+}  // namespace velmora

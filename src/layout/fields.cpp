@@ -1,5 +1,7 @@
 #include "layout/fields.h"
 
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "config/chars.h"
@@ -73,6 +75,18 @@ std::string_view PickData(JobState& job, std::string_view line, int n) {
     return data.Field(job, n);
 }
 
+namespace {
+
+// Bytes of the word equal to c, as their high bits; exact for every byte (no
+// borrow runs from one byte into the next).
+inline uint64_t BytesEqual(uint64_t word, char c) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+}  // namespace
+
 void DataLine::ScanPlainFields() {
     plain_ = 0;
     // A line of at most 32,766 bytes has no position beyond 32,767, not even
@@ -82,7 +96,30 @@ void DataLine::ScanPlainFields() {
     const char* text = text_.data();
     const std::size_t size = text_.size();
     int fields = 0;
-    for (std::size_t i = 0;; ++i) {
+    std::size_t i = 0;
+    // Eight bytes at a time where the byte order allows it: the commas of a
+    // word are taken lowest first, up to its first double quote.
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            uint64_t commas = BytesEqual(word, ',');
+            const uint64_t quotes = BytesEqual(word, '"');
+            if (quotes != 0) commas &= (quotes & (0 - quotes)) - 1;  // only those before it
+            for (; commas != 0; commas &= commas - 1) {
+                comma_[++fields] = static_cast<uint16_t>(i + std::countr_zero(commas) / 8);
+                if (fields == kKept) {
+                    plain_ = fields;
+                    return;
+                }
+            }
+            if (quotes != 0) {
+                plain_ = fields;
+                return;
+            }
+        }
+    }
+    for (;; ++i) {
         if (i == size) {
             comma_[++fields] = static_cast<uint16_t>(size);
             break;

@@ -85,7 +85,7 @@ bool TextReader::Fill() {
     return got > 0;
 }
 
-bool TextReader::AtEnd() {
+bool TextReader::AtEndOfFile() {
     while (pos_ == size_) {
         if (!Fill()) return pos_ == size_;
     }

@@ -22,13 +22,15 @@ public:
     TextReader& operator=(const TextReader&) = delete;
 
     // True once no character is left to read, so a final line end makes no extra line.
-    bool AtEnd();
+    bool AtEnd() { return pos_ == size_ && AtEndOfFile(); }
     // The next line without its line end, valid until the next call.
     std::string_view ReadLine();
     void Close();
 
 private:
     bool Fill();
+    // Reads on when the buffer is used up; true when the file is too.
+    bool AtEndOfFile();
 
     std::string path_;
     std::FILE* file_ = nullptr;

@@ -9,9 +9,11 @@
 // The tests run as root on CI, which no file mode stops; where a test needs a
 // mode to bite it says so and skips, and a fault that holds for root as well
 // stands beside it.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -37,7 +39,11 @@ const std::string kConfig = kNames + kTables;
 const std::string kHeader = "G71*G90*D02*";
 const std::string kStop = "G01X0Y0*M00*\r\n";
 
+#ifdef _WIN32
+bool RunningAsRoot() { return false; }
+#else
 bool RunningAsRoot() { return ::geteuid() == 0; }
+#endif
 
 Lines SplitLines(const std::string& text) {
     Lines lines;
@@ -81,12 +87,15 @@ std::set<std::string> Listing(const Sandbox& box) {
     std::set<std::string> names;
     for (auto it = fs::recursive_directory_iterator(box.Dir()); it != fs::recursive_directory_iterator(); ++it) {
         // Lexically: a link is listed by its own name, not by what it names.
-        std::string name = it->path().lexically_relative(box.Dir()).string();
+        std::string name = it->path().lexically_relative(box.Dir()).generic_string();
         if (name == "bin" || name.starts_with("bin/") || name.starts_with(".std")) continue;
         names.insert(name + (fs::is_directory(it->symlink_status()) ? "/" : ""));
     }
     return names;
 }
+
+#ifndef _WIN32
+// File modes, /proc and ulimit are POSIX; the Windows build leaves these out.
 
 // Runs the executable under a shell that first sets a file-size limit of
 // `blocks` (the shell's ulimit -f unit), the way a user's batch job might.
@@ -161,6 +170,8 @@ TEST(Faults, AnOutputFolderThatCannotBeWrittenStopsTheFirstWriter) {
     }
 }
 
+#endif  // _WIN32
+
 TEST(Faults, AnOutputNameThatIsAnExistingFolderStopsItsWriterAndKeepsTheFolder) {
     Sandbox box;
     box.WriteConfig(kConfig);
@@ -178,6 +189,7 @@ TEST(Faults, AnOutputNameThatIsAnExistingFolderStopsItsWriterAndKeepsTheFolder) 
                                                    "r1.gbr", "r2.gbr"}));
 }
 
+#ifndef _WIN32
 TEST(Faults, ALayoutThatCannotBeReadStopsTheFirstPreScan) {
     struct Case {
         const char* name;
@@ -215,6 +227,8 @@ TEST(Faults, ALayoutThatCannotBeReadStopsTheFirstPreScan) {
     }
 }
 
+#endif  // _WIN32
+
 TEST(Faults, AConfigurationThatCannotBeReadIsReportedBeforeAnythingIsTouched) {
     struct Case {
         const char* name;
@@ -227,6 +241,9 @@ TEST(Faults, AConfigurationThatCannotBeReadIsReportedBeforeAnythingIsTouched) {
             std::cout << "  case left out, " << c.name << ": root reads whatever the file's mode\n";
             continue;
         }
+#ifdef _WIN32
+        if (c.needsModes) continue;  // no mode takes reading away on Windows
+#endif
         Sandbox box;
         fs::path config = box.Dir() / "bin" / "velmora.cfg";
         if (c.needsModes) {
@@ -247,6 +264,7 @@ TEST(Faults, AConfigurationThatCannotBeReadIsReportedBeforeAnythingIsTouched) {
     }
 }
 
+#ifndef _WIN32
 // ---------------------------------------------------------------------------
 // A write that fails part-way.
 
@@ -305,6 +323,8 @@ TEST(Faults, AMessageFileThatCannotBeWrittenEndsTheRunOnStandardError) {
     EXPECT_EQ(box.Read("r1.gbr"), "earlier");
     EXPECT_EQ(box.Read("board_.pas"), "");
 }
+
+#endif  // _WIN32
 
 // ---------------------------------------------------------------------------
 // Layouts and configurations of bad shapes.

@@ -80,7 +80,7 @@ TEST(FuzzRegressions, UnwritableCharactersInAQuotedLineOrNameStillGiveACompleteR
     };
     const Case cases[] = {
         {"report-quotes-invalid-cp932.pad", "PickData", "the layout line \"?\" has no field 2"},
-        {"report-quotes-nul-and-invalid-cp932.cfg", "OutputRegst1", "/?? for writing"},
+        {"report-quotes-nul-and-invalid-cp932.cfg", "OutputRegst1", "?? for writing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);

@@ -10,7 +10,6 @@
 #include <limits>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "job/text_file.h"
 #include "output/gerber.h"
@@ -23,7 +22,8 @@ namespace fs = std::filesystem;
 class GroupFile {
 public:
     GroupFile()
-        : path_(fs::temp_directory_path() / ("velmora-groups-" + std::to_string(::getpid()) + ".gbr")) {}
+        : path_(fs::temp_directory_path() /
+                ("velmora-groups-" + std::to_string(std::random_device{}()) + ".gbr")) {}
     ~GroupFile() {
         std::error_code ec;
         fs::remove(path_, ec);

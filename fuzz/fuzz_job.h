@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,7 +45,9 @@ public:
     }
     const fs::path& Root() const { return root_; }
 
-    JobOutcome Run(const std::string& layout, const std::string& config) {
+    // `inspect` sees the job's record once the job has ended.
+    JobOutcome Run(const std::string& layout, const std::string& config,
+                   const std::function<void(const JobState&)>& inspect = {}) {
         ClearFolder(root_, {"bin"});
         fs::create_directories(root_ / "cwd" / "deep");
         WriteFile(root_ / "bin" / "velmora.cfg", config);
@@ -58,6 +61,7 @@ public:
             outcome.exitStatus = RunJob(*job, "\"" + (root_ / "board").string() + "\"",
                                         (root_ / "bin" / "velmora").string());
             outcome.errors = errors.Text();
+            if (inspect) inspect(*job);
         }
         fs::current_path(caller);  // libFuzzer names its corpus relative to it
         outcome.messageFile = fs::exists(root_ / "board_.pas");

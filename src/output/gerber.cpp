@@ -112,24 +112,28 @@ char* BeginGroup(TextWriter& file, std::string_view code, std::size_t rest) {
 
 }  // namespace
 
-void WriteLandFlash(TextWriter& file, std::string_view code, PlotPoint at) {
+namespace {
+
+// The two flashes differ only in what follows the Y: the land flash puts its
+// coordinates and "D03*" in one block, the drill flash ends the move first.
+void WriteFlash(TextWriter& file, std::string_view code, PlotPoint at, std::string_view ending) {
     char* p = BeginGroup(file, code, 64);
     p = Put(p, "G01X");
     p = Put(p, at.x);
     p = Put(p, "Y");
     p = Put(p, at.y);
-    p = Put(p, "D03*D02*");
+    p = Put(p, ending);
     file.Commit(p);
 }
 
+}  // namespace
+
+void WriteLandFlash(TextWriter& file, std::string_view code, PlotPoint at) {
+    WriteFlash(file, code, at, "D03*D02*");
+}
+
 void WriteDrillFlash(TextWriter& file, std::string_view code, PlotPoint at) {
-    char* p = BeginGroup(file, code, 64);
-    p = Put(p, "G01X");
-    p = Put(p, at.x);
-    p = Put(p, "Y");
-    p = Put(p, at.y);
-    p = Put(p, "*D03*D02*");
-    file.Commit(p);
+    WriteFlash(file, code, at, "*D03*D02*");
 }
 
 void WriteStroke(TextWriter& file, std::string_view code, PlotPoint from, PlotPoint to) {

@@ -5,9 +5,9 @@
 // Input: byte 0 chooses the field number (0 to 9) and the order in which a
 // DataLine is asked; byte 1 can stretch the line past 32,767 characters with
 // ASCII or double-byte filler, before or after the rest (bits 3 to 5 all set:
-// 48 + 2 x bits 0 to 2, times 600 characters; bit 6: double-byte; bit 7: after); the rest is one line
-// as it is on disk (code page 932, cut at its first LF) and is decoded the way
-// the reader decodes it.
+// 48 + 2 x bits 0 to 2, times 600 characters; bit 6: double-byte; bit 7: after); the rest is one
+// line as it is on disk (code page 932, cut at its first LF) and is decoded the way the reader
+// decodes it.
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -154,7 +154,9 @@ std::optional<T> Attempt(F f) {
     }
 }
 
-std::string Show(const std::string& line) { return "line of " + std::to_string(line.size()) + " bytes: " + line.substr(0, 200); }
+std::string Show(const std::string& line) {
+    return "line of " + std::to_string(line.size()) + " bytes: " + line.substr(0, 200);
+}
 
 }  // namespace
 }  // namespace velmora::fuzz
@@ -176,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((stretch & 0x38) == 0x38) {
         const unsigned units = 48 + 2 * (stretch & 0x07);
         std::string filler;
-        const std::string unit = (stretch & 0x40) ? "\xE3\x81\x82" : "x";  // one character either way
+        const std::string unit =
+            (stretch & 0x40) ? "\xE3\x81\x82" : "x";  // one character either way
         for (unsigned i = 0; i < units * 600; ++i) filler += unit;
         line = (stretch & 0x80) ? line + filler : filler + line;
     }
@@ -191,7 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Attempt<std::string>([&] { return std::string(PickData(job, line, k)); });
         FUZZ_CHECK(got == want, "PickData field " + std::to_string(k) + " of the " + Show(line) +
                                     " gives " + (got ? "\"" + *got + "\"" : "a failure") +
-                                    ", the rule gives " + (want ? "\"" + *want + "\"" : "a failure"));
+                                    ", the rule gives " +
+                                    (want ? "\"" + *want + "\"" : "a failure"));
         if (k >= 1) FUZZ_CHECK(job.StepName == "PickData", "step name after PickData");
     }
 
@@ -224,26 +228,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    "WholeNumber of \"" + *field + "\"");
     }
     auto expect = [&](auto got, auto want, const char* what) {
-        FUZZ_CHECK(got == want, std::string(what) + " of field " + std::to_string(n) + " of the " + Show(line));
+        FUZZ_CHECK(got == want,
+                   std::string(what) + " of field " + std::to_string(n) + " of the " + Show(line));
     };
     if (n >= 1) {
         auto intWant = field ? ReferenceInt16(value) : std::nullopt;
-        expect(Attempt<int16_t>([&] { DataLine fresh(line); return IntegerField(job, fresh, n); }), intWant, "IntegerField");
+        expect(Attempt<int16_t>([&] {
+                   DataLine fresh(line);
+                   return IntegerField(job, fresh, n);
+               }),
+               intWant, "IntegerField");
         auto floatWant = field ? ReferenceFloat(value) : std::nullopt;
-        auto floatGot = Attempt<float>([&] { DataLine fresh(line); return FloatField(job, fresh, n); });
+        auto floatGot = Attempt<float>([&] {
+            DataLine fresh(line);
+            return FloatField(job, fresh, n);
+        });
         expect(floatGot.has_value(), floatWant.has_value(), "FloatField success");
-        if (floatGot && floatWant) expect(*floatGot == *floatWant || (std::isnan(*floatGot) && std::isnan(*floatWant)), true, "FloatField");
+        if (floatGot && floatWant)
+            expect(*floatGot == *floatWant || (std::isnan(*floatGot) && std::isnan(*floatWant)),
+                   true, "FloatField");
         auto floatIntWant = floatWant ? ReferenceInt16(*floatWant) : std::nullopt;
-        expect(Attempt<int16_t>([&] { DataLine fresh(line); return FloatIntegerField(job, fresh, n); }), floatIntWant,
-               "FloatIntegerField");
+        expect(Attempt<int16_t>([&] {
+                   DataLine fresh(line);
+                   return FloatIntegerField(job, fresh, n);
+               }),
+               floatIntWant, "FloatIntegerField");
         auto zeroWant = field ? std::optional<bool>(value == 0) : std::nullopt;
-        expect(Attempt<bool>([&] { DataLine fresh(line); return ZeroField(job, fresh, n); }), zeroWant, "ZeroField");
+        expect(Attempt<bool>([&] {
+                   DataLine fresh(line);
+                   return ZeroField(job, fresh, n);
+               }),
+               zeroWant, "ZeroField");
         std::optional<double> whole = field ? ReferenceWhole(*field) : std::nullopt;
         auto directWant = whole ? ReferenceInt16(*whole) : std::nullopt;
-        expect(Attempt<int16_t>([&] { DataLine fresh(line); return DirectIntegerField(job, fresh, n); }), directWant,
-               "DirectIntegerField");
+        expect(Attempt<int16_t>([&] {
+                   DataLine fresh(line);
+                   return DirectIntegerField(job, fresh, n);
+               }),
+               directWant, "DirectIntegerField");
     }
-    expect(Attempt<int16_t>([&] { return WholeLineInteger(line); }), ReferenceInt16(ReferenceValue(line)),
-           "WholeLineInteger");
+    expect(Attempt<int16_t>([&] { return WholeLineInteger(line); }),
+           ReferenceInt16(ReferenceValue(line)), "WholeLineInteger");
     return 0;
 }

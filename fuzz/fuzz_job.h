@@ -39,10 +39,8 @@ struct JobOutcome {
 // The job folder: bin/velmora.cfg, board.pad, and a working folder two levels
 // down, so that relative names stay inside. Runs one job on the given bytes.
 class JobFolder {
-public:
-    JobFolder() : root_(TempRoot() / "job") {
-        fs::create_directories(root_ / "bin");
-    }
+  public:
+    JobFolder() : root_(TempRoot() / "job") { fs::create_directories(root_ / "bin"); }
     const fs::path& Root() const { return root_; }
 
     // `inspect` sees the job's record once the job has ended.
@@ -70,9 +68,10 @@ public:
         return outcome;
     }
 
-private:
+  private:
     static bool EndsWith(const std::string& text, const std::string& tail) {
-        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+        return text.size() >= tail.size() &&
+               text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
     }
 
     // How a run may end: success with the summary; a report in the message
@@ -83,13 +82,17 @@ private:
             "\r\n=============================\r\nＶｅｌｍｏｒａ  Version 1.21\r\n"
             "Velmora - Gerber and NC drill converter (C) The Velmora developers\r\n"
             "=============================\r\nhttps://velmora.example.com/\r\n");
-        static const std::string done = Cp932("\r\nガーバーデータ変換処理　終了\r\n\r\n\r\n出力フォルダ\r\n");
-        static const std::string folderMissing = Cp932("*** Message\r\n<ERROR>\r\n出力先のフォルダが存在しません\r\n");
+        static const std::string done =
+            Cp932("\r\nガーバーデータ変換処理　終了\r\n\r\n\r\n出力フォルダ\r\n");
+        static const std::string folderMissing =
+            Cp932("*** Message\r\n<ERROR>\r\n出力先のフォルダが存在しません\r\n");
         const std::string report = "\r\n<ERROR>\r\n==SYSTEM ERROR==\r\n";
-        FUZZ_CHECK(run.exitStatus == 0 || run.exitStatus == 1, "exit status " + std::to_string(run.exitStatus));
+        FUZZ_CHECK(run.exitStatus == 0 || run.exitStatus == 1,
+                   "exit status " + std::to_string(run.exitStatus));
         if (!run.messageFile) {
             FUZZ_CHECK(run.exitStatus == 1, "a run without message file succeeded");
-            FUZZ_CHECK(run.errors.rfind("ERROR\n", 0) == 0, "report on standard error: " + run.errors);
+            FUZZ_CHECK(run.errors.rfind("ERROR\n", 0) == 0,
+                       "report on standard error: " + run.errors);
             return;
         }
         const std::string& m = run.message;
@@ -104,8 +107,9 @@ private:
             // A report comes at most after part of the summary, never after all of it.
             static const std::string lastPart = Cp932("\r\n■ドリルデータ出力２\r\n");
             if (reported)
-                FUZZ_CHECK(m.find(lastPart) == std::string::npos || m.find(report) > m.find(lastPart),
-                           "report before a finished summary");
+                FUZZ_CHECK(
+                    m.find(lastPart) == std::string::npos || m.find(report) > m.find(lastPart),
+                    "report before a finished summary");
         }
     }
 

@@ -30,8 +30,10 @@ void CheckIndexes(const JobState& job) {
             const LineEnd& end = list[static_cast<std::size_t>(k)];
             int32_t same = 0;
             for (int16_t j = count; j >= 1; --j)
-                same += list[static_cast<std::size_t>(j)].x == end.x && list[static_cast<std::size_t>(j)].y == end.y;
-            FUZZ_CHECK(TrackEndsAt(job, side, end.x, end.y) == same, "the track-end index miscounts");
+                same += list[static_cast<std::size_t>(j)].x == end.x &&
+                        list[static_cast<std::size_t>(j)].y == end.y;
+            FUZZ_CHECK(TrackEndsAt(job, side, end.x, end.y) == same,
+                       "the track-end index miscounts");
         }
     }
 }
@@ -42,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora::fuzz;
     static JobFolder folder;
     static const std::string config = Source("examples/velmora.cfg");
-    JobOutcome run = folder.Run(std::string(reinterpret_cast<const char*>(data), size), config, CheckIndexes);
+    JobOutcome run =
+        folder.Run(std::string(reinterpret_cast<const char*>(data), size), config, CheckIndexes);
     FUZZ_CHECK(run.messageFile, "a fixed, valid configuration always gets to the message file");
     // Only the layout, the message file, the seven outputs, the two lists and
     // the fab-ready copies.

@@ -63,7 +63,8 @@ inline void ClearFolder(const fs::path& dir, std::initializer_list<std::string> 
 // Names in the folder, sorted, one per line; folders end with "/".
 inline std::string Listing(const fs::path& dir) {
     std::string all;
-    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+         ++it)
         all += fs::relative(it->path(), dir).string() + (it->is_directory() ? "/" : "") + "\n";
     return all;
 }
@@ -71,25 +72,25 @@ inline std::string Listing(const fs::path& dir) {
 // Standard error collected instead of shown, for the reports that come before
 // the message file exists.
 class CapturedErrors {
-public:
+  public:
     CapturedErrors() : old_(std::cerr.rdbuf(captured_.rdbuf())) {}
     ~CapturedErrors() { std::cerr.rdbuf(old_); }
     std::string Text() const { return captured_.str(); }
 
-private:
+  private:
     std::ostringstream captured_;
     std::streambuf* old_;
 };
 
 // Stops the run with a clear word when an expectation fails.
 // It writes to the process's standard error directly, past any capture.
-#define FUZZ_CHECK(condition, what)                                                          \
-    do {                                                                                     \
-        if (!(condition)) {                                                                  \
+#define FUZZ_CHECK(condition, what)                                                         \
+    do {                                                                                    \
+        if (!(condition)) {                                                                 \
             std::fprintf(stderr, "fuzz check failed: %s (%s)\n", std::string(what).c_str(), \
-                         #condition);                                                        \
-            std::abort();                                                                    \
-        }                                                                                    \
+                         #condition);                                                       \
+            std::abort();                                                                   \
+        }                                                                                   \
     } while (0)
 
 }  // namespace velmora::fuzz

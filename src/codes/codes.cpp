@@ -81,7 +81,8 @@ std::string CodeText(float code, bool leadingZero) {
     // Shortest form that reads back as the same float; past 7 significant
     // digits, the value rounded to 7.
     char buffer[64];
-    auto shortest = std::to_chars(buffer, buffer + sizeof buffer, code, std::chars_format::scientific);
+    auto shortest =
+        std::to_chars(buffer, buffer + sizeof buffer, code, std::chars_format::scientific);
     std::string_view form(buffer, static_cast<std::size_t>(shortest.ptr - buffer));
     std::size_t e = form.find('e');
     std::string mantissa(form.substr(0, e));
@@ -106,7 +107,8 @@ std::string CodeText(float code, bool leadingZero) {
     std::string text;
     int pointAt = exponent + 1;  // digits before the point
     if (pointAt <= 0) {
-        text = (leadingZero ? "0." : ".") + std::string(static_cast<std::size_t>(-pointAt), '0') + digits;
+        text = (leadingZero ? "0." : ".") + std::string(static_cast<std::size_t>(-pointAt), '0') +
+               digits;
     } else if (static_cast<std::size_t>(pointAt) >= digits.size()) {
         text = digits + std::string(static_cast<std::size_t>(pointAt) - digits.size(), '0');
     } else {

@@ -148,9 +148,9 @@ void ConfigFileRead(JobState& job) {
         Setter setter;
     };
     static constexpr Key kKeys[] = {
-        {'P', swPlaceSet},   {'A', flgAutoSet}, {'S', flgHojoSet}, {'H', DrillSet},
-        {'V', ValueSet},     {'F', FileNameSet}, {'Z', ZeroPlaceSet}, {'D', DCodeSet},
-        {'L', LCodeSet},     {'T', TCodeSet},   {'I', IncludeTextSet}, {'O', OutListSet},
+        {'P', swPlaceSet},   {'A', flgAutoSet},  {'S', flgHojoSet},     {'H', DrillSet},
+        {'V', ValueSet},     {'F', FileNameSet}, {'Z', ZeroPlaceSet},   {'D', DCodeSet},
+        {'L', LCodeSet},     {'T', TCodeSet},    {'I', IncludeTextSet}, {'O', OutListSet},
         {'X', FabFolderSet},
     };
     TextReader file(job.ConfigFilePath);

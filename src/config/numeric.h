@@ -30,8 +30,8 @@ inline double NumericValue(std::string_view text) {
     while (i < stop && digit(text[i])) value = value * 10 + (text[i++] - '0');
     if (i > first) {
         char next = i < text.size() ? text[i] : ',';
-        if (!digit(next) && next != ' ' && next != '\t' && next != '\n' && next != '.' && next != 'e' &&
-            next != 'E')
+        if (!digit(next) && next != ' ' && next != '\t' && next != '\n' && next != '.' &&
+            next != 'e' && next != 'E')
             return negative ? -static_cast<double>(value) : static_cast<double>(value);
     }
     return NumericValueInFull(text);

@@ -92,8 +92,8 @@ void WriteRaw(const std::string& path, const std::string& bytes) {
 void MakeFolder(const std::string& path) {
     if (platform::FolderExists(path)) return;
     std::error_code ec;
-    std::filesystem::create_directory(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                                      ec);
+    std::filesystem::create_directory(
+        std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
     if (ec || !platform::FolderExists(path))
         Fail("cannot create the fab folder " + path + ": " +
              (ec ? ec.message() : std::string("something else stands there")));
@@ -205,7 +205,7 @@ Layer TranslateLayer(const JobState& job, const LayerSpec& spec, const std::stri
             ++flashes;
             const HoleRecord* hole = nullptr;
             // The outline holds strokes alone; every other file flashes its records.
-    while (spec.role != LayerRole::Outline && ++record <= job.HoleCount) {
+            while (spec.role != LayerRole::Outline && ++record <= job.HoleCount) {
                 const HoleRecord& r = job.HoleTable[static_cast<std::size_t>(record)];
                 float land = solder ? r.solderLand : r.componentLand;
                 if (drillMap || (land > 0 && r.noLand == 0)) {
@@ -220,13 +220,15 @@ Layer TranslateLayer(const JobState& job, const LayerSpec& spec, const std::stri
             std::string expected;
             if (drillMap) {
                 entry = DrillEntry(job, *hole).entry;
-                float code = entry ? job.TCodeTable.entries[static_cast<std::size_t>(entry)].code : 0;
+                float code =
+                    entry ? job.TCodeTable.entries[static_cast<std::size_t>(entry)].code : 0;
                 expected = CodeText(code, false);
                 source = "T" + op.code;
             } else {
                 entry = LandEntry(job, solder ? hole->solderLand : hole->componentLand);
-                expected = entry ? CodeText(job.LCodeTable.entries[static_cast<std::size_t>(entry)].code)
-                                 : std::string();
+                expected =
+                    entry ? CodeText(job.LCodeTable.entries[static_cast<std::size_t>(entry)].code)
+                          : std::string();
                 source = "D" + op.code;
             }
             if (op.code != expected) Mismatch(path, flashes, "flash has another code");
@@ -310,16 +312,17 @@ std::vector<DrillFile> TranslateDrill(const JobState& job, const std::string& ba
         if (at.x != line.x || at.y != line.y) Mismatch(path, n + 1, "hole lies elsewhere");
         DrillChoice choice = DrillEntry(job, record);
         const CodeEntry* entry =
-            choice.entry ? &job.TCodeTable.entries[static_cast<std::size_t>(choice.entry)] : nullptr;
+            choice.entry ? &job.TCodeTable.entries[static_cast<std::size_t>(choice.entry)]
+                         : nullptr;
         std::optional<int16_t> tool = RoundToInt16(entry ? entry->code : 0.0f);
         if (!tool || *tool != line.tool) Mismatch(path, n + 1, "hole has another tool");
         DrillFile& file = files[choice.through ? 0 : 1];
         if (!entry || !(entry->size > 0)) {
-            problems.lines.push_back(
-                file.fabName + ": hole at " + At(line.x, line.y) + ": " +
-                (entry ? "T" + CodeText(entry->code) + " has the size " + CodeText(entry->size) + " mm"
-                       : std::string("no drill tool fits it (T0)")) +
-                "; left out");
+            problems.lines.push_back(file.fabName + ": hole at " + At(line.x, line.y) + ": " +
+                                     (entry ? "T" + CodeText(entry->code) + " has the size " +
+                                                  CodeText(entry->size) + " mm"
+                                            : std::string("no drill tool fits it (T0)")) +
+                                     "; left out");
             problems.marks.push_back({true, line.x, line.y, 0, 0});
             continue;
         }
@@ -369,7 +372,8 @@ std::string ReportText(const JobState& job, const Translation& t, const std::str
         if (d.holes.empty()) {
             if (!missing) line("Not written");
             missing = true;
-            line(std::string("  ") + (d.plated ? "plated" : "non-plated") + " holes: there are none");
+            line(std::string("  ") + (d.plated ? "plated" : "non-plated") +
+                 " holes: there are none");
         }
     line("");
     line("Apertures");
@@ -388,9 +392,8 @@ std::string ReportText(const JobState& job, const Translation& t, const std::str
         for (const fab::Hole& h : d.holes) ++counts[h.tool];
         for (std::size_t n = 0; n < d.tools.size(); ++n)
             line("  " + Padded(d.fabName, 24) + Padded("T" + std::to_string(d.tools[n].number), 8) +
-                 fab::SizeText(d.tools[n].size) + " mm  " + std::to_string(counts[n]) + (counts[n] == 1 ? " hole  (" : " holes  (") +
-                 d.tools[n].source +
-                 " of the job)");
+                 fab::SizeText(d.tools[n].size) + " mm  " + std::to_string(counts[n]) +
+                 (counts[n] == 1 ? " hole  (" : " holes  (") + d.tools[n].source + " of the job)");
     }
     line("");
     line("Remapped codes");
@@ -398,8 +401,8 @@ std::string ReportText(const JobState& job, const Translation& t, const std::str
     auto remapped = [&](const std::string& file, const Aperture& a, char letter) {
         if (a.reason.empty()) return;
         any = true;
-        line("  " + Padded(file, 24) + a.source + " (" + fab::SizeText(a.size) + " mm) -> " + letter +
-             std::to_string(a.number) + ": " + a.reason);
+        line("  " + Padded(file, 24) + a.source + " (" + fab::SizeText(a.size) + " mm) -> " +
+             letter + std::to_string(a.number) + ": " + a.reason);
     };
     for (const Layer& layer : t.layers)
         for (const Aperture& a : layer.apertures) remapped(layer.fabName, a, 'D');
@@ -424,7 +427,8 @@ void CheckNoClash(const JobState& job, const std::vector<std::string>& paths) {
             kept.push_back({"output file " + std::to_string(n), OutputPath(job, job.FileNames[n])});
     for (std::size_t n = 1; n <= 2; ++n)
         if (!job.OutListNames[n].empty())
-            kept.push_back({"list file " + std::to_string(n), OutputPath(job, job.OutListNames[n])});
+            kept.push_back(
+                {"list file " + std::to_string(n), OutputPath(job, job.OutListNames[n])});
     for (const std::string& path : paths)
         for (const auto& [what, other] : kept)
             if (!other.empty() && platform::SameFile(path, other))
@@ -459,7 +463,8 @@ void FabCopies(JobState& job) {
     job.StepName = "FabCopies";
     const std::string base = BaseName(job);
     Translation t;
-    for (const LayerSpec& spec : kLayers) t.layers.push_back(TranslateLayer(job, spec, base, t.problems));
+    for (const LayerSpec& spec : kLayers)
+        t.layers.push_back(TranslateLayer(job, spec, base, t.problems));
     t.drills = TranslateDrill(job, base, t.problems);
 
     // Every text is made before the first file is written, so a copy that
@@ -479,8 +484,9 @@ void FabCopies(JobState& job) {
     job.StepName = "FabPreview";
     std::vector<const Layer*> shown;
     for (const Layer& layer : t.layers)
-        if (layer.present && (layer.role == LayerRole::CopperBottom ||
-                              layer.role == LayerRole::CopperTop || layer.role == LayerRole::Outline))
+        if (layer.present &&
+            (layer.role == LayerRole::CopperBottom || layer.role == LayerRole::CopperTop ||
+             layer.role == LayerRole::Outline))
             shown.push_back(&layer);
     outputs.push_back({"FabPreview", base + kPreviewSuffix,
                        fab::PreviewSvg(base + " - Velmora preview", shown,

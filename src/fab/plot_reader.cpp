@@ -70,7 +70,8 @@ std::vector<PlotOp> ReadPlotText(std::string_view text, const std::string& what)
         if (block == "G01X0Y0") {
             std::string_view stop = next("M00 or M02");
             if (stop != "M00" && stop != "M02")
-                Unreadable(what, "a move to the origin is followed by \"" + std::string(stop) + "\"");
+                Unreadable(what,
+                           "a move to the origin is followed by \"" + std::string(stop) + "\"");
             continue;
         }
         if (!block.starts_with("D") || block.find_first_of("GXYM") != std::string_view::npos)
@@ -129,11 +130,13 @@ std::vector<DrillLine> ReadDrillText(std::string_view text, std::string_view hea
             if (lines.empty() || lines[0] != head) Unreadable(what, "its head text differs");
             ++i;
         } else {
-            if (lines.empty() || !lines[0].starts_with(head)) Unreadable(what, "its head text differs");
+            if (lines.empty() || !lines[0].starts_with(head))
+                Unreadable(what, "its head text differs");
             lines[0].remove_prefix(head.size());
         }
     }
-    if (lines.size() < i + 3 || lines[i] != "G90" || lines[i + 1] != "X0Y0" || lines.back() != "M02")
+    if (lines.size() < i + 3 || lines[i] != "G90" || lines[i + 1] != "X0Y0" ||
+        lines.back() != "M02")
         Unreadable(what, "it is not framed by G90, X0Y0 and M02");
     std::vector<DrillLine> holes;
     int32_t tool = 0;
@@ -149,7 +152,8 @@ std::vector<DrillLine> ReadDrillText(std::string_view text, std::string_view hea
         }
         DrillLine hole;
         hole.tool = tool;
-        if (!line.starts_with("X")) Unreadable(what, "line " + std::to_string(n + 1) + " is no hole");
+        if (!line.starts_with("X"))
+            Unreadable(what, "line " + std::to_string(n + 1) + " is no hole");
         line.remove_prefix(1);
         if (!TakeNumber(line, hole.x) || !line.starts_with("Y"))
             Unreadable(what, "line " + std::to_string(n + 1) + " is no hole");

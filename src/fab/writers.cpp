@@ -40,11 +40,20 @@ std::string Xml(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -98,8 +107,9 @@ std::string GerberText(const Layer& layer) {
 
 std::string ExcellonText(const DrillFile& drill) {
     std::string out = "M48\r\n";
-    out += "; Velmora " + std::string(kVersion) + " fab-ready copy: " +
-           (drill.plated ? "plated" : "non-plated") + " holes, from " + drill.sourceName + "\r\n";
+    out += "; Velmora " + std::string(kVersion) +
+           " fab-ready copy: " + (drill.plated ? "plated" : "non-plated") + " holes, from " +
+           drill.sourceName + "\r\n";
     out += drill.plated ? "; #@! TF.FileFunction,Plated,1,2,PTH\r\n"
                         : "; #@! TF.FileFunction,NonPlated,1,2,NPTH\r\n";
     out += "FMAT,2\r\nMETRIC\r\n";
@@ -157,8 +167,9 @@ std::string PreviewSvg(const std::string& title, const std::vector<const Layer*>
     std::string width = Millimetres(maxX - minX), height = Millimetres(maxY - minY);
 
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "mm\" height=\"" + height +
-           "mm\" viewBox=\"" + X(minX) + " " + Y(maxY) + " " + width + " " + height + "\">\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "mm\" height=\"" +
+           height + "mm\" viewBox=\"" + X(minX) + " " + Y(maxY) + " " + width + " " + height +
+           "\">\n";
     out += "<title>" + Xml(title) + "</title>\n";
     out += "<rect x=\"" + X(minX) + "\" y=\"" + Y(maxY) + "\" width=\"" + width + "\" height=\"" +
            height + "\" fill=\"#1d3b2a\"/>\n";
@@ -166,9 +177,16 @@ std::string PreviewSvg(const std::string& title, const std::vector<const Layer*>
         const char* colour = "#e8d44d";
         const char* extra = "";
         switch (layer->role) {
-            case LayerRole::CopperBottom: colour = "#3f7fe0"; extra = " opacity=\"0.85\""; break;
-            case LayerRole::CopperTop: colour = "#e0523f"; extra = " opacity=\"0.7\""; break;
-            default: break;
+            case LayerRole::CopperBottom:
+                colour = "#3f7fe0";
+                extra = " opacity=\"0.85\"";
+                break;
+            case LayerRole::CopperTop:
+                colour = "#e0523f";
+                extra = " opacity=\"0.7\"";
+                break;
+            default:
+                break;
         }
         out += "<g id=\"" + Xml(layer->fabName) + "\" fill=\"" + colour + "\" stroke=\"" + colour +
                "\" stroke-linecap=\"round\"" + extra + ">\n";
@@ -193,8 +211,9 @@ std::string PreviewSvg(const std::string& title, const std::vector<const Layer*>
         out += "</g>\n";
     }
     if (!leftOut.empty()) {
-        out += "<g id=\"left-out\" fill=\"none\" stroke=\"#ff30ff\" stroke-width=\"0.15\" "
-               "stroke-dasharray=\"0.4 0.25\">\n";
+        out +=
+            "<g id=\"left-out\" fill=\"none\" stroke=\"#ff30ff\" stroke-width=\"0.15\" "
+            "stroke-dasharray=\"0.4 0.25\">\n";
         for (const Mark& m : leftOut) {
             if (m.point)
                 out += "<circle cx=\"" + X(m.x1) + "\" cy=\"" + Y(m.y1) + "\" r=\"0.5\"/>\n";

@@ -119,12 +119,14 @@ void CheckNoClash(const JobState& job) {
     std::vector<Named> outputs;
     for (std::size_t n = 1; n <= 7; ++n)
         if (!job.FileNames[n].empty())
-            outputs.push_back({"output file " + std::to_string(n) + " (" + OutputRole(static_cast<int>(n)) + ")",
-                               OutputPath(job, job.FileNames[n])});
+            outputs.push_back(
+                {"output file " + std::to_string(n) + " (" + OutputRole(static_cast<int>(n)) + ")",
+                 OutputPath(job, job.FileNames[n])});
     std::vector<Named> lists;
     for (std::size_t n = 1; n <= 2; ++n)
         if (!job.OutListNames[n].empty())
-            lists.push_back({"list file " + std::to_string(n), OutputPath(job, job.OutListNames[n])});
+            lists.push_back(
+                {"list file " + std::to_string(n), OutputPath(job, job.OutListNames[n])});
 
     auto check = [](const Named& written, const Named& kept) {
         if (!kept.path.empty() && platform::SameFile(written.path, kept.path))

@@ -18,7 +18,6 @@
 
 namespace velmora {
 
-
 void StartJob(JobState& job, const std::string& argumentText, const std::string& executablePath) {
     job.StepName = "StartJob";
     job.PixelSizes = kPixelSizes;
@@ -81,9 +80,7 @@ std::string ReportLine(const std::string& text) {
 // A failure with no message file to go to. It gets the error box, whose text
 // also reaches standard error: a user whom the layout editor started without
 // a console sees the box, a batch caller reads the same lines.
-void ReportWithoutMessageFile(const std::string& text) {
-    platform::ShowMessageBox(text, "ERROR");
-}
+void ReportWithoutMessageFile(const std::string& text) { platform::ShowMessageBox(text, "ERROR"); }
 
 // A failure while the report or the banner is written is not caught again by
 // the job: the process ends with a word of its own.

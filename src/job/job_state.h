@@ -17,7 +17,7 @@ namespace velmora {
 // Any run-time failure of the job. Caught by the guard of Main, which turns it
 // into the error report; the description becomes line 3 of that report.
 class JobFailure : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

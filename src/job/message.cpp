@@ -17,7 +17,8 @@ TextWriter* List(JobState& job, int number) {
 void WriteMessage(JobState& job, std::string_view text) {
     job.MessageFile->WriteLine(text);
     for (int n = 1; n <= 2; ++n) {
-        if (job.ListSelector != n || job.OutListNames[static_cast<std::size_t>(n)].empty()) continue;
+        if (job.ListSelector != n || job.OutListNames[static_cast<std::size_t>(n)].empty())
+            continue;
         if (TextWriter* list = List(job, n)) list->WriteLine(text);
     }
 }
@@ -27,7 +28,8 @@ void OutListFileOpen(JobState& job) {
     const std::string& name1 = job.OutListNames[1];
     const std::string& name2 = job.OutListNames[2];
     if (!name1.empty()) {
-        job.OutList1 = std::make_unique<TextWriter>(OutputPath(job, name1), TextWriter::Mode::Create);
+        job.OutList1 =
+            std::make_unique<TextWriter>(OutputPath(job, name1), TextWriter::Mode::Create);
         job.OutList1->FlushEachLine();
         job.OutList1->ReplaceUnencodable();
     }
@@ -35,7 +37,8 @@ void OutListFileOpen(JobState& job) {
     job.OutListsShared = !name1.empty() && !name2.empty() &&
                          platform::SameFile(OutputPath(job, name1), OutputPath(job, name2));
     if (!name2.empty() && !job.OutListsShared) {
-        job.OutList2 = std::make_unique<TextWriter>(OutputPath(job, name2), TextWriter::Mode::Create);
+        job.OutList2 =
+            std::make_unique<TextWriter>(OutputPath(job, name2), TextWriter::Mode::Create);
         job.OutList2->FlushEachLine();
         job.OutList2->ReplaceUnencodable();
     }

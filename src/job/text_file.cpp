@@ -141,12 +141,14 @@ TextWriter::~TextWriter() {
 void TextWriter::WriteEncoded(std::string_view text) {
     if (platform::EncodeCp932(text, encoded_)) return Put(encoded_.data(), encoded_.size());
     if (!replaceUnencodable_)
-        Fail("the text \"" + std::string(text) + "\" cannot be written in code page 932 to " + path_);
+        Fail("the text \"" + std::string(text) + "\" cannot be written in code page 932 to " +
+             path_);
     // One character at a time, each one the code page lacks as "?".
     std::string one;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t next = i + 1;
-        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
         if (platform::EncodeCp932(text.substr(i, next - i), one))
             Put(one.data(), one.size());
         else

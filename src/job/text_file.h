@@ -14,7 +14,7 @@
 namespace velmora {
 
 class TextReader {
-public:
+  public:
     // Opens the file for reading; a file that cannot be opened is a job failure.
     explicit TextReader(const std::string& path);
     ~TextReader();
@@ -27,7 +27,7 @@ public:
     std::string_view ReadLine();
     void Close();
 
-private:
+  private:
     bool Fill();
     // Reads on when the buffer is used up; true when the file is too.
     bool AtEndOfFile();
@@ -57,7 +57,7 @@ inline bool IsAsciiText(std::string_view text) {
 }
 
 class TextWriter {
-public:
+  public:
     enum class Mode { Create, Append };
     // Opens the file for output (created or replaced) or for appending; a file
     // that cannot be opened is a job failure.
@@ -99,7 +99,7 @@ public:
     // Flushes and closes; any error on the way is a job failure.
     void Close();
 
-private:
+  private:
     static constexpr std::size_t kBufferSize = 1 << 18;
     void Put(const char* data, std::size_t size) {
         if (used_ + size > kBufferSize) {

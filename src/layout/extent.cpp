@@ -7,8 +7,8 @@ namespace velmora {
 
 namespace {
 
-void AddEnd(std::vector<LineEnd>& list, int16_t& count, std::unordered_map<uint32_t, int32_t>& index,
-            int16_t x, int16_t y) {
+void AddEnd(std::vector<LineEnd>& list, int16_t& count,
+            std::unordered_map<uint32_t, int32_t>& index, int16_t x, int16_t y) {
     if (static_cast<std::size_t>(count) + 1 >= list.size())
         Fail("the layout data file grew while it was read: a track-end list is full");
     ++count;

@@ -59,7 +59,9 @@ struct Searched {
     }
 };
 
-std::string_view FirstCharDropped(std::string_view text) { return text.substr(CharOffset(text, 2)); }
+std::string_view FirstCharDropped(std::string_view text) {
+    return text.substr(CharOffset(text, 2));
+}
 
 std::string_view LastCharDropped(std::string_view text) {
     if (text.empty()) return text;
@@ -185,7 +187,9 @@ std::string_view DataLine::WalkedField(JobState& job, int n) {
 int16_t IntegerField(JobState& job, DataLine& line, int n) {
     std::string_view field = line.Field(job, n);
     std::optional<int16_t> value = RoundToInt16(NumericValue(field));
-    if (!value) FieldFailure(line.Text(), n, field, "does not fit a signed 16-bit integer (-32768 to 32767)");
+    if (!value)
+        FieldFailure(line.Text(), n, field,
+                     "does not fit a signed 16-bit integer (-32768 to 32767)");
     return *value;
 }
 
@@ -201,18 +205,24 @@ int16_t FloatIntegerField(JobState& job, DataLine& line, int n) {
     std::optional<float> number = ToFloat32(NumericValue(field));
     if (!number) FieldFailure(line.Text(), n, field, "lies beyond the range of a 32-bit float");
     std::optional<int16_t> value = RoundToInt16(*number);
-    if (!value) FieldFailure(line.Text(), n, field, "does not fit a signed 16-bit integer (-32768 to 32767)");
+    if (!value)
+        FieldFailure(line.Text(), n, field,
+                     "does not fit a signed 16-bit integer (-32768 to 32767)");
     return *value;
 }
 
-bool ZeroField(JobState& job, DataLine& line, int n) { return NumericValue(line.Field(job, n)) == 0; }
+bool ZeroField(JobState& job, DataLine& line, int n) {
+    return NumericValue(line.Field(job, n)) == 0;
+}
 
 int16_t DirectIntegerField(JobState& job, DataLine& line, int n) {
     std::string_view field = line.Field(job, n);
     std::optional<double> number = WholeNumber(field);
     if (!number) FieldFailure(line.Text(), n, field, "is not a number");
     std::optional<int16_t> value = RoundToInt16(*number);
-    if (!value) FieldFailure(line.Text(), n, field, "does not fit a signed 16-bit integer (-32768 to 32767)");
+    if (!value)
+        FieldFailure(line.Text(), n, field,
+                     "does not fit a signed 16-bit integer (-32768 to 32767)");
     return *value;
 }
 

@@ -17,7 +17,7 @@ std::string_view PickData(JobState& job, std::string_view line, int n);
 // the fields before it exactly as PickData does; the walk is kept, so asking
 // for several fields of one line walks it once.
 class DataLine {
-public:
+  public:
     explicit DataLine(std::string_view text) : text_(text) {}
     std::string_view Text() const { return text_; }
     std::string_view Field(JobState& job, int n) {
@@ -30,7 +30,7 @@ public:
         return text_.substr(start, comma_[n] - start);
     }
 
-private:
+  private:
     static constexpr int kKept = 8;
     void ScanPlainFields();
     std::string_view WalkedField(JobState& job, int n);
@@ -41,11 +41,11 @@ private:
     // comma_[k] (the line's size for the appended comma). -1 until scanned.
     int plain_ = -1;
     uint16_t comma_[kKept + 1];
-    int walked_ = 0;                 // fields walked so far
-    std::size_t lastEnd_ = 0;        // byte index of the comma after field walked_
-    std::size_t previousEnd_ = 0;    // the same after field walked_ - 1
+    int walked_ = 0;               // fields walked so far
+    std::size_t lastEnd_ = 0;      // byte index of the comma after field walked_
+    std::size_t previousEnd_ = 0;  // the same after field walked_ - 1
     bool lastQuoted_ = false;
-    std::size_t quote_ = 0;          // first double quote at or after the walk, or npos
+    std::size_t quote_ = 0;  // first double quote at or after the walk, or npos
     bool quoteKnown_ = false;
     std::size_t ends_[kKept + 1]{};  // the same after field k, for the first fields
     bool quoted_[kKept + 1]{};

@@ -105,9 +105,10 @@ void FileDataCount(JobState& job) {
     }
     file.Close();
     job.HoleTable.assign(static_cast<std::size_t>(holeLines) + 1, HoleRecord{});
-    job.BottomLineEnds.assign(static_cast<std::size_t>(Twice(bottomLines, "bottom track lines")) + 1,
-                              LineEnd{});
-    job.TopLineEnds.assign(static_cast<std::size_t>(Twice(topLines, "top track lines")) + 1, LineEnd{});
+    job.BottomLineEnds.assign(
+        static_cast<std::size_t>(Twice(bottomLines, "bottom track lines")) + 1, LineEnd{});
+    job.TopLineEnds.assign(static_cast<std::size_t>(Twice(topLines, "top track lines")) + 1,
+                           LineEnd{});
     job.HoleCount = 0;
     job.HoleIndex.clear();
     job.HoleIndex.reserve(static_cast<std::size_t>(holeLines));

@@ -39,11 +39,16 @@ inline Classified ClassifyLine(std::string_view line) {
         Section section;
     };
     static constexpr Head kHeads[] = {
-        {"*** Pitch", Section::Pitch},           {"*** Type", Section::Type},
-        {"*** Area", Section::Area},             {"*** Parts", Section::Parts},
-        {"*** ThruHole", Section::ThruHole},     {"*** JumperHole", Section::JumperHole},
-        {"*** Hole", Section::Hole},             {"*** BottomLine", Section::BottomLine},
-        {"*** BottomFill", Section::BottomFill}, {"*** TopLine", Section::TopLine},
+        {"*** Pitch", Section::Pitch},
+        {"*** Type", Section::Type},
+        {"*** Area", Section::Area},
+        {"*** Parts", Section::Parts},
+        {"*** ThruHole", Section::ThruHole},
+        {"*** JumperHole", Section::JumperHole},
+        {"*** Hole", Section::Hole},
+        {"*** BottomLine", Section::BottomLine},
+        {"*** BottomFill", Section::BottomFill},
+        {"*** TopLine", Section::TopLine},
         {"*** TopFill", Section::TopFill},
     };
     for (const Head& head : kHeads)

@@ -45,12 +45,18 @@ constexpr SectionWriter kOutputFillPatan2{Writer::Fill, 2, 2, "OutputPatan2"};
 
 const SectionWriter* WriterFor(Section section) {
     switch (section) {
-        case Section::Area: return &kOutputBoard;
-        case Section::BottomLine: return &kOutputPatan1;
-        case Section::BottomFill: return &kOutputFillPatan1;
-        case Section::TopLine: return &kOutputPatan2;
-        case Section::TopFill: return &kOutputFillPatan2;
-        default: return nullptr;
+        case Section::Area:
+            return &kOutputBoard;
+        case Section::BottomLine:
+            return &kOutputPatan1;
+        case Section::BottomFill:
+            return &kOutputFillPatan1;
+        case Section::TopLine:
+            return &kOutputPatan2;
+        case Section::TopFill:
+            return &kOutputFillPatan2;
+        default:
+            return nullptr;
     }
 }
 
@@ -117,7 +123,8 @@ std::string RunSection(JobState& job, const SectionWriter& writer, TextReader& l
             if (writer.kind == Writer::Board) file->WriteLine(atEnd ? kStopTrailer : kEndTrailer);
             if (writer.kind == Writer::Fill) file->WriteLine(kStopTrailer);
             file->Close();
-            if (writer.kind == Writer::Board) outline.trailerEnd = platform::FileSize(OutputPath(job, job.FileNames[7]));
+            if (writer.kind == Writer::Board)
+                outline.trailerEnd = platform::FileSize(OutputPath(job, job.FileNames[7]));
             return atEnd ? std::string() : std::string(held);
         }
     }
@@ -137,8 +144,10 @@ void HojoLand(JobState& job, TextWriter& file, int16_t x, int16_t y, int16_t oth
     double divisor = (sx == 0 || sy == 0) ? 1.0 : static_cast<double>(1.4f);
     // The offsets belong to a stroke: they are worked out only when one is due.
     auto offset = [&](int sign) {
-        std::optional<int32_t> value = RoundToInt32(sign * static_cast<double>(length) / divisor * 1000);
-        if (!value) Fail("the auxiliary land length " + std::to_string(length) + " mm does not fit");
+        std::optional<int32_t> value =
+            RoundToInt32(sign * static_cast<double>(length) / divisor * 1000);
+        if (!value)
+            Fail("the auxiliary land length " + std::to_string(length) + " mm does not fit");
         return *value;
     };
     auto stroke = [&] {

@@ -13,7 +13,8 @@ namespace {
 // The tool of a record: its own drill size, or the default of the pitch class
 // (which never counts as through).
 float ToolFor(JobState& job, const HoleRecord& record) {
-    if (record.drill != 0) return HoleCode(job, static_cast<float>(record.drill / 10.0), record.through);
+    if (record.drill != 0)
+        return HoleCode(job, static_cast<float>(record.drill / 10.0), record.through);
     if (job.PitchClass < 0 || job.PitchClass >= kPitchClasses)
         Fail("the pitch class " + std::to_string(job.PitchClass) +
              " of the layout has no default drill size (0 to 2)");
@@ -40,8 +41,7 @@ void OutputHoleH(JobState& job) {
         const HoleRecord& record = job.HoleTable[static_cast<std::size_t>(n)];
         float code = ToolFor(job, record);
         std::optional<int16_t> tool = RoundToInt16(code);
-        if (!tool)
-            Fail("the T code " + CodeText(code) + " does not fit a signed 16-bit integer");
+        if (!tool) Fail("the T code " + CodeText(code) + " does not fit a signed 16-bit integer");
         if (*tool != previous) {
             file->Write("T");
             file->WriteNumber(*tool);

@@ -57,8 +57,10 @@ char* Put(char* at, std::string_view text) {
 // are millions of them.
 char* Put(char* at, int32_t value) {
     static constexpr char kPairs[] =
-        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+        "000102030405060708091011121314151617181920212223242526272829303132333435363738394041424344"
+        "4546474849"
+        "505152535455565758596061626364656667686970717273747576777879808182838485868788899091929394"
+        "9596979899";
     uint32_t magnitude = static_cast<uint32_t>(value);
     if (value < 0) {
         *at++ = '-';
@@ -110,24 +112,28 @@ char* BeginGroup(TextWriter& file, std::string_view code, std::size_t rest) {
 
 }  // namespace
 
-void WriteLandFlash(TextWriter& file, std::string_view code, PlotPoint at) {
+namespace {
+
+// The two flashes differ only in what follows the Y: the land flash puts its
+// coordinates and "D03*" in one block, the drill flash ends the move first.
+void WriteFlash(TextWriter& file, std::string_view code, PlotPoint at, std::string_view ending) {
     char* p = BeginGroup(file, code, 64);
     p = Put(p, "G01X");
     p = Put(p, at.x);
     p = Put(p, "Y");
     p = Put(p, at.y);
-    p = Put(p, "D03*D02*");
+    p = Put(p, ending);
     file.Commit(p);
 }
 
+}  // namespace
+
+void WriteLandFlash(TextWriter& file, std::string_view code, PlotPoint at) {
+    WriteFlash(file, code, at, "D03*D02*");
+}
+
 void WriteDrillFlash(TextWriter& file, std::string_view code, PlotPoint at) {
-    char* p = BeginGroup(file, code, 64);
-    p = Put(p, "G01X");
-    p = Put(p, at.x);
-    p = Put(p, "Y");
-    p = Put(p, at.y);
-    p = Put(p, "*D03*D02*");
-    file.Commit(p);
+    WriteFlash(file, code, at, "*D03*D02*");
 }
 
 void WriteStroke(TextWriter& file, std::string_view code, PlotPoint from, PlotPoint to) {

@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
-#include <climits>
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -113,7 +113,7 @@ namespace {
 
 // One converter per direction, opened on first use and kept for the process.
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~Converter() {
         if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
@@ -145,7 +145,7 @@ public:
         return true;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 

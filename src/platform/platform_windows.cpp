@@ -1,6 +1,8 @@
 // Windows implementation of the operating-system layer. Paths reach the system
 // as UTF-16 through the wide-character APIs, so folders with Japanese names work
 // whatever the user's ANSI code page is.
+#include "platform/platform_windows.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -12,7 +14,6 @@
 #include <system_error>
 
 #include "platform/platform.h"
-#include "platform/platform_windows.h"
 
 namespace velmora::platform {
 
@@ -81,8 +82,8 @@ bool Identity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
 
 std::wstring Widen(std::string_view utf8) {
     if (utf8.empty()) return {};
-    int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                   nullptr, 0);
+    int size =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
     return wide;

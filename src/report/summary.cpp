@@ -40,7 +40,8 @@ void ToolLines(JobState& job, bool through) {
 }
 
 void FileLine(JobState& job, const char* label, int n) {
-    WriteMessage(job, std::string(label) + "\"" + job.FileNames[static_cast<std::size_t>(n)] + "\"");
+    WriteMessage(job,
+                 std::string(label) + "\"" + job.FileNames[static_cast<std::size_t>(n)] + "\"");
 }
 
 void DrillPart(JobState& job, const char* title, const char* separator, int fileNumber) {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <iterator>
+#include <map>
 
 #include "support/sandbox.h"
 
@@ -22,17 +22,17 @@ const std::string kSampleBoard = Slurp(fs::path(VELMORA_EXAMPLES) / "board.pad")
 
 // Everything the job itself writes for the sample configuration.
 const char* const kJobFiles[] = {
-    "board-copper-bottom.gbr", "board-copper-top.gbr", "board-mask-bottom.gbr",
-    "board-mask-top.gbr",      "board-drill.nc",       "board-drill.gbr",
-    "board-outline.gbr",       "board-photoplot.lst",  "board-drill.lst",
-    "board_.pas",
+    "board-copper-bottom.gbr", "board-copper-top.gbr",
+    "board-mask-bottom.gbr",   "board-mask-top.gbr",
+    "board-drill.nc",          "board-drill.gbr",
+    "board-outline.gbr",       "board-photoplot.lst",
+    "board-drill.lst",         "board_.pas",
 };
 
 const char* const kFabFiles[] = {
-    "board.gbl",           "board.gtl",         "board.gbs",
-    "board.gts",           "board.gko",         "board-drill-map.gbr",
-    "board-plated.drl",    "board-nonplated.drl", "board-preview.svg",
-    "board-fab.txt",
+    "board.gbl",         "board.gtl",           "board.gbs",        "board.gts",
+    "board.gko",         "board-drill-map.gbr", "board-plated.drl", "board-nonplated.drl",
+    "board-preview.svg", "board-fab.txt",
 };
 
 std::map<std::string, std::string> JobFiles(const Sandbox& box) {
@@ -65,7 +65,8 @@ TEST(FabCopies, TheJobsOwnFilesStayByteForByte) {
     RunSampleTwice(runs, kSampleConfig);
     EXPECT_EQ(runs.withKey.exitStatus, 0) << runs.withKey.err;
     EXPECT_EQ(JobFiles(runs.box), runs.without);
-    for (const char* name : kFabFiles) EXPECT_TRUE(runs.box.Exists(std::string("fab/") + name)) << name;
+    for (const char* name : kFabFiles)
+        EXPECT_TRUE(runs.box.Exists(std::string("fab/") + name)) << name;
     // The report is UTF-8 and names the renumbered drill tools of the drill map.
     std::string report = runs.box.Read("fab/board-fab.txt");
     EXPECT_NE(report.find("  board-drill-map.gbr     T2 (0.800 mm) -> D10: a drill tool number, "
@@ -76,7 +77,8 @@ TEST(FabCopies, TheJobsOwnFilesStayByteForByte) {
 }
 
 TEST(FabCopies, WithoutTheKeyOrWithSelectorZeroNothingIsMade) {
-    for (const char* line : {">X0\r\n", ">X0 fab\r\n", ">X2 fab\r\n> X1 fab\r\n>x1 fab\r\n>X0\r\n"}) {
+    for (const char* line :
+         {">X0\r\n", ">X0 fab\r\n", ">X2 fab\r\n> X1 fab\r\n>x1 fab\r\n>X0\r\n"}) {
         SCOPED_TRACE(line);
         SampleRuns runs;
         RunSampleTwice(runs, kSampleConfig + line);
@@ -158,7 +160,8 @@ TEST(FabCopies, WithEmptyCodeTablesEveryLandAndHoleIsAProblem) {
     Sandbox box;
     // A through hole with lands at (0, 4) and a bare hole at (10, 0): MinX 0,
     // MaxY 4, no margin, so they plot at (0, 0) and (2540, 1016).
-    box.Write("board.pad", "*** Pitch\r\n0\r\n*** ThruHole\r\n0,4,10,10,8\r\n*** Hole\r\n10,0,30\r\n");
+    box.Write("board.pad",
+              "*** Pitch\r\n0\r\n*** ThruHole\r\n0,4,10,10,8\r\n*** Hole\r\n10,0,30\r\n");
     box.WriteConfig(
         ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n"
         ">F7 o.gbr\r\n>X1 fab\r\n");
@@ -170,14 +173,19 @@ TEST(FabCopies, WithEmptyCodeTablesEveryLandAndHoleIsAProblem) {
                           "  non-plated holes: there are none\r\n"),
               std::string::npos)
         << report;
-    const std::string land = ": flash at X0.000 Y0.000 mm: no aperture fits the land (D*); left out\r\n";
+    const std::string land =
+        ": flash at X0.000 Y0.000 mm: no aperture fits the land (D*); left out\r\n";
     EXPECT_TRUE(report.ends_with(
         "Problems\r\n"
-        "  board.gbl" + land + "  board.gtl" + land + "  board.gbs" + land + "  board.gts" + land +
-        "  board-drill-map.gbr: flash at X0.000 Y0.000 mm: no drill tool fits the hole (T0); left out\r\n"
-        "  board-drill-map.gbr: flash at X2.540 Y1.016 mm: no drill tool fits the hole (T0); left out\r\n"
+        "  board.gbl" +
+        land + "  board.gtl" + land + "  board.gbs" + land + "  board.gts" + land +
+        "  board-drill-map.gbr: flash at X0.000 Y0.000 mm: no drill tool fits the hole (T0); left "
+        "out\r\n"
+        "  board-drill-map.gbr: flash at X2.540 Y1.016 mm: no drill tool fits the hole (T0); left "
+        "out\r\n"
         "  board-plated.drl: hole at X0.000 Y0.000 mm: no drill tool fits it (T0); left out\r\n"
-        "  board-nonplated.drl: hole at X2.540 Y1.016 mm: no drill tool fits it (T0); left out\r\n"))
+        "  board-nonplated.drl: hole at X2.540 Y1.016 mm: no drill tool fits it (T0); left "
+        "out\r\n"))
         << report;
     EXPECT_FALSE(box.Exists("fab/board-plated.drl"));
     EXPECT_FALSE(box.Exists("fab/board-nonplated.drl"));
@@ -219,8 +227,9 @@ TEST(FabCopies, RenumberedCodesAndProblemsAreReported) {
     EXPECT_TRUE(report.ends_with(remapped)) << report;
     // The copy itself: both sizes of D10 defined, the "D*" stroke gone.
     std::string gbl = box.Read("fab/board.gbl");
-    EXPECT_NE(gbl.find("%ADD10C,1.200*%\r\n%ADD11C,1.600*%\r\n%ADD12C,0.200*%\r\n%ADD13C,0.300*%\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        gbl.find("%ADD10C,1.200*%\r\n%ADD11C,1.600*%\r\n%ADD12C,0.200*%\r\n%ADD13C,0.300*%\r\n"),
+        std::string::npos)
         << gbl;
     EXPECT_EQ(gbl.find("X3040Y5580"), std::string::npos) << gbl;
 }
@@ -242,7 +251,8 @@ TEST(FabCopies, ADCodeWithTwoUsedSizesCannotBeToldApart) {
         << report;
     // No outline data: no outline copy, and the report says why.
     EXPECT_FALSE(box.Exists("fab/board.gko"));
-    EXPECT_NE(report.find("  board outline: the job wrote no o.gbr\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  board outline: the job wrote no o.gbr\r\n"), std::string::npos)
+        << report;
 }
 
 }  // namespace

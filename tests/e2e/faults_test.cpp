@@ -31,7 +31,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const std::string kNames =
-    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 o.gbr\r\n";
+    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 "
+    "o.gbr\r\n";
 // Tools and apertures for every size the layouts below use.
 const std::string kTables = ">Z0.25\r\n>D0.1 10\r\n>L0 20\r\n>T0.1 3\r\n";
 const std::string kConfig = kNames + kTables;
@@ -77,7 +78,8 @@ std::string ExpectErrorReport(const std::string& text, const std::string& step) 
     EXPECT_EQ(lines[end - 4], "==SYSTEM ERROR==") << text;
     EXPECT_EQ(lines[end - 2], step) << text;
     EXPECT_EQ(lines[end - 1], "") << text;
-    EXPECT_EQ(text.find(Cp932("出力フォルダ")), std::string::npos) << "a summary after a failure:\n" << text;
+    EXPECT_EQ(text.find(Cp932("出力フォルダ")), std::string::npos) << "a summary after a failure:\n"
+                                                                   << text;
     return lines[end - 3];
 }
 
@@ -85,7 +87,8 @@ std::string ExpectErrorReport(const std::string& text, const std::string& step) 
 // executable's folder and the run's captured output.
 std::set<std::string> Listing(const Sandbox& box) {
     std::set<std::string> names;
-    for (auto it = fs::recursive_directory_iterator(box.Dir()); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(box.Dir());
+         it != fs::recursive_directory_iterator(); ++it) {
         // Lexically: a link is listed by its own name, not by what it names.
         std::string name = it->path().lexically_relative(box.Dir()).generic_string();
         if (name == "bin" || name.starts_with("bin/") || name.starts_with(".std")) continue;
@@ -117,7 +120,8 @@ RunResult RunLimited(const Sandbox& box, const std::string& base, int blocks) {
         std::string script = "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" \"$1\"";
         std::string exe = box.Exe().string();
         std::string arg = (box.Dir() / base).string();
-        ::execl("/bin/sh", "sh", "-c", script.c_str(), exe.c_str(), arg.c_str(), static_cast<char*>(nullptr));
+        ::execl("/bin/sh", "sh", "-c", script.c_str(), exe.c_str(), arg.c_str(),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(pipeEnds[1]);
@@ -140,10 +144,12 @@ TEST(Faults, AnOutputFolderThatCannotBeWrittenStopsTheFirstWriter) {
         const char* name;
         bool needsModes;  // a folder without write permission: root writes anyway
     };
-    for (const Case c : {Case{"a folder without write permission", true}, Case{"a folder of a file system that takes no new files", false}}) {
+    for (const Case c : {Case{"a folder without write permission", true},
+                         Case{"a folder of a file system that takes no new files", false}}) {
         SCOPED_TRACE(c.name);
         if (c.needsModes && RunningAsRoot()) {
-            std::cout << "  case left out, " << c.name << ": root writes whatever the folder's mode\n";
+            std::cout << "  case left out, " << c.name
+                      << ": root writes whatever the folder's mode\n";
             continue;
         }
         if (!c.needsModes && !fs::is_directory("/proc/self")) {
@@ -185,8 +191,8 @@ TEST(Faults, AnOutputNameThatIsAnExistingFolderStopsItsWriterAndKeepsTheFolder) 
     EXPECT_EQ(box.Read("r1.gbr"), kHeader + kStop);
     EXPECT_EQ(box.Read("r2.gbr"), kHeader + kStop);
     EXPECT_EQ(box.Read("p1.gbr/inside"), "kept");
-    EXPECT_EQ(Listing(box), (std::set<std::string>{"board.pad", "board_.pas", "p1.gbr/", "p1.gbr/inside",
-                                                   "r1.gbr", "r2.gbr"}));
+    EXPECT_EQ(Listing(box), (std::set<std::string>{"board.pad", "board_.pas", "p1.gbr/",
+                                                   "p1.gbr/inside", "r1.gbr", "r2.gbr"}));
 }
 
 #ifndef _WIN32
@@ -195,8 +201,9 @@ TEST(Faults, ALayoutThatCannotBeReadStopsTheFirstPreScan) {
         const char* name;
         bool needsModes;
     };
-    for (const Case c : {Case{"a layout without read permission", true},
-                         Case{"a layout whose reads fail (a link to the process's own memory)", false}}) {
+    for (const Case c :
+         {Case{"a layout without read permission", true},
+          Case{"a layout whose reads fail (a link to the process's own memory)", false}}) {
         SCOPED_TRACE(c.name);
         if (c.needsModes && RunningAsRoot()) {
             std::cout << "  case left out, " << c.name << ": root reads whatever the file's mode\n";
@@ -272,7 +279,8 @@ TEST(Faults, AConfigurationThatCannotBeReadIsReportedBeforeAnythingIsTouched) {
 // every other file of the job.
 Lines BigFillLayout() {
     Lines layout = {"*** Hole", "100,50,10", "*** BottomFill"};
-    for (int i = 0; i < 4000; ++i) layout.push_back("98," + std::to_string(52 - i % 50) + ",100,52");
+    for (int i = 0; i < 4000; ++i)
+        layout.push_back("98," + std::to_string(52 - i % 50) + ",100,52");
     return layout;
 }
 
@@ -305,8 +313,9 @@ TEST(Faults, AWriteThatFailsPartWayLeavesWhatWasWrittenAndNoSummary) {
     for (const char* name : {"p2.gbr", "r1.gbr", "r2.gbr", "d.nc", "d.gbr"})
         EXPECT_EQ(box.Read(name), whole.Read(name)) << name;
     EXPECT_EQ(box.Read("unrelated.txt"), "kept");
-    EXPECT_EQ(Listing(box), (std::set<std::string>{"board.pad", "board_.pas", "d.gbr", "d.nc", "p1.gbr",
-                                                   "p2.gbr", "r1.gbr", "r2.gbr", "unrelated.txt"}));
+    EXPECT_EQ(Listing(box),
+              (std::set<std::string>{"board.pad", "board_.pas", "d.gbr", "d.nc", "p1.gbr", "p2.gbr",
+                                     "r1.gbr", "r2.gbr", "unrelated.txt"}));
 }
 
 TEST(Faults, AMessageFileThatCannotBeWrittenEndsTheRunOnStandardError) {
@@ -340,9 +349,10 @@ TEST(Faults, LongLinesFailOnlyWhereAPositionPasses32767Characters) {
     };
     const Case cases[] = {
         {"a long last field that no reader reaches", "R1,1,100,50,10,10," + pastTheLimit, nullptr},
-        {"a comma of a field that is read beyond character 32,767", "R1,1,100,50,10," + pastTheLimit + ",10",
+        {"a comma of a field that is read beyond character 32,767",
+         "R1,1,100,50,10," + pastTheLimit + ",10", "PickData"},
+        {"a double quote beyond character 32,767", "R1,1,100,50,10,10," + pastTheLimit + "\"",
          "PickData"},
-        {"a double quote beyond character 32,767", "R1,1,100,50,10,10," + pastTheLimit + "\"", "PickData"},
         {"20,000 double-byte characters before the fields, under the limit in characters",
          doubleBytes + ",1,100,50,10,10", nullptr},
     };
@@ -378,14 +388,16 @@ TEST(Faults, NulBytesLoneCrAndBytesOutsideCodePage932InTheLayoutAreJustCharacter
         // A number ends at the NUL; the field is still the text between the commas.
         {"a NUL after a number", "*** Hole\r\n100" + nul + ",50,10\r\n99,49,10\r\n", twoHoles},
         // A head with a NUL after it is no head: its lines belong to no section.
-        {"a NUL after a head", "*** Hole\r\n100,50,10\r\n*** Hole" + nul + "\r\n99,49,10\r\n", oneHole},
+        {"a NUL after a head", "*** Hole\r\n100,50,10\r\n*** Hole" + nul + "\r\n99,49,10\r\n",
+         oneHole},
         // A lone CR ends no line: "10\r99" is one field, whose number is 10.
         {"a lone CR inside a line", "*** Hole\r\n100,50,10\r99,49,10\r\n", oneHole},
         {"a lone CR after a head", "*** Hole\r\n100,50,10\r\n*** Hole\r\r\n99,49,10\r\n", oneHole},
         // Bytes that start no character of the code page read as replacement
         // characters, here in a field that no reader converts.
         {"bytes outside code page 932 in a field no reader takes",
-         "*** ThruHole\r\n100,50,10,10,10,\x80\xA0\xFD\xFF\x81\r\n*** Hole\r\n99,49,10\r\n", twoHoles},
+         "*** ThruHole\r\n100,50,10,10,10,\x80\xA0\xFD\xFF\x81\r\n*** Hole\r\n99,49,10\r\n",
+         twoHoles},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,19 +454,46 @@ TEST(Faults, NumbersFarBeyondEveryRangeFailWhereTheyAreConverted) {
     };
     const Case cases[] = {
         {"a coordinate of 1e300", "", {"*** Hole", "1e300,50,10"}, "PickData", nullptr},
-        {"a coordinate of thirty digits", "", {"*** Hole", "100,999999999999999999999999999999,10"}, "PickData", nullptr},
-        {"a land size beyond the float range", "", {"*** ThruHole", "100,50,1e39,10,8"}, "PickData", nullptr},
-        {"a track end beyond 16 bits", "", {"*** BottomLine", "10,20,40000,40,5"}, "PickData", nullptr},
+        {"a coordinate of thirty digits",
+         "",
+         {"*** Hole", "100,999999999999999999999999999999,10"},
+         "PickData",
+         nullptr},
+        {"a land size beyond the float range",
+         "",
+         {"*** ThruHole", "100,50,1e39,10,8"},
+         "PickData",
+         nullptr},
+        {"a track end beyond 16 bits",
+         "",
+         {"*** BottomLine", "10,20,40000,40,5"},
+         "PickData",
+         nullptr},
         {"a pitch class beyond 16 bits", "", {"*** Pitch", "99999"}, "AreaOtherSet", nullptr},
         {"an outline point beyond 16 bits", "", {"*** Area", "98,52,1e6,52"}, "PickData", nullptr},
         // The first point plotted is a resist opening, after its land lookup.
-        {"a distance to the plot origin beyond 16 bits", "", {"*** JumperHole", "-30000,50,10,10", "30000,50,10,10"},
-         "PixelToNum", nullptr},
+        {"a distance to the plot origin beyond 16 bits",
+         "",
+         {"*** JumperHole", "-30000,50,10,10", "30000,50,10,10"},
+         "PixelToNum",
+         nullptr},
         // The first point plotted is a hole of the NC drill file, after its tool lookup.
         {"a margin beyond 32 bits", ">Z1e30\r\n", {"*** Hole", "100,50,10"}, "HoleCode", nullptr},
-        {"a T code beyond 16 bits", ">T0.1 1e9\r\n", {"*** Hole", "100,50,10"}, "HoleCode", nullptr},
-        {"a margin beyond the float range", ">Z1e39\r\n", {"*** Hole", "100,50,10"}, nullptr, "ZeroPlaceSet"},
-        {"a D size beyond the float range", ">D1e39 5\r\n", {"*** Hole", "100,50,10"}, nullptr, "DCodeSet"},
+        {"a T code beyond 16 bits",
+         ">T0.1 1e9\r\n",
+         {"*** Hole", "100,50,10"},
+         "HoleCode",
+         nullptr},
+        {"a margin beyond the float range",
+         ">Z1e39\r\n",
+         {"*** Hole", "100,50,10"},
+         nullptr,
+         "ZeroPlaceSet"},
+        {"a D size beyond the float range",
+         ">D1e39 5\r\n",
+         {"*** Hole", "100,50,10"},
+         nullptr,
+         "DCodeSet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -52,7 +52,8 @@ TEST(FuzzRegressions, EveryKeptInputEndsAsAJobEnds) {
         SCOPED_TRACE(input.filename().string());
         Sandbox box;
         RunResult run = RunFixture(box, input);
-        ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus << "\n" << run.err;
+        ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus << "\n"
+                                                                << run.err;
         if (!box.Exists("board_.pas")) {
             // Only a configuration that fails is reported before the message file.
             EXPECT_EQ(run.exitStatus, 1);
@@ -95,12 +96,13 @@ TEST(FuzzRegressions, UnwritableCharactersInAQuotedLineOrNameStillGiveACompleteR
         EXPECT_EQ(lines[report + 1], "==SYSTEM ERROR==");
         EXPECT_NE(lines[report + 2].find(c.shown), std::string::npos) << lines[report + 2];
         EXPECT_EQ(lines[report + 3], c.step);
-        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(report) + 4, lines.end()),
-                  Lines(Cp932Lines([] {
-                      std::vector<std::string> tail = {""};
-                      for (const std::string& line : Banner()) tail.push_back(line);
-                      return tail;
-                  }())));
+        EXPECT_EQ(
+            std::vector<std::string>(lines.begin() + static_cast<long>(report) + 4, lines.end()),
+            Lines(Cp932Lines([] {
+                std::vector<std::string> tail = {""};
+                for (const std::string& line : Banner()) tail.push_back(line);
+                return tail;
+            }())));
     }
 }
 

@@ -15,7 +15,8 @@ namespace velmora::test {
 namespace {
 
 const std::string kNames =
-    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 o.gbr\r\n";
+    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 "
+    "o.gbr\r\n";
 
 // D: 0.2 -> 13 (tracks of drawn width 10), 0.3 -> 10 (fills), 0.5 -> 12 (outline);
 // 9 and 14 are never chosen. L: drawn 10 -> 1.2 mm -> 11, drawn 14 -> 1.6 mm -> 20.
@@ -35,7 +36,8 @@ struct Outputs {
     std::string p1, p2, r1, r2, nc, drill, outline;
 };
 
-Outputs Convert(const Sandbox& box, const std::string& config, const std::vector<std::string>& layout) {
+Outputs Convert(const Sandbox& box, const std::string& config,
+                const std::vector<std::string>& layout) {
     box.WriteConfig(config);
     box.Write("board.pad", CrLf(layout));
     Outputs run;
@@ -53,14 +55,10 @@ Outputs Convert(const Sandbox& box, const std::string& config, const std::vector
 TEST(GerberScenario, AllSevenFilesOfASmallBoard) {
     Sandbox box;
     Outputs run = Convert(box, kConfig,
-                      {"*** Pitch", "0",
-                       "*** Parts", "R1,1,100,50,10,10",
-                       "*** ThruHole", "99,50,14,0,8",
-                       "*** Hole", "100,51,12",
-                       "*** BottomLine", "99,50,100,50,10",
-                       "*** BottomFill", "98,52,100,52",
-                       "*** TopLine", "100,50,100,51,10",
-                       "*** Area", "98,52,100,52", "100,52,100,50"});
+                          {"*** Pitch", "0", "*** Parts", "R1,1,100,50,10,10", "*** ThruHole",
+                           "99,50,14,0,8", "*** Hole", "100,51,12", "*** BottomLine",
+                           "99,50,100,50,10", "*** BottomFill", "98,52,100,52", "*** TopLine",
+                           "100,50,100,51,10", "*** Area", "98,52,100,52", "100,52,100,50"});
     ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
 
     // Record 1 (100,50): both lands drawn 10 -> L11. Record 2 (99,50): solder land
@@ -99,8 +97,8 @@ TEST(GerberScenario, MarginIsRoundedHalfToEvenAndMayBeNegative) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zeroPlace);
         Sandbox box;
-        Outputs run = Convert(box, kConfig + ">Z" + c.zeroPlace + "\r\n",
-                          {"*** Parts", "R1,1,98,52,10,0"});
+        Outputs run =
+            Convert(box, kConfig + ">Z" + c.zeroPlace + "\r\n", {"*** Parts", "R1,1,98,52,10,0"});
         ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
         const std::string flash = std::string("D11*G01") + c.flash + "D03*D02*";
         EXPECT_EQ(run.r1, kHeader + flash + kStop);
@@ -114,8 +112,9 @@ TEST(GerberScenario, LandsWithoutACodeAndLandsThatAreSkipped) {
     Sandbox box;
     // No L entry is as small as 0.3 mm (drawn 7): the flash carries an empty code.
     // A pad with land flag 0 and a negative land size are not flashed.
-    Outputs run = Convert(box, kConfig + ">V032 0.3\r\n",
-                      {"*** Parts", "R1,1,98,52,7,-10", "R2,0,99,52,10,10", "R3,1,100,52,0,10"});
+    Outputs run =
+        Convert(box, kConfig + ">V032 0.3\r\n",
+                {"*** Parts", "R1,1,98,52,7,-10", "R2,0,99,52,10,10", "R3,1,100,52,0,10"});
     ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
     EXPECT_EQ(run.p1, kHeader + "D*G01X250Y250D03*D02*");
     EXPECT_EQ(run.r1, kHeader + "D*G01X250Y250D03*D02*" + kStop);
@@ -135,11 +134,14 @@ TEST(Outline, TrailerDependsOnHowTheLastAreaRunEnded) {
     };
     const std::string track = "99,50,100,50,10";
     const Case cases[] = {
-        {"last section of the file", {"*** BottomLine", track, "*** Area", "98,52,100,52"},
+        {"last section of the file",
+         {"*** BottomLine", track, "*** Area", "98,52,100,52"},
          kHeader + kA1 + kStop},
-        {"followed by another section", {"*** Area", "98,52,100,52", "*** BottomLine", track},
+        {"followed by another section",
+         {"*** Area", "98,52,100,52", "*** BottomLine", track},
          kHeader + kA1 + kEnd},
-        {"ended by a line that is no head", {"*** Area", "98,52,100,52", "*** End", "1,2,3,4"},
+        {"ended by a line that is no head",
+         {"*** Area", "98,52,100,52", "*** End", "1,2,3,4"},
          kHeader + kA1 + kEnd},
         // Several runs share one file: one header, the strokes of every run in
         // order, one trailer chosen by the last run.
@@ -167,12 +169,10 @@ TEST(Outline, TrailerDependsOnHowTheLastAreaRunEnded) {
 
 TEST(Fills, FillRunsEndWithATrailerAndTracksContinueOnTheNextLine) {
     Sandbox box;
-    Outputs run = Convert(box, kConfig,
-                      {"*** BottomFill", "98,52,100,52",
-                       "*** BottomLine", "99,50,100,50,10",
-                       "*** BottomFill", "98,52,98,50",
-                       "*** TopFill", "98,52,100,52",
-                       "*** TopLine", "100,50,100,51,10"});
+    Outputs run = Convert(
+        box, kConfig,
+        {"*** BottomFill", "98,52,100,52", "*** BottomLine", "99,50,100,50,10", "*** BottomFill",
+         "98,52,98,50", "*** TopFill", "98,52,100,52", "*** TopLine", "100,50,100,51,10"});
     ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
     EXPECT_EQ(run.p1, kHeader + "D10*G01X250Y250*D01*G01X758Y250*D02*" + kStop +
                           "D13*G01X504Y758*D01*G01X758Y758*D02*" +
@@ -194,14 +194,11 @@ TEST(Fills, AFillRunAtTheEndOfTheFileEndsWithProgramStopToo) {
 TEST(Sections, LinesOutsideAKnownSectionDrawNothing) {
     Sandbox box;
     Outputs run = Convert(box, kConfig,
-                      {"0,0,200,200",          // before the first head
-                       "*** Area ",            // a trailing blank: no head
-                       "0,60,100,60",
-                       "*** BottomLine ",
-                       "0,60,100,60,10",
-                       "*** BottomFill",       // directly followed by another "***" line
-                       "*** TopFill",
-                       "98,52,100,52"});
+                          {"0,0,200,200",  // before the first head
+                           "*** Area ",    // a trailing blank: no head
+                           "0,60,100,60", "*** BottomLine ", "0,60,100,60,10",
+                           "*** BottomFill",  // directly followed by another "***" line
+                           "*** TopFill", "98,52,100,52"});
     ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
     // The skipped lines take no part in the extent either: the origin stays at (98, 52).
     EXPECT_EQ(run.p2, kHeader + "D10*G01X250Y250*D01*G01X758Y250*D02*" + kStop);
@@ -221,8 +218,8 @@ TEST(Sections, WithoutDrawingSectionsOnlyTheLandAndDrillFilesAreWritten) {
     EXPECT_EQ(run.drill, kHeader + kStop);
     EXPECT_EQ(run.outline, "<missing>");
     EXPECT_TRUE(box.Read("board_.pas")
-                    .starts_with(Cp932Lines({"*** Message", "ガーバーデータ変換処理　終了", "", "",
-                                             "出力フォルダ"})));
+                    .starts_with(Cp932Lines(
+                        {"*** Message", "ガーバーデータ変換処理　終了", "", "", "出力フォルダ"})));
 }
 
 }  // namespace

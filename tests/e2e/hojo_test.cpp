@@ -16,7 +16,8 @@ namespace velmora::test {
 namespace {
 
 const std::string kNames =
-    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 o.gbr\r\n";
+    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 "
+    "o.gbr\r\n";
 
 std::string Config(const std::string& length, const std::string& auxWidth = "0.1",
                    const std::string& auxCode = "12") {
@@ -73,7 +74,8 @@ TEST(AuxiliaryLands, PadTestAndFreeEndTestAreIndependent) {
          {"*** Parts", "R1,1,99,50,10,0", "*** BottomLine", "99,50,99,51,10", "100,50,99,50,10"},
          kHeader + kLand + kTrack + kAuxStart + kAuxEnd + Stroke("10", "X758Y758", "X504Y758") +
              Stroke("12", "X758Y758", "X258Y758") + Stroke("12", "X504Y758", "X1004Y758")},
-        {"free end without a pad", {"*** BottomLine", "99,50,99,51,10"},
+        {"free end without a pad",
+         {"*** BottomLine", "99,50,99,51,10"},
          kHeader + kTrack + kAuxStart + kAuxEnd},
         {"free end on a pad: the same stroke twice",
          {"*** Parts", "R1,1,99,50,10,0", "*** BottomLine", "99,50,99,51,10"},
@@ -95,9 +97,10 @@ TEST(AuxiliaryLands, PadTestAndFreeEndTestAreIndependent) {
         // end; on a land each of its two calls writes a stroke of zero length.
         {"coinciding ends on a land",
          {"*** Parts", "R1,1,99,50,10,0", "*** BottomLine", "99,50,99,50,10"},
-         kHeader + kLand + Stroke("10", "X504Y758", "X504Y758") + Stroke("12", "X504Y758", "X504Y758") +
-             Stroke("12", "X504Y758", "X504Y758")},
-        {"coinciding ends without a land", {"*** BottomLine", "99,50,99,50,10"},
+         kHeader + kLand + Stroke("10", "X504Y758", "X504Y758") +
+             Stroke("12", "X504Y758", "X504Y758") + Stroke("12", "X504Y758", "X504Y758")},
+        {"coinciding ends without a land",
+         {"*** BottomLine", "99,50,99,50,10"},
          kHeader + Stroke("10", "X504Y758", "X504Y758")},
     };
     for (const Case& c : cases) {
@@ -130,8 +133,8 @@ TEST(AuxiliaryLands, OffsetsFollowTheAxisOrRunAt45Degrees) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.length) + " towards " + c.other);
-        Result result =
-            Convert(Config(c.length), Layout({"*** BottomLine", std::string("99,50,") + c.other + ",10"}));
+        Result result = Convert(
+            Config(c.length), Layout({"*** BottomLine", std::string("99,50,") + c.other + ",10"}));
         ASSERT_EQ(result.run.exitStatus, 0) << result.run.err;
         EXPECT_EQ(result.p1, kHeader + Stroke("10", "X504Y758", c.otherPlot) +
                                  Stroke("12", "X504Y758", c.fromStart) +
@@ -153,8 +156,8 @@ TEST(AuxiliaryLands, NothingIsWrittenWhenTheAuxiliaryCodeIsZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Result result = Convert(c.config, Layout({"*** Parts", "R1,1,99,50,10,0", "*** BottomLine",
-                                                  "99,50,99,51,10"}));
+        Result result = Convert(
+            c.config, Layout({"*** Parts", "R1,1,99,50,10,0", "*** BottomLine", "99,50,99,51,10"}));
         ASSERT_EQ(result.run.exitStatus, 0) << result.run.err;
         EXPECT_EQ(result.p1, kHeader + kLand + kTrack);
         std::vector<std::string> block = {"(丸アパーチャ　ライン)", "----------------------"};
@@ -181,8 +184,9 @@ TEST(AuxiliaryLands, AnOffsetIsWorkedOutOnlyForAStrokeThatIsDue) {
 }
 
 TEST(AuxiliaryLands, SwitchedOffTracksGetTheirStrokeOnly) {
-    Result result = Convert(Config("0.5") + ">S0\r\n",
-                            Layout({"*** Parts", "R1,1,99,50,10,0", "*** BottomLine", "99,50,99,51,10"}));
+    Result result =
+        Convert(Config("0.5") + ">S0\r\n",
+                Layout({"*** Parts", "R1,1,99,50,10,0", "*** BottomLine", "99,50,99,51,10"}));
     ASSERT_EQ(result.run.exitStatus, 0) << result.run.err;
     EXPECT_EQ(result.p1, kHeader + kLand + kTrack);
     // The auxiliary aperture is never looked up.

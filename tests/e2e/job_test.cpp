@@ -14,7 +14,8 @@ std::string BoxOnStderr(const std::string& message) {
 }
 
 const std::string kNames =
-    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 o.gbr\r\n";
+    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 "
+    "o.gbr\r\n";
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -55,8 +56,9 @@ TEST(MessageFile, MissingOutputFolderEndsBeforeAnyRemoval) {
     box.Write("p1.gbr", "earlier");
     RunResult run = box.RunBoard("board");
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(box.Read("board_.pas"),
-              Cp932Lines(Concat({"*** Message", "<ERROR>", "出力先のフォルダが存在しません"}, Banner())));
+    EXPECT_EQ(
+        box.Read("board_.pas"),
+        Cp932Lines(Concat({"*** Message", "<ERROR>", "出力先のフォルダが存在しません"}, Banner())));
     EXPECT_EQ(box.Read("p1.gbr"), "earlier");
 }
 
@@ -69,10 +71,12 @@ TEST(MessageFile, RunTimeFailureWritesTheReportAndBanner) {
     EXPECT_EQ(run.exitStatus, 1);
     std::string text = box.Read("board_.pas");
     std::vector<std::string> tail = Concat({"PickData", ""}, Banner());
-    EXPECT_TRUE(text.starts_with(Cp932Lines({"*** Message", "<ERROR>", "==SYSTEM ERROR=="}))) << text;
+    EXPECT_TRUE(text.starts_with(Cp932Lines({"*** Message", "<ERROR>", "==SYSTEM ERROR=="})))
+        << text;
     EXPECT_TRUE(text.ends_with(Cp932Lines(tail))) << text;
     // Two empty lines in a row before the first rule: the report's last and the banner's first.
-    EXPECT_NE(text.find("PickData\r\n\r\n\r\n=============================\r\n"), std::string::npos);
+    EXPECT_NE(text.find("PickData\r\n\r\n\r\n=============================\r\n"),
+              std::string::npos);
 }
 
 TEST(MessageFile, ConfigurationFailureBeforeTheMessageFileGoesToStandardError) {

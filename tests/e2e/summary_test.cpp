@@ -37,12 +37,10 @@ const std::string kConfig = kNames +
 
 // T3: non-through 3 (two pads and a through-hole line without drill size, all
 // taking the default), through 2. T4: through 1. T5: non-through 2.
-const Lines kLayout = {"*** Parts", "P1,1,10,10,10,10", "P2,1,20,10,14,14",
-                       "*** ThruHole", "30,10,15,15,8", "40,10,10,10,8", "50,10,10,10,10",
-                       "60,10,10,10,0",
-                       "*** Hole", "70,10,12", "80,10,12",
-                       "*** BottomLine", "10,10,20,10,10",
-                       "*** TopFill", "10,10,80,10"};
+const Lines kLayout = {"*** Parts",      "P1,1,10,10,10,10", "P2,1,20,10,14,14", "*** ThruHole",
+                       "30,10,15,15,8",  "40,10,10,10,8",    "50,10,10,10,10",   "60,10,10,10,0",
+                       "*** Hole",       "70,10,12",         "80,10,12",         "*** BottomLine",
+                       "10,10,20,10,10", "*** TopFill",      "10,10,80,10"};
 
 const Lines kUsedLines = {"D10 :φ 0.254 mm", "D11 :φ 0.300 mm"};
 const Lines kUsedLands = {"D30 :φ 1.235 mm", "D22 :φ 1.600 mm", "D22 :φ 2.000 mm"};
@@ -56,21 +54,35 @@ Lines HeadPart(const std::string& folder) {
 }
 
 Lines PatternPart(const Lines& lines, const Lines& lands, const std::string& outline) {
-    Lines part = {"■パターンデータ出力", "--------------------", "単位 mm", kFormat, "データ区切り '*'", "",
-                  "使用Ｄコード", "(丸アパーチャ　ライン)", "----------------------"};
+    Lines part = {"■パターンデータ出力",
+                  "--------------------",
+                  "単位 mm",
+                  kFormat,
+                  "データ区切り '*'",
+                  "",
+                  "使用Ｄコード",
+                  "(丸アパーチャ　ライン)",
+                  "----------------------"};
     part = Concat(part, lines);
     part = Concat(part, {"", "使用Ｄコード", "(丸アパーチャ　ランド・レジスト)",
                          "--------------------------------"});
     part = Concat(part, lands);
-    return Concat(part, {"", "出力ファイル名", "--------------", "パターン(半田面)　\"p1.gbr\"",
-                         "パターン(部品面)　\"p2.gbr\"", "レジスト(半田面)　\"r1.gbr\"",
-                         "レジスト(部品面)　\"r2.gbr\"", "基板外形　　　　　\"" + outline + "\"", "", ""});
+    return Concat(
+        part, {"", "出力ファイル名", "--------------", "パターン(半田面)　\"p1.gbr\"",
+               "パターン(部品面)　\"p2.gbr\"", "レジスト(半田面)　\"r1.gbr\"",
+               "レジスト(部品面)　\"r2.gbr\"", "基板外形　　　　　\"" + outline + "\"", "", ""});
 }
 
 Lines DrillPart(const std::string& title, const std::string& separator, const Lines& nonThrough,
                 const Lines& through, const std::string& file) {
-    Lines part = {title, "--------------------", "単位 mm", kFormat, separator, "",
-                  "使用Ｔコード(ノンスルーホール)", "------------------------------"};
+    Lines part = {title,
+                  "--------------------",
+                  "単位 mm",
+                  kFormat,
+                  separator,
+                  "",
+                  "使用Ｔコード(ノンスルーホール)",
+                  "------------------------------"};
     part = Concat(part, nonThrough);
     part = Concat(part, {"", "使用Ｔコード(スルーホール)", "--------------------------"});
     part = Concat(part, through);
@@ -80,7 +92,8 @@ Lines DrillPart(const std::string& title, const std::string& separator, const Li
 Lines DrillParts(const Lines& nonThrough, const Lines& through) {
     Lines one = DrillPart("■ドリルデータ出力１", "データ区切り CR/LF", nonThrough, through, "d.nc");
     one.push_back("");
-    return Concat(one, DrillPart("■ドリルデータ出力２", "データ区切り '*'", nonThrough, through, "d.gbr"));
+    return Concat(
+        one, DrillPart("■ドリルデータ出力２", "データ区切り '*'", nonThrough, through, "d.gbr"));
 }
 
 const Lines kCompletion = {"*** Message", "ガーバーデータ変換処理　終了", "", ""};
@@ -108,8 +121,9 @@ TEST(Summary, FullReportOfAJobWithUsedAndUnusedEntries) {
     expected = Concat(expected, Banner());
     EXPECT_EQ(box.Read("board_.pas"), Cp932Lines(expected));
     // No list is named, so none is written.
-    EXPECT_EQ(FilesIn(box), (std::set<std::string>{".stderr", ".stdout", "bin", "board.pad", "board_.pas",
-                                                   "d.gbr", "d.nc", "p1.gbr", "p2.gbr", "r1.gbr", "r2.gbr"}));
+    EXPECT_EQ(FilesIn(box),
+              (std::set<std::string>{".stderr", ".stdout", "bin", "board.pad", "board_.pas",
+                                     "d.gbr", "d.nc", "p1.gbr", "p2.gbr", "r1.gbr", "r2.gbr"}));
 }
 
 TEST(Summary, EmptyListsLeaveOnlyTheirHeadingsAndRules) {
@@ -130,20 +144,22 @@ TEST(Summary, JapaneseTextsAreWrittenInCodePage932) {
     // Byte values written out by hand: "■" 81 A1, "φ" 83 D3, the ideographic
     // space 81 40, the full-width comma 81 43, "ド" 83 68, "リ" 83 8A, "ル" 83 8B.
     const char* const pieces[] = {
-        "\r\n\x81\xA1",                                  // a part title begins with the square
-        "\r\nD10 :\x83\xD3 0.254 mm\r\n",                // aperture line
-        "\r\nT3 :\x83\xD3 0.800 mm  3",                  // tool line, two ASCII blanks after mm
-        "\r\n\x83\x68\x83\x8A\x83\x8B  \"d.nc\"\r\n",    // drill label: three characters, two blanks
-        "\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\"\"\r\n",  // outline label: five ideographic spaces
-        "\r\n\x90\xae\x90\x94\x95\x94 4\x81\x43",        // 整数部 4，
-        "\r\n--------------------\r\n",                  // 20 hyphens under the 10 full-width title
+        "\r\n\x81\xA1",                                // a part title begins with the square
+        "\r\nD10 :\x83\xD3 0.254 mm\r\n",              // aperture line
+        "\r\nT3 :\x83\xD3 0.800 mm  3",                // tool line, two ASCII blanks after mm
+        "\r\n\x83\x68\x83\x8A\x83\x8B  \"d.nc\"\r\n",  // drill label: three characters, two blanks
+        "\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\"\"\r\n",  // outline label: five ideographic
+                                                             // spaces
+        "\r\n\x90\xae\x90\x94\x95\x94 4\x81\x43",            // 整数部 4，
+        "\r\n--------------------\r\n",  // 20 hyphens under the 10 full-width title
     };
     for (const char* piece : pieces) EXPECT_NE(text.find(piece), std::string::npos) << piece;
     // The completion line: its two halves joined by one ideographic space.
     EXPECT_NE(text.find(Cp932("ガーバーデータ変換処理") + "\x81\x40" + Cp932("終了") + "\r\n"),
               std::string::npos);
     // A pattern label: its text and one ideographic space.
-    EXPECT_NE(text.find("\r\n" + Cp932("パターン(半田面)") + "\x81\x40\"p1.gbr\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n" + Cp932("パターン(半田面)") + "\x81\x40\"p1.gbr\"\r\n"),
+              std::string::npos);
 }
 
 TEST(Summary, AFolderNameTheCodePageLacksIsReportedWithAQuestionMark) {
@@ -168,11 +184,19 @@ TEST(MirrorLists, ThePatternPartGoesToList1AndTheDrillPartsToList2) {
     };
     const Case cases[] = {
         {"only list 2", ">O2 l2.lst\r\n", {{"l2.lst", drill}}, {"l1.lst"}},
-        {"both lists", ">O1 l1.lst\r\n>O2 l2.lst\r\n", {{"l1.lst", pattern}, {"l2.lst", drill}}, {}},
+        {"both lists",
+         ">O1 l1.lst\r\n>O2 l2.lst\r\n",
+         {{"l1.lst", pattern}, {"l2.lst", drill}},
+         {}},
         // Selectors 3 to 9 name list 2 too.
-        {"list 2 by selector 7", ">O1 l1.lst\r\n>O7 l2.lst\r\n", {{"l1.lst", pattern}, {"l2.lst", drill}}, {}},
-        {"both lists under one name", ">O1 both.lst\r\n>O2 both.lst\r\n",
-         {{"both.lst", Concat(pattern, drill)}}, {}},
+        {"list 2 by selector 7",
+         ">O1 l1.lst\r\n>O7 l2.lst\r\n",
+         {{"l1.lst", pattern}, {"l2.lst", drill}},
+         {}},
+        {"both lists under one name",
+         ">O1 both.lst\r\n>O2 both.lst\r\n",
+         {{"both.lst", Concat(pattern, drill)}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,8 +207,10 @@ TEST(MirrorLists, ThePatternPartGoesToList1AndTheDrillPartsToList2) {
         box.Write("both.lst", "earlier list\r\n");
         RunResult run = Convert(box, kConfig + c.lists, kLayout);
         ASSERT_EQ(run.exitStatus, 0) << run.err;
-        for (const auto& [name, lines] : c.files) EXPECT_EQ(box.Read(name), Cp932Lines(lines)) << name;
-        for (const std::string& name : c.absent) EXPECT_TRUE(box.Read(name).starts_with("earlier")) << name;
+        for (const auto& [name, lines] : c.files)
+            EXPECT_EQ(box.Read(name), Cp932Lines(lines)) << name;
+        for (const std::string& name : c.absent)
+            EXPECT_TRUE(box.Read(name).starts_with("earlier")) << name;
         // The message file holds the whole summary whatever the lists are.
         Lines expected = Concat(kCompletion, HeadPart(box.Dir().string()));
         expected = Concat(Concat(Concat(expected, pattern), drill), Banner());

@@ -3,9 +3,8 @@
 // Japanese names, and the file system's own rules on names.
 #ifdef _WIN32
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <atomic>
 #include <fstream>
@@ -22,7 +21,8 @@ std::string BoxOnStderr(const std::string& message) {
 }
 
 const std::string kNames =
-    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 o.gbr\r\n";
+    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 "
+    "o.gbr\r\n";
 
 // The first lines of the summary: its heading and the output folder.
 std::string FolderPart(const std::string& folder) {
@@ -93,7 +93,7 @@ TEST(WindowsCommandLine, ABoardOnWinesZDriveIsFoundAndWrittenThere) {
 
 // Files of one test in a drive's root, all named with one prefix, removed at the end.
 class DriveRoot {
-public:
+  public:
     explicit DriveRoot(const fs::path& root) : root_(root) {
         static std::atomic<int> serial{0};
         prefix_ = "velmora-root-" + std::to_string(GetCurrentProcessId()) + "-" +
@@ -112,7 +112,7 @@ public:
         return static_cast<bool>(out.flush());
     }
 
-private:
+  private:
     fs::path root_;
     std::string prefix_;
 };
@@ -123,8 +123,8 @@ TEST(WindowsCommandLine, ABoardInTheDriveRootWritesItsOutputsThere) {
     DriveRoot files(root);
     if (!files.Write("board.pad", "")) GTEST_SKIP() << "cannot write into " << Utf8(root);
     std::string config;
-    for (const char* line : {"1 p1.gbr", "2 p2.gbr", "3 r1.gbr", "4 r2.gbr", "5 d.nc", "6 d.gbr",
-                             "7 o.gbr"})
+    for (const char* line :
+         {"1 p1.gbr", "2 p2.gbr", "3 r1.gbr", "4 r2.gbr", "5 d.nc", "6 d.gbr", "7 o.gbr"})
         config += ">F" + std::string(line, 2) + files.Name(line + 2) + "\r\n";
     box.WriteConfig(config);
     ASSERT_TRUE(files.Write("o.gbr", "an outline of an earlier run"));
@@ -206,7 +206,8 @@ TEST(WindowsPaths, AReadOnlyEarlierOutputIsNotRemovedAndEndsTheJob) {
     box.WriteConfig(kNames);
     box.Write("board.pad", "");
     fs::path earlier = box.Write("p1.gbr", "earlier");
-    fs::permissions(earlier, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(earlier,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     RunResult run = box.RunBoard("board");
     EXPECT_EQ(run.exitStatus, 1);

@@ -39,7 +39,8 @@ std::string ErrorDescription(const std::string& text, const std::string& step) {
     const std::string end = Cp932Lines(tail);
     EXPECT_TRUE(text.starts_with(head)) << text;
     EXPECT_TRUE(text.ends_with(end)) << text;
-    if (!text.starts_with(head) || !text.ends_with(end) || text.size() < head.size() + end.size() + 2)
+    if (!text.starts_with(head) || !text.ends_with(end) ||
+        text.size() < head.size() + end.size() + 2)
         return "";
     std::string description = text.substr(head.size(), text.size() - head.size() - end.size());
     EXPECT_TRUE(description.ends_with("\r\n")) << description;
@@ -52,8 +53,7 @@ std::string ErrorDescription(const std::string& text, const std::string& step) {
 TEST(WriterFailure, AToolCodeBeyond16BitsStopsTheNcDrillFileUnderHoleCode) {
     Sandbox box;
     RunResult run = Convert(box, kNames + kOutline + ">Z0.25\r\n>T0.8 3\r\n>T5.0 40000\r\n",
-                            {"*** Hole", "98,52,8", "100,50,50",
-                             "*** Area", "98,52,100,52"});
+                            {"*** Hole", "98,52,8", "100,50,50", "*** Area", "98,52,100,52"});
     EXPECT_EQ(run.exitStatus, 1);
     ErrorDescription(box.Read("board_.pas"), "HoleCode");
     // The first hole is in the file; the drill flashes and the outline never came.
@@ -69,10 +69,8 @@ TEST(WriterFailure, APitchClassOutsideTheValueTableStopsATrackUnderPixelToNum) {
     // No L codes: the land lookups never reach the value table and give empty
     // codes. The track's width lookup does reach it and fails.
     RunResult run = Convert(box, kNames + kOutline + ">Z0.25\r\n>A1\r\n>D0.3 10\r\n>T0.8 3\r\n",
-                            {"*** Pitch", "3",
-                             "*** ThruHole", "100,50,10,10,8", "99,50,14,0,8",
-                             "*** BottomLine", "98,52,100,52,10",
-                             "*** Area", "98,52,100,52"});
+                            {"*** Pitch", "3", "*** ThruHole", "100,50,10,10,8", "99,50,14,0,8",
+                             "*** BottomLine", "98,52,100,52,10", "*** Area", "98,52,100,52"});
     EXPECT_EQ(run.exitStatus, 1);
     ErrorDescription(box.Read("board_.pas"), "PixelToNum");
     const std::string bottom = "D*G01X758Y758D03*D02*D*G01X504Y758D03*D02*";
@@ -82,7 +80,8 @@ TEST(WriterFailure, APitchClassOutsideTheValueTableStopsATrackUnderPixelToNum) {
     EXPECT_EQ(box.Read("p1.gbr"), kHeader + bottom);
     EXPECT_EQ(box.Read("p2.gbr"), kHeader + top);
     EXPECT_EQ(box.Read("d.nc"), CrLf({"G90", "X0Y0", "T3", "X758Y758M05", "X504Y758M05", "M02"}));
-    EXPECT_EQ(box.Read("d.gbr"), kHeader + "D3*G01X758Y758*D03*D02*D3*G01X504Y758*D03*D02*" + kStop);
+    EXPECT_EQ(box.Read("d.gbr"),
+              kHeader + "D3*G01X758Y758*D03*D02*D3*G01X504Y758*D03*D02*" + kStop);
     EXPECT_FALSE(box.Exists("o.gbr"));
 }
 
@@ -99,8 +98,8 @@ TEST(WriterFailure, AnOutlineFieldThatIsNoNumberStopsTheOutlineUnderPickData) {
 TEST(WriterFailure, AnOutlineThatCannotBeCreatedFailsUnderOutputBoard) {
     struct Case {
         const char* name;
-        std::string outline;     // the F7 line
-        const char* mentioned;   // what the description must name
+        std::string outline;    // the F7 line
+        const char* mentioned;  // what the description must name
     };
     const Case cases[] = {
         {"a folder that does not exist", ">F7 nowhere/o.gbr\r\n", "nowhere/o.gbr"},

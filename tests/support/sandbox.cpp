@@ -46,9 +46,8 @@ std::string Utf8(const fs::path& path) {
 Sandbox::Sandbox(const std::string& exeName) {
     static std::atomic<int> serial{0};
     std::random_device seed;
-    dir_ = fs::temp_directory_path() /
-           ("velmora-test-" + std::to_string(ProcessId()) + "-" + std::to_string(serial++) + "-" +
-            std::to_string(seed()));
+    dir_ = fs::temp_directory_path() / ("velmora-test-" + std::to_string(ProcessId()) + "-" +
+                                        std::to_string(serial++) + "-" + std::to_string(seed()));
     fs::create_directories(dir_ / "bin");
     std::string name = exeName;
 #ifdef _WIN32
@@ -62,8 +61,8 @@ Sandbox::Sandbox(const std::string& exeName) {
 Sandbox::~Sandbox() {
     std::error_code ec;
     // Tests may take rights away; give them back so the folder can go.
-    for (auto it = fs::recursive_directory_iterator(dir_, ec); it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(dir_, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec))
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir_, ec);

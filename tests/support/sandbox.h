@@ -17,7 +17,7 @@ struct RunResult {
 };
 
 class Sandbox {
-public:
+  public:
     // Creates the folder and copies the executable into bin/ under `exeName`
     // (UTF-8); on Windows ".exe" is added to a name that does not end with it.
     explicit Sandbox(const std::string& exeName = "velmora");
@@ -52,7 +52,7 @@ public:
     std::string QuotedExe() const;
 #endif
 
-private:
+  private:
     fs::path dir_;
     fs::path exe_;
 };

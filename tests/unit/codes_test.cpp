@@ -1,4 +1,6 @@
 // Size classes, the D, L and T code lookups, and the code text.
+#include "codes/codes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "codes/codes.h"
 #include "job/job_state.h"
 
 namespace velmora {
@@ -32,7 +33,8 @@ void Fill(CodeTable& table, const std::vector<std::pair<float, float>>& entries)
 
 std::vector<int16_t> Marks(const CodeTable& table) {
     std::vector<int16_t> marks;
-    for (int16_t n = 1; n <= table.count; ++n) marks.push_back(table.entries[static_cast<std::size_t>(n)].used);
+    for (int16_t n = 1; n <= table.count; ++n)
+        marks.push_back(table.entries[static_cast<std::size_t>(n)].used);
     return marks;
 }
 
@@ -112,7 +114,7 @@ TEST(LineCode, MarksStayAndOnlyTheDTableIsTouched) {
 }
 
 class LandCodeTest : public ::testing::Test {
-protected:
+  protected:
     LandCodeTest() : job(NewJob()) {
         job.flgAuto = -1;
         job.PitchClass = 1;

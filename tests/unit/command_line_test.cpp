@@ -1,10 +1,11 @@
 // The output locations derived from the argument text, and the configuration path.
+#include "job/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "job/command_line.h"
 #include "platform/platform.h"
 
 namespace velmora {
@@ -60,8 +61,8 @@ TEST(DeriveLocations, WindowsPaths) {
         {"unquoted argument loses real characters", "C:\\work\\board", false, 2,
          ":\\work\\boar.pad", "", ""},
         {"empty command line", "", true, 1, "", "", ""},
-        {"data file not found", "\"C:\\work\\pcb\\board\"", false, 2, "C:\\work\\pcb\\board.pad", "",
-         ""},
+        {"data file not found", "\"C:\\work\\pcb\\board\"", false, 2, "C:\\work\\pcb\\board.pad",
+         "", ""},
         {"bare file name", "\"board\"", true, 3, "board.pad", "", ""},
         {"slash is no separator here", "\"/home/me/board\"", true, 3, "/home/me/board.pad", "", ""},
     };
@@ -82,11 +83,12 @@ TEST(DeriveLocations, PosixPaths) {
         {"unquoted argument loses real characters", "/home/me/board", false, 2, "home/me/boar.pad",
          "", ""},
         {"empty command line", "", true, 1, "", "", ""},
-        {"data file not found", "\"/home/me/pcb/board\"", false, 2, "/home/me/pcb/board.pad", "", ""},
+        {"data file not found", "\"/home/me/pcb/board\"", false, 2, "/home/me/pcb/board.pad", "",
+         ""},
         {"bare file name", "\"board\"", true, 3, "board.pad", "", ""},
         {"nothing between the quotes", "\"\"", true, 3, ".pad", "", ""},
-        {"backslash is no separator here", "\"C:\\work\\board\"", true, 3, "C:\\work\\board.pad", "",
-         ""},
+        {"backslash is no separator here", "\"C:\\work\\board\"", true, 3, "C:\\work\\board.pad",
+         "", ""},
     };
     for (const Case& c : cases) Check(c, '/');
 }
@@ -116,7 +118,8 @@ TEST(ConfigPathFor, FolderThenNameWithoutItsLastExtension) {
         const char* config;
     };
     const PathCase cases[] = {
-        {"C:\\Program Files\\Velmora\\velmora.exe", '\\', "C:\\Program Files\\Velmora\\velmora.cfg"},
+        {"C:\\Program Files\\Velmora\\velmora.exe", '\\',
+         "C:\\Program Files\\Velmora\\velmora.cfg"},
         {"C:\\tools\\conv.v2.exe", '\\', "C:\\tools\\conv.v2.cfg"},
         {"C:\\tools\\renamed.exe", '\\', "C:\\tools\\renamed.cfg"},
         {"C:\\dir.d\\conv", '\\', "C:\\dir.d\\conv.cfg"},

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 // A folder of its own for the files of one test.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::random_device random;
         for (;;) {
@@ -36,7 +36,7 @@ public:
         return file.string();
     }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -59,11 +59,11 @@ TEST(ConfigSetters, EachRecordsItsOwnStepName) {
         const char* payload;
     };
     const Case cases[] = {
-        {swPlaceSet, "swPlaceSet", "0"},       {flgAutoSet, "flgAutoSet", "1"},
-        {flgHojoSet, "flgHojoSet", "1"},       {DrillSet, "DrillSet", "0 1"},
-        {ValueSet, "ValueSet", "000 1"},       {FileNameSet, "FileNameSet", "1 a"},
-        {ZeroPlaceSet, "ZeroPlaceSet", "5"},   {DCodeSet, "DCodeSet", "0.2 10"},
-        {LCodeSet, "LCodeSet", "0.2 10"},      {TCodeSet, "TCodeSet", "0.2 10"},
+        {swPlaceSet, "swPlaceSet", "0"},           {flgAutoSet, "flgAutoSet", "1"},
+        {flgHojoSet, "flgHojoSet", "1"},           {DrillSet, "DrillSet", "0 1"},
+        {ValueSet, "ValueSet", "000 1"},           {FileNameSet, "FileNameSet", "1 a"},
+        {ZeroPlaceSet, "ZeroPlaceSet", "5"},       {DCodeSet, "DCodeSet", "0.2 10"},
+        {LCodeSet, "LCodeSet", "0.2 10"},          {TCodeSet, "TCodeSet", "0.2 10"},
         {IncludeTextSet, "IncludeTextSet", "0 x"}, {OutListSet, "OutListSet", "1 a"},
     };
     for (const Case& c : cases) {
@@ -107,8 +107,8 @@ TEST(ConfigSetters, SwitchesAreOnForAnyNonZeroNumber) {
         int16_t value;
     };
     const Case cases[] = {
-        {"1", -1}, {"-1", -1}, {"0.5", -1}, {" 1", -1},  {"2e0", -1},
-        {"0", 0},  {"0.0", 0}, {"", 0},     {"on", 0},   {"x1", 0},  {"0 0", 0},
+        {"1", -1},  {"-1", -1}, {"0.5", -1}, {" 1", -1}, {"2e0", -1}, {"0", 0},
+        {"0.0", 0}, {"", 0},    {"on", 0},   {"x1", 0},  {"0 0", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
@@ -129,9 +129,9 @@ TEST(ConfigSetters, DrillSetReadsPitchClassAndSizeFromFixedPositions) {
         float size;
     };
     const Case cases[] = {
-        {"0 0.8", 0, 0.8f},  {"2 1.2", 2, 1.2f},    {"1x2.5", 1, 2.5f}, {"  1.5", 0, 1.5f},
-        {"a 0.9", 0, 0.9f},  {"1 1 5", 1, 15.0f},   {"1 2.5mm", 1, 2.5f}, {"2 abc", 2, 0.0f},
-        {"1 ", 1, 0.0f},
+        {"0 0.8", 0, 0.8f},   {"2 1.2", 2, 1.2f}, {"1x2.5", 1, 2.5f},
+        {"  1.5", 0, 1.5f},   {"a 0.9", 0, 0.9f}, {"1 1 5", 1, 15.0f},
+        {"1 2.5mm", 1, 2.5f}, {"2 abc", 2, 0.0f}, {"1 ", 1, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
@@ -151,8 +151,8 @@ TEST(ConfigSetters, ValueSetReadsThreeIndexesAndValueFromCharacterFive) {
         float value;
     };
     const Case cases[] = {
-        {"182 0.6", 1, 8, 2, 0.6f}, {"000 1", 0, 0, 0, 1.0f},   {"241x0.25", 2, 4, 1, 0.25f},
-        {"a1b 2", 0, 1, 0, 2.0f},   {"2430.4", 2, 4, 3, 0.4f},  {"214 1 2", 2, 1, 4, 12.0f},
+        {"182 0.6", 1, 8, 2, 0.6f}, {"000 1", 0, 0, 0, 1.0f},  {"241x0.25", 2, 4, 1, 0.25f},
+        {"a1b 2", 0, 1, 0, 2.0f},   {"2430.4", 2, 4, 3, 0.4f}, {"214 1 2", 2, 1, 4, 12.0f},
         {"11", 1, 1, 0, 0.0f},
     };
     for (const Case& c : cases) {
@@ -202,8 +202,8 @@ TEST(ConfigSetters, ZeroPlaceTakesTheWholePayloadAsANumber) {
         float value;
     };
     const Case cases[] = {
-        {"5", 5.0f}, {" 2.5 ", 2.5f}, {"-1", -1.0f}, {"abc", 0.0f}, {"1 0", 10.0f},
-        {"", 0.0f},  {"3.4e38", 3.4e38f}, {"0.1", 0.1f},
+        {"5", 5.0f},    {" 2.5 ", 2.5f}, {"-1", -1.0f},       {"abc", 0.0f},
+        {"1 0", 10.0f}, {"", 0.0f},      {"3.4e38", 3.4e38f}, {"0.1", 0.1f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
@@ -222,12 +222,12 @@ TEST(ConfigSetters, CodeLinesSplitAtTheFirstBlank) {
     };
     const Case cases[] = {
         {"0.2 10", 0.2f, 10.0f},
-        {"1.5 12.5", 1.5f, 12.5f},     // a fraction of the code survives
-        {" 0.2 10", 0.0f, 0.21f},      // empty size; code "0.2 10" runs together
-        {"0.5 ", 0.5f, 0.0f},          // no code after the blank
-        {"0.25mm 12", 0.25f, 12.0f},   // reads up to the unit
+        {"1.5 12.5", 1.5f, 12.5f},    // a fraction of the code survives
+        {" 0.2 10", 0.0f, 0.21f},     // empty size; code "0.2 10" runs together
+        {"0.5 ", 0.5f, 0.0f},         // no code after the blank
+        {"0.25mm 12", 0.25f, 12.0f},  // reads up to the unit
         {"0.3  D11", 0.3f, 0.0f},
-        {"0.4\t1 2", 0.41f, 2.0f},     // a tab does not split; inside a number it is skipped
+        {"0.4\t1 2", 0.41f, 2.0f},  // a tab does not split; inside a number it is skipped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
@@ -304,8 +304,12 @@ TEST(ConfigSetters, OutListSelectorChoosesListOneOrTwo) {
         const char* list2;
     };
     const Case cases[] = {
-        {"1 a.txt", "a.txt", "old2"}, {"0 a.txt", "a.txt", "old2"}, {"  e.txt ", "e.txt", "old2"},
-        {"2 b.txt", "old1", "b.txt"}, {"3 c.txt", "old1", "c.txt"}, {"9 d", "old1", "d"},
+        {"1 a.txt", "a.txt", "old2"},
+        {"0 a.txt", "a.txt", "old2"},
+        {"  e.txt ", "e.txt", "old2"},
+        {"2 b.txt", "old1", "b.txt"},
+        {"3 c.txt", "old1", "c.txt"},
+        {"9 d", "old1", "d"},
         {"2", "old1", ""},
     };
     for (const Case& c : cases) {
@@ -326,24 +330,15 @@ TEST(ConfigSetters, FailuresLeaveTheSetterName) {
         const char* step;
     };
     const Case cases[] = {
-        {DrillSet, "3 1.0", "DrillSet"},
-        {DrillSet, "9 1.0", "DrillSet"},
-        {DrillSet, "0 1e39", "DrillSet"},
-        {ValueSet, "300 1", "ValueSet"},
-        {ValueSet, "090 1", "ValueSet"},
-        {ValueSet, "005 1", "ValueSet"},
-        {ValueSet, "009 1", "ValueSet"},
-        {ValueSet, "000 -1e39", "ValueSet"},
-        {FileNameSet, "8 x.gbr", "FileNameSet"},
-        {FileNameSet, "9 x.gbr", "FileNameSet"},
-        {DCodeSet, "0.4", "DCodeSet"},
-        {DCodeSet, "", "DCodeSet"},
-        {DCodeSet, "1e39 10", "DCodeSet"},
-        {DCodeSet, "0.1 1e39", "DCodeSet"},
-        {LCodeSet, "1.0", "LCodeSet"},
-        {TCodeSet, "0.8", "TCodeSet"},
-        {ZeroPlaceSet, "1e39", "ZeroPlaceSet"},
-        {flgAutoSet, "1e39", "flgAutoSet"},
+        {DrillSet, "3 1.0", "DrillSet"},         {DrillSet, "9 1.0", "DrillSet"},
+        {DrillSet, "0 1e39", "DrillSet"},        {ValueSet, "300 1", "ValueSet"},
+        {ValueSet, "090 1", "ValueSet"},         {ValueSet, "005 1", "ValueSet"},
+        {ValueSet, "009 1", "ValueSet"},         {ValueSet, "000 -1e39", "ValueSet"},
+        {FileNameSet, "8 x.gbr", "FileNameSet"}, {FileNameSet, "9 x.gbr", "FileNameSet"},
+        {DCodeSet, "0.4", "DCodeSet"},           {DCodeSet, "", "DCodeSet"},
+        {DCodeSet, "1e39 10", "DCodeSet"},       {DCodeSet, "0.1 1e39", "DCodeSet"},
+        {LCodeSet, "1.0", "LCodeSet"},           {TCodeSet, "0.8", "TCodeSet"},
+        {ZeroPlaceSet, "1e39", "ZeroPlaceSet"},  {flgAutoSet, "1e39", "flgAutoSet"},
         {flgHojoSet, "-1e40", "flgHojoSet"},
     };
     for (const Case& c : cases) {
@@ -524,10 +519,10 @@ TEST(ConfigFileRead, FailuresLeaveTheStepNameOfWhereTheyHappened) {
         const char* step;
     };
     const Case cases[] = {
-        {">H3 1", "DrillSet"},        {">V390 1", "ValueSet"},  {">V093 1", "ValueSet"},
-        {">V006 1", "ValueSet"},      {">F8 x", "FileNameSet"}, {">D0.4", "DCodeSet"},
-        {">L", "LCodeSet"},           {">T", "TCodeSet"},       {">Z1e39", "ZeroPlaceSet"},
-        {">A1e39", "flgAutoSet"},     {">S1e40", "flgHojoSet"},
+        {">H3 1", "DrillSet"},    {">V390 1", "ValueSet"},  {">V093 1", "ValueSet"},
+        {">V006 1", "ValueSet"},  {">F8 x", "FileNameSet"}, {">D0.4", "DCodeSet"},
+        {">L", "LCodeSet"},       {">T", "TCodeSet"},       {">Z1e39", "ZeroPlaceSet"},
+        {">A1e39", "flgAutoSet"}, {">S1e40", "flgHojoSet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -1,4 +1,6 @@
 // Track end points, the board extent and the pitch class.
+#include "layout/extent.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "job/job_state.h"
-#include "layout/extent.h"
 #include "layout/hole_table.h"
 
 namespace velmora {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 using Points = std::vector<std::pair<int16_t, int16_t>>;
 
 class ExtentTest : public ::testing::Test {
-public:
+  public:
     ExtentTest() {
         std::random_device random;
         for (;;) {
@@ -79,7 +80,7 @@ public:
 
     JobState job;
 
-private:
+  private:
     fs::path dir_;
 };
 
@@ -93,19 +94,25 @@ TEST_F(ExtentTest, TrackLinesStoreBothEndsOnTheirSide) {
     const Case cases[] = {
         {"one bottom track", {"*** BottomLine", "10,20,30,40,5"}, {{10, 20}, {30, 40}}, {}},
         {"a fill stores nothing", {"*** BottomFill", "10,20,30,40"}, {}, {}},
-        {"halves to even", {"*** TopLine", "10.5,20,30.5,40,5", "11.5,20,31.5,40,5"},
-         {}, {{10, 20}, {30, 40}, {12, 20}, {32, 40}}},
+        {"halves to even",
+         {"*** TopLine", "10.5,20,30.5,40,5", "11.5,20,31.5,40,5"},
+         {},
+         {{10, 20}, {30, 40}, {12, 20}, {32, 40}}},
         // Start point as integer, end point as float then integer.
-        {"end point rounded twice", {"*** BottomLine", "2.5000001,2.5000001,2.5000001,2.5000001,5"},
-         {{3, 3}, {2, 2}}, {}},
+        {"end point rounded twice",
+         {"*** BottomLine", "2.5000001,2.5000001,2.5000001,2.5000001,5"},
+         {{3, 3}, {2, 2}},
+         {}},
         {"both sides in file order",
          {"*** TopLine", "1,2,3,4,5", "*** BottomLine", "5,6,7,8,5", "*** TopLine", "9,10,11,12,5"},
-         {{5, 6}, {7, 8}}, {{1, 2}, {3, 4}, {9, 10}, {11, 12}}},
+         {{5, 6}, {7, 8}},
+         {{1, 2}, {3, 4}, {9, 10}, {11, 12}}},
         {"six fields read like five", {"*** BottomLine", "1,2,3,4,5,6"}, {{1, 2}, {3, 4}}, {}},
         {"four fields are enough here", {"*** BottomLine", "1,2,3,4"}, {{1, 2}, {3, 4}}, {}},
         {"lines in no section",
          {"1,2,3,4,5", "*** BottomLine ", "1,2,3,4,5", "*** BottomLine", "*** Unknown", "5,6,7,8"},
-         {}, {}},
+         {},
+         {}},
         {"negative coordinates", {"*** TopLine", "-1,-2,-3.5,-4.5,5"}, {}, {{-1, -2}, {-4, -4}}},
     };
     for (const Case& c : cases) {
@@ -153,8 +160,14 @@ TEST_F(ExtentTest, ExtentTakesSmallestXAndLargestYOfThePositions) {
     };
     const Case cases[] = {
         {"no head at all", {"5,5,5,5", "-1,-1"}, 10000, 0},
-        {"pad and outline", {"*** Parts", "R1,1,100,50,10,10", "*** Area", "90,300,200,300"}, 90, 300},
-        {"every X above 10000, every Y below 0", {"*** Hole", "20000,-5,8", "10001,-1,8"}, 10000, 0},
+        {"pad and outline",
+         {"*** Parts", "R1,1,100,50,10,10", "*** Area", "90,300,200,300"},
+         90,
+         300},
+        {"every X above 10000, every Y below 0",
+         {"*** Hole", "20000,-5,8", "10001,-1,8"},
+         10000,
+         0},
         {"a negative X", {"*** JumperHole", "-5,7,10,10"}, -5, 7},
         // A pad's position is fields 3 and 4; fields 1 and 2 are no coordinates.
         {"pad position", {"*** Parts", "5,5,100,200,1,1"}, 100, 200},
@@ -166,11 +179,14 @@ TEST_F(ExtentTest, ExtentTakesSmallestXAndLargestYOfThePositions) {
         {"top fill", {"*** TopFill", "500,700,20,600"}, 20, 700},
         {"all point sections together",
          {"*** Hole", "300,300,8", "*** TopFill", "400,100,250,200", "*** Area", "260,310,270,305"},
-         250, 310},
+         250,
+         310},
         // The outline's fields are all converted as integer here, not float then integer.
         {"outline end point as integer", {"*** Area", "20000,0,20000,2.5000001"}, 10000, 3},
         {"lines in no section",
-         {"*** Area", "50,50,60,60", "*** Unknown", "1,900,1,900", "*** Area ", "2,800,2,800"}, 50, 60},
+         {"*** Area", "50,50,60,60", "*** Unknown", "1,900,1,900", "*** Area ", "2,800,2,800"},
+         50,
+         60},
         {"pitch and type lines are no points", {"*** Pitch", "1", "*** Type", "2"}, 10000, 0},
     };
     for (const Case& c : cases) {

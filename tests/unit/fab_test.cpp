@@ -40,15 +40,15 @@ TEST(ReadPlotText, AnEmptyFileAndAnOpenEndedPatternFileHoldNothingOrTheirFlashes
 
 TEST(ReadPlotText, TextThatNoWriterMakesIsAFailure) {
     const char* const bad[] = {
-        "",                                           // no header
-        "G71*G90*",                                   // header cut short
-        "G71*G90*D02*D11*G01X1Y1D03*",                // flash without its D02
-        "G71*G90*D02*D11*G01X1Y1D03*D02",             // last block without "*"
-        "G71*G90*D02*D11*G01X1Y1*D02*",               // neither D01 nor D03
+        "",                                             // no header
+        "G71*G90*",                                     // header cut short
+        "G71*G90*D02*D11*G01X1Y1D03*",                  // flash without its D02
+        "G71*G90*D02*D11*G01X1Y1D03*D02",               // last block without "*"
+        "G71*G90*D02*D11*G01X1Y1*D02*",                 // neither D01 nor D03
         "G71*G90*D02*D11*G01X1Y1*D01*G01X2Y2D03*D02*",  // stroke end with a flash
-        "G71*G90*D02*%ADD10C,0.3*%",                  // an extended Gerber block
-        "G71*G90*D02*D11*G01X1.5Y1D03*D02*",          // a coordinate with a point
-        "G71*G90*D02*G01X0Y0*M30*",                   // no such trailer
+        "G71*G90*D02*%ADD10C,0.3*%",                    // an extended Gerber block
+        "G71*G90*D02*D11*G01X1.5Y1D03*D02*",            // a coordinate with a point
+        "G71*G90*D02*G01X0Y0*M30*",                     // no such trailer
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
@@ -57,7 +57,8 @@ TEST(ReadPlotText, TextThatNoWriterMakesIsAFailure) {
 }
 
 TEST(ReadDrillText, TakesHolesWithTheToolInForceAfterEitherKindOfHead) {
-    std::string body = "G90\r\nX0Y0\r\nT3\r\nX758Y758M05\r\nX504Y758M05\r\nT5\r\nX-1Y0M05\r\nM02\r\n";
+    std::string body =
+        "G90\r\nX0Y0\r\nT3\r\nX758Y758M05\r\nX504Y758M05\r\nT5\r\nX-1Y0M05\r\nM02\r\n";
     struct Case {
         std::string text;
         std::string head;
@@ -86,7 +87,7 @@ TEST(NumberCodes, KeepsWhatCanStandAndGivesTheRestFreeNumbers) {
     // In first-use order: kept 12, 2 below the range, a fraction, 12 again
     // with another size, a negative code, and 11, which is kept even though it
     // comes after the codes that need a free number.
-    std::vector<CodeUse> uses = {{"12", 0.3f}, {"2", 0.8f}, {"10.5", 0.4f},
+    std::vector<CodeUse> uses = {{"12", 0.3f}, {"2", 0.8f},  {"10.5", 0.4f},
                                  {"12", 1.2f}, {"-3", 0.5f}, {"11", 1.6f}};
     std::vector<Numbered> got = NumberCodes(uses, 10, 2147483647, "");
     std::vector<int32_t> numbers;
@@ -125,7 +126,8 @@ Layer SmallLayer() {
     layer.fabName = "b.gbl";
     layer.present = true;
     layer.apertures = {{"D20", 1.6f, 20, ""}, {"D2", 0.25f, 10, "it lies below 10"}};
-    layer.draws = {{true, 0, 758, 758, 0, 0}, {false, 1, 250, -250, 758, 250}, {false, 1, 0, 0, 1, 1}};
+    layer.draws = {
+        {true, 0, 758, 758, 0, 0}, {false, 1, 250, -250, 758, 250}, {false, 1, 0, 0, 1, 1}};
     return layer;
 }
 
@@ -174,8 +176,9 @@ TEST(PreviewSvg, IsSizedToTheDrawingAndFlipsTheYAxis) {
     layer.draws = {{true, 0, 10000, 20000, 0, 0}};  // a 1.6 mm land at (10, 20) mm
     std::string svg = PreviewSvg("t", {&layer}, {});
     // Land radius 0.8 mm (plus 1 um) and a border of 1 mm on every side.
-    EXPECT_NE(svg.find("width=\"3.602mm\" height=\"3.602mm\" viewBox=\"8.199 -21.801 3.602 3.602\""),
-              std::string::npos)
+    EXPECT_NE(
+        svg.find("width=\"3.602mm\" height=\"3.602mm\" viewBox=\"8.199 -21.801 3.602 3.602\""),
+        std::string::npos)
         << svg;
     EXPECT_NE(svg.find("<circle cx=\"10.000\" cy=\"-20.000\" r=\"0.8\""), std::string::npos) << svg;
 }

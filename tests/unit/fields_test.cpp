@@ -1,4 +1,6 @@
 // Field extraction from layout lines and the conversions of field text.
+#include "layout/fields.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "job/job_state.h"
-#include "layout/fields.h"
 
 namespace velmora {
 namespace {
@@ -147,13 +148,25 @@ TEST(FieldConversions, IntegerRoundsHalvesToEvenWithin16Bits) {
         std::optional<int16_t> value;
     };
     const Case cases[] = {
-        {"12.5", 1, 12},       {"13.5", 1, 14},          {" 7", 1, 7},
-        {"7 ", 1, 7},          {"1 0", 1, 10},           {"-2.5", 1, -2},
-        {"", 1, 0},            {"abc", 1, 0},            {"12abc", 1, 12},
-        {"10,,30", 2, 0},      {"1e4", 1, 10000},        {"32767", 1, 32767},
-        {"-32768", 1, -32768}, {"32767.4999", 1, 32767}, {"-32768.5", 1, -32768},
-        {"32768", 1, std::nullopt},   {"-32769", 1, std::nullopt},
-        {"32767.5", 1, std::nullopt}, {"1e400", 1, std::nullopt},
+        {"12.5", 1, 12},
+        {"13.5", 1, 14},
+        {" 7", 1, 7},
+        {"7 ", 1, 7},
+        {"1 0", 1, 10},
+        {"-2.5", 1, -2},
+        {"", 1, 0},
+        {"abc", 1, 0},
+        {"12abc", 1, 12},
+        {"10,,30", 2, 0},
+        {"1e4", 1, 10000},
+        {"32767", 1, 32767},
+        {"-32768", 1, -32768},
+        {"32767.4999", 1, 32767},
+        {"-32768.5", 1, -32768},
+        {"32768", 1, std::nullopt},
+        {"-32769", 1, std::nullopt},
+        {"32767.5", 1, std::nullopt},
+        {"1e400", 1, std::nullopt},
         {"1,2", 3, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -169,9 +182,16 @@ TEST(FieldConversions, FloatIsThe32BitNumericValue) {
         std::optional<float> value;
     };
     const Case cases[] = {
-        {"3.5", 1, 3.5f},      {"", 1, 0.0f},   {" 1 4 ", 1, 14.0f}, {"0.1", 1, 0.1f},
-        {"-7.25", 1, -7.25f},  {"1e38", 1, 1e38f}, {"R1,1,2,3,10,7", 5, 10.0f},
-        {"1e39", 1, std::nullopt}, {"-1e39", 1, std::nullopt}, {"1", 2, std::nullopt},
+        {"3.5", 1, 3.5f},
+        {"", 1, 0.0f},
+        {" 1 4 ", 1, 14.0f},
+        {"0.1", 1, 0.1f},
+        {"-7.25", 1, -7.25f},
+        {"1e38", 1, 1e38f},
+        {"R1,1,2,3,10,7", 5, 10.0f},
+        {"1e39", 1, std::nullopt},
+        {"-1e39", 1, std::nullopt},
+        {"1", 2, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("line \"" + c.line + "\" field " + std::to_string(c.n));
@@ -208,9 +228,9 @@ TEST(FieldConversions, ZeroTestComparesTheNumericValue) {
         bool zero;
     };
     const Case cases[] = {
-        {"R1,0,1,1", true},    {"R1,0.0,1,1", true}, {"R1,,1,1", true},  {"R1,-0,1,1", true},
-        {"R1, 0 ,1,1", true},  {"R1,abc,1,1", true}, {"R1,1,1,1", false}, {"R1,0.001,1,1", false},
-        {"R1,-1,1,1", false},  {"R1,0 1,1,1", false},
+        {"R1,0,1,1", true},   {"R1,0.0,1,1", true},  {"R1,,1,1", true},   {"R1,-0,1,1", true},
+        {"R1, 0 ,1,1", true}, {"R1,abc,1,1", true},  {"R1,1,1,1", false}, {"R1,0.001,1,1", false},
+        {"R1,-1,1,1", false}, {"R1,0 1,1,1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("line \"" + c.line + "\"");
@@ -231,12 +251,24 @@ TEST(FieldConversions, DirectIntegerNeedsTheWholeTextToBeOneNumber) {
         std::optional<int16_t> value;
     };
     const Case cases[] = {
-        {"10", 1, 10},        {" 10 ", 1, 10},           {"10.5", 1, 10},
-        {"11.5", 1, 12},      {"-3", 1, -3},             {"+5", 1, 5},
-        {"1e2", 1, 100},      {"90,300,200,300", 3, 200}, {"-32768", 1, -32768},
-        {"10,,30", 2, std::nullopt}, {"", 1, std::nullopt},      {"1 0", 1, std::nullopt},
-        {"abc", 1, std::nullopt},    {"12abc", 1, std::nullopt}, {".", 1, std::nullopt},
-        {"32768", 1, std::nullopt},  {"32767.5", 1, std::nullopt}, {"1,2", 3, std::nullopt},
+        {"10", 1, 10},
+        {" 10 ", 1, 10},
+        {"10.5", 1, 10},
+        {"11.5", 1, 12},
+        {"-3", 1, -3},
+        {"+5", 1, 5},
+        {"1e2", 1, 100},
+        {"90,300,200,300", 3, 200},
+        {"-32768", 1, -32768},
+        {"10,,30", 2, std::nullopt},
+        {"", 1, std::nullopt},
+        {"1 0", 1, std::nullopt},
+        {"abc", 1, std::nullopt},
+        {"12abc", 1, std::nullopt},
+        {".", 1, std::nullopt},
+        {"32768", 1, std::nullopt},
+        {"32767.5", 1, std::nullopt},
+        {"1,2", 3, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("line \"" + c.line + "\" field " + std::to_string(c.n));
@@ -250,8 +282,15 @@ TEST(FieldConversions, WholeLineIsTheNumericValueOfTheLine) {
         std::optional<int16_t> value;
     };
     const Case cases[] = {
-        {"1,2", 1}, {"1.5", 2}, {"2.5", 2}, {"", 0}, {"  2", 2}, {"abc", 0}, {"-1", -1},
-        {"40000", std::nullopt}, {"-32769", std::nullopt},
+        {"1,2", 1},
+        {"1.5", 2},
+        {"2.5", 2},
+        {"", 0},
+        {"  2", 2},
+        {"abc", 0},
+        {"-1", -1},
+        {"40000", std::nullopt},
+        {"-32769", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("line \"" + c.line + "\"");
@@ -268,9 +307,10 @@ TEST(FieldConversions, WholeLineIsTheNumericValueOfTheLine) {
 // any order of field numbers, also past the fields whose ends are kept.
 TEST(DataLine, FieldsInAnyOrderAreThoseOfPickData) {
     const std::string line = "1,\"a,b\",3,4,5,6,7,8,\"9,9\",10,x\"y,z\",12";
-    const std::vector<std::string> fields = {"1", "a,b", "3", "4",  "5",     "6",
+    const std::vector<std::string> fields = {"1", "a,b", "3",   "4",  "5",     "6",
                                              "7", "8",   "9,9", "10", "\"y,z", "12"};
-    for (int n = 1; n <= 12; ++n) EXPECT_EQ(Field(line, n), fields[static_cast<std::size_t>(n - 1)]);
+    for (int n = 1; n <= 12; ++n)
+        EXPECT_EQ(Field(line, n), fields[static_cast<std::size_t>(n - 1)]);
     EXPECT_EQ(Field(line, 13), std::nullopt);
 
     const std::vector<std::vector<int>> orders = {

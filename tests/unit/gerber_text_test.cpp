@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class GroupFile {
-public:
+  public:
     GroupFile()
         : path_(fs::temp_directory_path() /
                 ("velmora-groups-" + std::to_string(std::random_device{}()) + ".gbr")) {}
@@ -40,15 +40,33 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-private:
+  private:
     fs::path path_;
 };
 
 TEST(GerberText, NumbersAcrossTheSigned32BitRange) {
-    std::vector<int32_t> values = {0,      1,       9,        10,        99,         100,        999,
-                                   1000,   9999,    10000,    99999,     100000,     999999,     1000000,
-                                   9999999, 10000000, 99999999, 100000000, 999999999, 1000000000,
-                                   std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
+    std::vector<int32_t> values = {0,
+                                   1,
+                                   9,
+                                   10,
+                                   99,
+                                   100,
+                                   999,
+                                   1000,
+                                   9999,
+                                   10000,
+                                   99999,
+                                   100000,
+                                   999999,
+                                   1000000,
+                                   9999999,
+                                   10000000,
+                                   99999999,
+                                   100000000,
+                                   999999999,
+                                   1000000000,
+                                   std::numeric_limits<int32_t>::max(),
+                                   std::numeric_limits<int32_t>::min()};
     std::mt19937 random(7);
     for (int i = 0; i < 200; ++i) values.push_back(static_cast<int32_t>(random()));
     // And their negatives, but for the one value whose negative does not exist.
@@ -57,11 +75,17 @@ TEST(GerberText, NumbersAcrossTheSigned32BitRange) {
     GroupFile file;
     for (int32_t v : values) {
         const std::string n = std::to_string(v);
-        EXPECT_EQ(file.Written([&](TextWriter& f) { WriteStroke(f, "10", {v, 0}, {1, v}); }),
+        EXPECT_EQ(file.Written([&](TextWriter& f) {
+            WriteStroke(f, "10", {v, 0}, {1, v});
+        }),
                   "D10*G01X" + n + "Y0*D01*G01X1Y" + n + "*D02*");
-        EXPECT_EQ(file.Written([&](TextWriter& f) { WriteLandFlash(f, "", {v, v}); }),
+        EXPECT_EQ(file.Written([&](TextWriter& f) {
+            WriteLandFlash(f, "", {v, v});
+        }),
                   "D*G01X" + n + "Y" + n + "D03*D02*");
-        EXPECT_EQ(file.Written([&](TextWriter& f) { WriteDrillFlash(f, "3", {0, v}); }),
+        EXPECT_EQ(file.Written([&](TextWriter& f) {
+            WriteDrillFlash(f, "3", {0, v});
+        }),
                   "D3*G01X0Y" + n + "*D03*D02*");
     }
 }
@@ -73,14 +97,16 @@ TEST(GerberText, GroupsPastTheWritersBufferAndLongCodesArriveWhole) {
     const std::string code(2000, '7');
     std::string expected;
     for (int i = 0; i < 3000; ++i)
-        expected += "D" + code + "*G01X" + std::to_string(i) + "Y" + std::to_string(-i) + "*D01*G01X0Y0*D02*";
+        expected += "D" + code + "*G01X" + std::to_string(i) + "Y" + std::to_string(-i) +
+                    "*D01*G01X0Y0*D02*";
     const std::string written = file.Written([&](TextWriter& f) {
         for (int i = 0; i < 3000; ++i) WriteStroke(f, code, {i, -i}, {0, 0});
     });
     ASSERT_EQ(written.size(), expected.size());
     const auto differ = std::mismatch(written.begin(), written.end(), expected.begin());
-    EXPECT_EQ(differ.first, written.end()) << "first difference at byte " << (differ.first - written.begin())
-                                          << ": " << written.substr(differ.first - written.begin(), 40);
+    EXPECT_EQ(differ.first, written.end())
+        << "first difference at byte " << (differ.first - written.begin()) << ": "
+        << written.substr(differ.first - written.begin(), 40);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The counting pre-scan and the hole table of pads and holes.
+#include "layout/hole_table.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "job/job_state.h"
-#include "layout/hole_table.h"
 
 namespace velmora {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class HoleTableTest : public ::testing::Test {
-protected:
+  protected:
     HoleTableTest() {
         std::random_device random;
         for (;;) {
@@ -57,7 +58,7 @@ protected:
 
     JobState job;
 
-private:
+  private:
     fs::path dir_;
 };
 
@@ -79,8 +80,8 @@ void ExpectRecord(const HoleRecord& r, const Expected& e) {
 
 TEST_F(HoleTableTest, CountsHeadsWithTheirDataLines) {
     WriteLayout({"stray line before any head", "*** Parts", "R1,1,1,1,1,1", "R2,1,2,2,1,1",
-                 "R3,1,3,3,1,1", "*** Hole", "5,5,8", "6,6,8", "*** BottomLine", "1,1,2,2,5",
-                 "", "*** TopLine", "1,1,2,2,5", "*** BottomFill", "not counted", "*** Area",
+                 "R3,1,3,3,1,1", "*** Hole", "5,5,8", "6,6,8", "*** BottomLine", "1,1,2,2,5", "",
+                 "*** TopLine", "1,1,2,2,5", "*** BottomFill", "not counted", "*** Area",
                  "not counted"});
     FileDataCount(job);
     EXPECT_EQ(job.StepName, "FileDataCount");
@@ -135,8 +136,9 @@ TEST_F(HoleTableTest, CountLimitsOfSixteenBits) {
 }
 
 TEST_F(HoleTableTest, CandidateRecordOfEachSection) {
-    Scan({"*** Parts", "R1,1,100,50,10,7", "R2,0,200,60,10,10", "R3,0.0,210,60,5,5", "R4,,220,60,5,5",
-          "*** ThruHole", "300,70,14,5,8", "*** JumperHole", "400,80,10,15", "*** Hole", "500,90,12"});
+    Scan({"*** Parts", "R1,1,100,50,10,7", "R2,0,200,60,10,10", "R3,0.0,210,60,5,5",
+          "R4,,220,60,5,5", "*** ThruHole", "300,70,14,5,8", "*** JumperHole", "400,80,10,15",
+          "*** Hole", "500,90,12"});
     EXPECT_EQ(job.StepName, "PickData");
     ASSERT_EQ(job.HoleCount, 7);
     ExpectRecord(Record(1), {100, 50, 10, 7, 0, 0, 0});
@@ -227,14 +229,15 @@ TEST_F(HoleTableTest, RecordsInOrderOfFirstOccurrenceAndNeverMergedAcrossOneUnit
 }
 
 TEST_F(HoleTableTest, OnlyDataLinesOfTheFourSectionsAreRead) {
-    Scan({"1,1,1", "*** BottomLine", "2,2,3,3,5", "*** Parts ", "R1,1,4,4,5,5", "*** Hole",
-          "5,5,8", "*** Other", "6,6,8", "*** Area", "7,7,8,8", "*** Pitch", "1"});
+    Scan({"1,1,1", "*** BottomLine", "2,2,3,3,5", "*** Parts ", "R1,1,4,4,5,5", "*** Hole", "5,5,8",
+          "*** Other", "6,6,8", "*** Area", "7,7,8,8", "*** Pitch", "1"});
     ASSERT_EQ(job.HoleCount, 1);
     ExpectRecord(Record(1), {5, 5, 0, 0, 8, -1, 0});
 }
 
 TEST_F(HoleTableTest, SectionsMayRepeat) {
-    Scan({"*** Hole", "1,1,8", "*** TopLine", "1,1,2,2,5", "*** Hole", "2,2,8", "*** Hole", "3,3,8"});
+    Scan({"*** Hole", "1,1,8", "*** TopLine", "1,1,2,2,5", "*** Hole", "2,2,8", "*** Hole",
+          "3,3,8"});
     EXPECT_EQ(job.HoleCount, 3);
     EXPECT_EQ(HoleRoom(), 6u);
 }

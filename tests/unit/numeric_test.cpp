@@ -1,12 +1,12 @@
 // The numeric value of a text and the roundings that every reader shares.
+#include "config/numeric.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
-
-#include "config/numeric.h"
 
 namespace velmora {
 namespace {
@@ -71,11 +71,24 @@ TEST(WholeNumber, AcceptsOneNumberWithBlanksAroundAndNothingElse) {
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"10", 10},       {" 10 ", 10},       {"-3.5", -3.5},      {"+7", 7},
-        {"5.", 5},        {".5", 0.5},        {"1e3", 1000},       {"2.5E-1", 0.25},
-        {"", std::nullopt}, {"  ", std::nullopt}, {"1 0", std::nullopt}, {"12a", std::nullopt},
-        {"abc", std::nullopt}, {".", std::nullopt}, {"-", std::nullopt}, {"1e", std::nullopt},
-        {"1.2.3", std::nullopt}, {"--1", std::nullopt},
+        {"10", 10},
+        {" 10 ", 10},
+        {"-3.5", -3.5},
+        {"+7", 7},
+        {"5.", 5},
+        {".5", 0.5},
+        {"1e3", 1000},
+        {"2.5E-1", 0.25},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"1 0", std::nullopt},
+        {"12a", std::nullopt},
+        {"abc", std::nullopt},
+        {".", std::nullopt},
+        {"-", std::nullopt},
+        {"1e", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"--1", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("text \"" + c.text + "\"");
@@ -93,8 +106,8 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
         double rounded;
     };
     const Case cases[] = {
-        {0.5, 0},   {1.5, 2},   {2.5, 2},    {3.5, 4},      {-0.5, 0},      {-1.5, -2},
-        {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {12.5, 12},   {13.5, 14},     {-7.2, -7},
+        {0.5, 0},   {1.5, 2},    {2.5, 2},    {3.5, 4},   {-0.5, 0},  {-1.5, -2},
+        {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {12.5, 12}, {13.5, 14}, {-7.2, -7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -108,10 +121,11 @@ TEST(Rounding, SignedSixteenBitRangeIsCheckedAfterRounding) {
         std::optional<int16_t> result;
     };
     const Case cases[] = {
-        {32767, 32767},          {32767.4, 32767},          {32766.5, 32766},
-        {32767.5, std::nullopt}, {32768, std::nullopt},     {-32768, -32768},
-        {-32768.5, -32768},      {-32768.6, std::nullopt},  {-32769, std::nullopt},
-        {std::numeric_limits<double>::infinity(), std::nullopt},
+        {32767, 32767},         {32767.4, 32767},
+        {32766.5, 32766},       {32767.5, std::nullopt},
+        {32768, std::nullopt},  {-32768, -32768},
+        {-32768.5, -32768},     {-32768.6, std::nullopt},
+        {-32769, std::nullopt}, {std::numeric_limits<double>::infinity(), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -30,7 +30,11 @@ TEST(Cp932, DecodesWindows31JAndReplacesWhatStartsNoCharacter) {
         {"a lead byte at the end", "A\x82", "A" + kBad},
         {"a lead byte before a blank", "\x82 A", kBad + " A"},
         {"a pair in an unassigned row", "\x85\x40", kBad + "@"},
-        {"a trail byte out of range", "\x81\x7F" "B", kBad + "\x7F" "B"},
+        {"a trail byte out of range",
+         "\x81\x7F"
+         "B",
+         kBad + "\x7F"
+                "B"},
         // The published table leaves these single bytes undefined.
         {"0x80, 0xA0 and 0xFD to 0xFF", "\x80\xA0\xFD\xFE\xFF", kBad + kBad + kBad + kBad + kBad},
         {"0x80 as a trail byte", "\x81\x80", "÷"},
@@ -69,16 +73,16 @@ TEST(Cp932, EncodingStopsAtTheFirstCharacterOutsideTheCodePage) {
         std::string before;
     };
     const Case cases[] = {
-        {"日\xC3\xA9本", "\x93\xFA"},            // é
-        {"\xEF\xBF\xBD", ""},                    // the replacement character itself
-        {"基\xF0\x9F\x98\x80", "\x8A\xEE"},      // a character beyond the first plane
-        {"板\xE5", "\x94\xC2"},                  // a cut UTF-8 sequence
-        {"A\xC2\x80", "A"},                      // U+0080
-        {"B\xEF\xA3\xB0", "B"},                  // U+F8F0
+        {"日\xC3\xA9本", "\x93\xFA"},        // é
+        {"\xEF\xBF\xBD", ""},                // the replacement character itself
+        {"基\xF0\x9F\x98\x80", "\x8A\xEE"},  // a character beyond the first plane
+        {"板\xE5", "\x94\xC2"},              // a cut UTF-8 sequence
+        {"A\xC2\x80", "A"},                  // U+0080
+        {"B\xEF\xA3\xB0", "B"},              // U+F8F0
         // Look-alikes that Windows-31J has no code for, the yen sign first.
-        {"C\xC2\xA5", "C"},                      // U+00A5
-        {"D\xE2\x88\x92", "D"},                  // U+2212
-        {"E\xE3\x80\x9C", "E"},                  // U+301C
+        {"C\xC2\xA5", "C"},      // U+00A5
+        {"D\xE2\x88\x92", "D"},  // U+2212
+        {"E\xE3\x80\x9C", "E"},  // U+301C
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);
@@ -164,7 +168,8 @@ TEST(Files, SameFileByPathOrByIdentity) {
     EXPECT_TRUE(platform::SameFile(board, pcb + sep + "linked.pad"));
     EXPECT_FALSE(platform::SameFile(board, pcb + sep + "other.pad"));
     // Neither exists: only the paths can tell.
-    EXPECT_TRUE(platform::SameFile(pcb + sep + "new.gbr", pcb + sep + "sub" + sep + ".." + sep + "new.gbr"));
+    EXPECT_TRUE(platform::SameFile(pcb + sep + "new.gbr",
+                                   pcb + sep + "sub" + sep + ".." + sep + "new.gbr"));
     EXPECT_FALSE(platform::SameFile(pcb + sep + "new.gbr", pcb + sep + "new2.gbr"));
 }
 
@@ -172,7 +177,8 @@ TEST(Process, TheExecutablePathNamesThisProgram) {
     const std::string exe = platform::ExecutablePath();
     ASSERT_FALSE(exe.empty());
     EXPECT_TRUE(platform::FileExists(exe));
-    EXPECT_NE(exe.find(std::string(1, platform::PathSeparator()) + "velmora_tests"), std::string::npos)
+    EXPECT_NE(exe.find(std::string(1, platform::PathSeparator()) + "velmora_tests"),
+              std::string::npos)
         << exe;
 }
 

@@ -1,10 +1,10 @@
 // The section classifier shared by every reader of the layout data file.
+#include "layout/sections.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "layout/sections.h"
 
 namespace velmora {
 namespace {
@@ -15,11 +15,16 @@ TEST(SectionClassifier, TheElevenHeadsComparedWhole) {
         Section section;
     };
     const Case heads[] = {
-        {"*** Parts", Section::Parts},           {"*** ThruHole", Section::ThruHole},
-        {"*** JumperHole", Section::JumperHole}, {"*** Hole", Section::Hole},
-        {"*** BottomLine", Section::BottomLine}, {"*** TopLine", Section::TopLine},
-        {"*** BottomFill", Section::BottomFill}, {"*** TopFill", Section::TopFill},
-        {"*** Area", Section::Area},             {"*** Pitch", Section::Pitch},
+        {"*** Parts", Section::Parts},
+        {"*** ThruHole", Section::ThruHole},
+        {"*** JumperHole", Section::JumperHole},
+        {"*** Hole", Section::Hole},
+        {"*** BottomLine", Section::BottomLine},
+        {"*** TopLine", Section::TopLine},
+        {"*** BottomFill", Section::BottomFill},
+        {"*** TopFill", Section::TopFill},
+        {"*** Area", Section::Area},
+        {"*** Pitch", Section::Pitch},
         {"*** Type", Section::Type},
     };
     for (const Case& c : heads) {
@@ -62,13 +67,13 @@ TEST(SectionClassifier, OtherStarLinesAndDataLines) {
 
 TEST(SectionClassifier, SectionRunsUntilTheNextStarLine) {
     const std::vector<std::string> lines = {
-        "before any head", "*** Parts", "p1", "", "*** Unknown", "skipped", "*** Hole", "h1",
-        "*** Parts ",      "skipped",   "*** TopLine", "t1",
+        "before any head", "*** Parts", "p1",         "",        "*** Unknown", "skipped",
+        "*** Hole",        "h1",        "*** Parts ", "skipped", "*** TopLine", "t1",
     };
     const std::vector<Section> after = {
-        Section::None, Section::Parts, Section::Parts, Section::Parts,   Section::None,
-        Section::None, Section::Hole,  Section::Hole,  Section::None,    Section::None,
-        Section::TopLine, Section::TopLine,
+        Section::None, Section::Parts, Section::Parts,   Section::Parts,
+        Section::None, Section::None,  Section::Hole,    Section::Hole,
+        Section::None, Section::None,  Section::TopLine, Section::TopLine,
     };
     ASSERT_EQ(lines.size(), after.size());
     Section current = Section::None;

@@ -28,7 +28,7 @@ using fab::DrillFile;
 using fab::Layer;
 using fab::LayerRole;
 
-struct LayerSpec {
+struct LayerPlan {
     LayerRole role;
     int fileNumber;
     const char* suffix;
@@ -36,7 +36,7 @@ struct LayerSpec {
 };
 
 // Names that board houses recognise by their extension.
-constexpr LayerSpec kLayers[] = {
+constexpr LayerPlan kLayers[] = {
     {LayerRole::CopperBottom, 1, ".gbl", "copper, solder (bottom) side"},
     {LayerRole::CopperTop, 2, ".gtl", "copper, component (top) side"},
     {LayerRole::MaskBottom, 3, ".gbs", "solder resist, solder (bottom) side"},
@@ -175,21 +175,21 @@ void Number(std::vector<Aperture>& list, int32_t lowest, int32_t highest,
     Fail(source + " does not match the hole table at its " + std::to_string(n) + ". " + what);
 }
 
-Layer TranslateLayer(const JobState& job, const LayerSpec& spec, const std::string& base,
+Layer TranslateLayer(const JobState& job, const LayerPlan& plan, const std::string& base,
                      Problems& problems) {
     Layer layer;
-    layer.role = spec.role;
-    layer.fileNumber = spec.fileNumber;
-    layer.sourceName = job.FileNames[static_cast<std::size_t>(spec.fileNumber)];
-    layer.title = spec.title;
-    layer.fabName = base + spec.suffix;
+    layer.role = plan.role;
+    layer.fileNumber = plan.fileNumber;
+    layer.sourceName = job.FileNames[static_cast<std::size_t>(plan.fileNumber)];
+    layer.title = plan.title;
+    layer.fabName = base + plan.suffix;
     std::string path = OutputPath(job, layer.sourceName);
     if (!platform::FileExists(path)) return layer;
     layer.present = true;
     std::vector<fab::PlotOp> ops = fab::ReadPlotText(ReadRaw(path), path);
 
-    const bool drillMap = spec.role == LayerRole::DrillMap;
-    const bool solder = spec.role == LayerRole::CopperBottom || spec.role == LayerRole::MaskBottom;
+    const bool drillMap = plan.role == LayerRole::DrillMap;
+    const bool solder = plan.role == LayerRole::CopperBottom || plan.role == LayerRole::MaskBottom;
     // Flashes follow the hole table: every record for the drill map, the
     // records with a land on the file's side for the others.
     int32_t record = 0;
@@ -205,7 +205,7 @@ Layer TranslateLayer(const JobState& job, const LayerSpec& spec, const std::stri
             ++flashes;
             const HoleRecord* hole = nullptr;
             // The outline holds strokes alone; every other file flashes its records.
-            while (spec.role != LayerRole::Outline && ++record <= job.HoleCount) {
+            while (plan.role != LayerRole::Outline && ++record <= job.HoleCount) {
                 const HoleRecord& r = job.HoleTable[static_cast<std::size_t>(record)];
                 float land = solder ? r.solderLand : r.componentLand;
                 if (drillMap || (land > 0 && r.noLand == 0)) {
@@ -280,7 +280,7 @@ Layer TranslateLayer(const JobState& job, const LayerSpec& spec, const std::stri
         layer.draws.push_back(draw);
     }
     // The outline holds strokes alone; every other file flashes its records.
-    while (spec.role != LayerRole::Outline && ++record <= job.HoleCount) {
+    while (plan.role != LayerRole::Outline && ++record <= job.HoleCount) {
         const HoleRecord& r = job.HoleTable[static_cast<std::size_t>(record)];
         float land = solder ? r.solderLand : r.componentLand;
         if (drillMap || (land > 0 && r.noLand == 0))
@@ -440,7 +440,7 @@ void CheckNoClash(const JobState& job, const std::vector<std::string>& paths) {
 std::vector<std::string> FabFileNames(const JobState& job) {
     std::string base = BaseName(job);
     std::vector<std::string> names;
-    for (const LayerSpec& spec : kLayers) names.push_back(base + spec.suffix);
+    for (const LayerPlan& plan : kLayers) names.push_back(base + plan.suffix);
     for (const char* suffix : {kPlatedSuffix, kNonPlatedSuffix, kPreviewSuffix, kReportSuffix})
         names.push_back(base + suffix);
     return names;
@@ -463,8 +463,8 @@ void FabCopies(JobState& job) {
     job.StepName = "FabCopies";
     const std::string base = BaseName(job);
     Translation t;
-    for (const LayerSpec& spec : kLayers)
-        t.layers.push_back(TranslateLayer(job, spec, base, t.problems));
+    for (const LayerPlan& plan : kLayers)
+        t.layers.push_back(TranslateLayer(job, plan, base, t.problems));
     t.drills = TranslateDrill(job, base, t.problems);
 
     // Every text is made before the first file is written, so a copy that

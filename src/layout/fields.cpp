@@ -32,9 +32,6 @@ std::string Quote(std::string_view text) {
 struct Searched {
     std::string_view line;
 
-    std::size_t size() const { return line.size() + 1; }
-    char at(std::size_t i) const { return i < line.size() ? line[i] : ','; }
-
     // Byte index of the first `c` at or after `from`, or npos. A find beyond
     // character 32,767 cannot be held in a 16-bit position.
     std::size_t find(char c, std::size_t from) const {
@@ -76,18 +73,6 @@ std::string_view PickData(JobState& job, std::string_view line, int n) {
     DataLine data(line);
     return data.Field(job, n);
 }
-
-namespace {
-
-// Bytes of the word equal to c, as their high bits; exact for every byte (no
-// borrow runs from one byte into the next).
-inline uint64_t BytesEqual(uint64_t word, char c) {
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    const uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
-    return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-
-}  // namespace
 
 void DataLine::ScanPlainFields() {
     plain_ = 0;
@@ -135,53 +120,35 @@ void DataLine::ScanPlainFields() {
     plain_ = fields;
 }
 
-std::string_view DataLine::WalkedField(JobState& job, int n) {
+std::string_view DataLine::WalkedField(JobState& job, int n) const {
     job.StepName = "PickData";
-    if (n < 1) return {};
     constexpr std::size_t npos = std::string_view::npos;
-    // A field already passed whose end was not kept: walk again from the start.
-    if (n < walked_ && n > kKept) walked_ = 0, quoteKnown_ = false;
     Searched s{text_};
-    if (!quoteKnown_) {
-        quote_ = s.find('"', 0);
-        quoteKnown_ = true;
-    }
-    while (walked_ < n) {
-        int k = walked_ + 1;
-        std::size_t start = k == 1 ? 0 : lastEnd_ + 1;
-        std::size_t comma = s.find(',', start);
+    // Byte index of the comma that ends the previous field; "before the line" for field 1.
+    std::size_t previousEnd = npos;
+    for (int k = 1; k <= n; ++k) {
+        const std::size_t start = previousEnd == npos ? 0 : previousEnd + 1;
+        const std::size_t comma = s.find(',', start);
         if (comma == npos)
             Fail("the layout line " + Quote(text_) + " has no field " + std::to_string(k));
-        if (quote_ != npos && quote_ < start) quote_ = s.find('"', start);
-        bool quoted = quote_ != npos && quote_ < comma;
+        const std::size_t quote = s.find('"', start);
+        const bool quoted = quote != npos && quote < comma;
         std::size_t end = comma;
         if (quoted) {
-            std::size_t closing = s.find('"', quote_ + 1);
+            const std::size_t closing = s.find('"', quote + 1);
             if (closing == npos)
                 Fail("field " + std::to_string(k) + " of the layout line " + Quote(text_) +
                      " has no closing double quote");
             end = s.find(',', closing);
         }
-        if (k <= kKept) ends_[k] = end, quoted_[k] = quoted;
-        previousEnd_ = lastEnd_;
-        lastEnd_ = end;
-        lastQuoted_ = quoted;
-        walked_ = k;
+        if (k == n) {
+            std::string_view field = text_.substr(start, std::min(end, text_.size()) - start);
+            // A quoted field loses its first character and the last one before its comma.
+            return quoted ? LastCharDropped(FirstCharDropped(field)) : field;
+        }
+        previousEnd = end;
     }
-    std::size_t start, end;
-    bool quoted;
-    if (n == walked_) {
-        start = n == 1 ? 0 : previousEnd_ + 1;
-        end = lastEnd_;
-        quoted = lastQuoted_;
-    } else {
-        start = n == 1 ? 0 : ends_[n - 1] + 1;
-        end = ends_[n];
-        quoted = quoted_[n];
-    }
-    std::string_view field = text_.substr(start, std::min(end, text_.size()) - start);
-    // A quoted field loses its first character and the last one before its comma.
-    return quoted ? LastCharDropped(FirstCharDropped(field)) : field;
+    return {};  // n is less than 1
 }
 
 int16_t IntegerField(JobState& job, DataLine& line, int n) {

@@ -13,16 +13,15 @@ namespace velmora {
 // beyond character 32,767 is a job failure. The result views the line.
 std::string_view PickData(JobState& job, std::string_view line, int n);
 
-// A data line whose fields are taken one after another. Finding field n walks
-// the fields before it exactly as PickData does; the walk is kept, so asking
-// for several fields of one line walks it once.
+// A data line whose fields are taken by number. Fields that stand before the
+// line's first double quote, in a line too short for any position to pass
+// 32,767, are plain: one scan of the line finds their commas. Any other field
+// is found by PickData's walk from the start.
 class DataLine {
   public:
     explicit DataLine(std::string_view text) : text_(text) {}
     std::string_view Text() const { return text_; }
     std::string_view Field(JobState& job, int n) {
-        // Most lines are short and hold no double quote: their fields are
-        // found by one scan of the line and given here without a walk.
         if (plain_ < 0) ScanPlainFields();
         if (n < 1 || n > kKept || n > plain_) return WalkedField(job, n);
         job.StepName = "PickData";
@@ -33,22 +32,13 @@ class DataLine {
   private:
     static constexpr int kKept = 8;
     void ScanPlainFields();
-    std::string_view WalkedField(JobState& job, int n);
+    std::string_view WalkedField(JobState& job, int n) const;
 
     std::string_view text_;
-    // Fields 1 to plain_ stand before any double quote of a line short enough
-    // that no position passes 32,767: plain fields, field k ending at the byte
-    // comma_[k] (the line's size for the appended comma). -1 until scanned.
+    // Fields 1 to plain_ are plain, field k ending at the byte comma_[k] (the
+    // line's size for the appended comma). -1 until scanned.
     int plain_ = -1;
     uint16_t comma_[kKept + 1];
-    int walked_ = 0;               // fields walked so far
-    std::size_t lastEnd_ = 0;      // byte index of the comma after field walked_
-    std::size_t previousEnd_ = 0;  // the same after field walked_ - 1
-    bool lastQuoted_ = false;
-    std::size_t quote_ = 0;  // first double quote at or after the walk, or npos
-    bool quoteKnown_ = false;
-    std::size_t ends_[kKept + 1]{};  // the same after field k, for the first fields
-    bool quoted_[kKept + 1]{};
 };
 
 // Field n of the line, converted: the numeric value rounded to a signed 16-bit

@@ -1,5 +1,6 @@
 #include "output/gerber.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -52,57 +53,14 @@ char* Put(char* at, std::string_view text) {
     return at + text.size();
 }
 
-// Number text: the digits, "-" in front of a negative value. Written two
-// digits at a time from the last one back, once their count is known: there
-// are millions of them.
-char* Put(char* at, int32_t value) {
-    static constexpr char kPairs[] =
-        "000102030405060708091011121314151617181920212223242526272829303132333435363738394041424344"
-        "4546474849"
-        "505152535455565758596061626364656667686970717273747576777879808182838485868788899091929394"
-        "9596979899";
-    uint32_t magnitude = static_cast<uint32_t>(value);
-    if (value < 0) {
-        *at++ = '-';
-        magnitude = 0u - magnitude;
-    }
-    const int digits = magnitude < 10u           ? 1
-                       : magnitude < 100u        ? 2
-                       : magnitude < 1000u       ? 3
-                       : magnitude < 10000u      ? 4
-                       : magnitude < 100000u     ? 5
-                       : magnitude < 1000000u    ? 6
-                       : magnitude < 10000000u   ? 7
-                       : magnitude < 100000000u  ? 8
-                       : magnitude < 1000000000u ? 9
-                                                 : 10;
-    char* const end = at + digits;
-    char* p = end;
-    while (magnitude >= 100) {
-        const uint32_t pair = magnitude % 100;
-        magnitude /= 100;
-        *--p = kPairs[2 * pair + 1];
-        *--p = kPairs[2 * pair];
-    }
-    if (magnitude >= 10) {
-        *--p = kPairs[2 * magnitude + 1];
-        *--p = kPairs[2 * magnitude];
-    } else {
-        *--p = static_cast<char>('0' + magnitude);
-    }
-    return end;
-}
+// Number text: the digits, "-" in front of a negative value. A 32-bit value
+// takes at most 11 characters.
+char* Put(char* at, int32_t value) { return std::to_chars(at, at + 11, value).ptr; }
 
 // Writes the aperture block "D" + code + "*" that begins every group and
 // gives room for `rest` more bytes behind it.
+// Code texts are short ASCII numbers, made by CodeText.
 char* BeginGroup(TextWriter& file, std::string_view code, std::size_t rest) {
-    constexpr std::size_t kLongestCode = 1024;  // code texts have a few dozen characters at most
-    if (code.size() > kLongestCode || !IsAsciiText(code)) {
-        file.Write("D");
-        file.Write(code);
-        file.Write("*");
-        return file.Reserve(rest);
-    }
     char* p = file.Reserve(code.size() + 2 + rest);
     *p++ = 'D';
     if (!code.empty()) p = Put(p, code);  // an empty code text may have no data at all

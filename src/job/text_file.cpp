@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "config/chars.h"
 #include "job/job_state.h"
 #include "platform/platform.h"
 
@@ -24,14 +25,10 @@ std::string Reason() { return errno != 0 ? std::strerror(errno) : "unknown error
 std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t size, uint64_t& high) {
     std::size_t i = from;
     if constexpr (std::endian::native == std::endian::little) {
-        constexpr uint64_t kOnes = 0x0101010101010101ull;
-        constexpr uint64_t kHighs = 0x8080808080808080ull;
         for (; i + 8 <= size; i += 8) {
             uint64_t word;
             std::memcpy(&word, text + i, 8);
-            const uint64_t x = word ^ (kOnes * '\n');
-            // The lowest flagged byte is exact: borrows only flag bytes above a true zero.
-            const uint64_t found = (x - kOnes) & ~x & kHighs;
+            const uint64_t found = BytesEqual(word, '\n');
             if (found != 0) {
                 const std::size_t at = static_cast<std::size_t>(std::countr_zero(found)) / 8;
                 // Only the bytes before the LF belong to the line.

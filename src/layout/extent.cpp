@@ -24,14 +24,8 @@ void LineDataSet(JobState& job) {
     job.TopLineEndCount = 0;
     job.BottomEndCounts.clear();
     job.TopEndCounts.clear();
-    Section section = Section::None;
-    TextReader file(job.DataFilePath);
-    while (!file.AtEnd()) {
-        std::string_view text = file.ReadLine();
-        Classified line = ClassifyLine(text);
-        section = NextSection(section, line);
-        if (line.kind != LineKind::Data) continue;
-        if (section != Section::BottomLine && section != Section::TopLine) continue;
+    ForEachDataLine(job.DataFilePath, [&](Section section, std::string_view text) {
+        if (section != Section::BottomLine && section != Section::TopLine) return;
         DataLine fields(text);
         int16_t x1 = IntegerField(job, fields, 1);
         int16_t y1 = IntegerField(job, fields, 2);
@@ -43,8 +37,7 @@ void LineDataSet(JobState& job) {
         auto& index = bottom ? job.BottomEndCounts : job.TopEndCounts;
         AddEnd(list, count, index, x1, y1);
         AddEnd(list, count, index, x2, y2);
-    }
-    file.Close();
+    });
 }
 
 int32_t TrackEndsAt(const JobState& job, int16_t side, int16_t x, int16_t y) {
@@ -63,19 +56,13 @@ void UpdateRangeY(JobState& job, int16_t y) {
 
 void AreaOtherSet(JobState& job) {
     job.StepName = "AreaOtherSet";
-    Section section = Section::None;
-    TextReader file(job.DataFilePath);
     auto point = [&](DataLine& fields, int fx, int fy) {
         int16_t x = IntegerField(job, fields, fx);
         int16_t y = IntegerField(job, fields, fy);
         UpdateRangeX(job, x);
         UpdateRangeY(job, y);
     };
-    while (!file.AtEnd()) {
-        std::string_view text = file.ReadLine();
-        Classified line = ClassifyLine(text);
-        section = NextSection(section, line);
-        if (line.kind != LineKind::Data) continue;
+    ForEachDataLine(job.DataFilePath, [&](Section section, std::string_view text) {
         DataLine fields(text);
         switch (section) {
             case Section::Parts:
@@ -103,8 +90,7 @@ void AreaOtherSet(JobState& job) {
             case Section::None:
                 break;
         }
-    }
-    file.Close();
+    });
 }
 
 }  // namespace velmora

@@ -123,28 +123,22 @@ void HoleDataSet(JobState& job) {
     job.StepName = "HoleDataSet";
     job.HoleCount = 0;
     job.HoleIndex.clear();
-    Section section = Section::None;
-    TextReader file(job.DataFilePath);
-    while (!file.AtEnd()) {
-        std::string_view text = file.ReadLine();
-        Classified line = ClassifyLine(text);
-        section = NextSection(section, line);
-        if (line.kind != LineKind::Data || !IsHoleSection(section)) continue;
+    ForEachDataLine(job.DataFilePath, [&](Section section, std::string_view text) {
+        if (!IsHoleSection(section)) return;
         HoleRecord candidate = Candidate(job, section, text);
         // Positions are unique in the table, so the index finds the one record
         // that a search from the last record down would find.
         auto [slot, added] = job.HoleIndex.try_emplace(PointKey(candidate.x, candidate.y), 0);
         if (!added) {
             Merge(job.HoleTable[static_cast<std::size_t>(slot->second)], candidate);
-            continue;
+            return;
         }
         if (static_cast<std::size_t>(job.HoleCount) + 1 >= job.HoleTable.size())
             Fail("the layout data file grew while it was read: the hole table is full");
         ++job.HoleCount;
         slot->second = job.HoleCount;
         job.HoleTable[static_cast<std::size_t>(job.HoleCount)] = candidate;
-    }
-    file.Close();
+    });
 }
 
 }  // namespace velmora

@@ -1,7 +1,10 @@
 // Section heads of the layout data file, classified the same way by every reader.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "job/text_file.h"
 
 namespace velmora {
 
@@ -60,6 +63,23 @@ inline Classified ClassifyLine(std::string_view line) {
 // line selects none, a data line keeps the current one.
 inline Section NextSection(Section current, const Classified& line) {
     return line.kind == LineKind::Data ? current : line.section;
+}
+
+// Reads the layout data file from the top as file 1 and hands every data line
+// that belongs to a section to onData(section, line); heads, other "***" lines
+// and lines outside any section are skipped, as every pre-scan but the count
+// skips them.
+template <typename OnData>
+void ForEachDataLine(const std::string& path, OnData onData) {
+    Section section = Section::None;
+    TextReader file(path);
+    while (!file.AtEnd()) {
+        std::string_view text = file.ReadLine();
+        Classified line = ClassifyLine(text);
+        section = NextSection(section, line);
+        if (line.kind == LineKind::Data && section != Section::None) onData(section, text);
+    }
+    file.Close();
 }
 
 }  // namespace velmora

@@ -93,9 +93,10 @@ std::string Csv(std::initializer_list<long> values) {
     return s;
 }
 
-long Number(const char* text, const char* option, long low, long high) {
+// 64 bits on every platform (a long has 32 on Windows).
+int64_t Number(const char* text, const char* option, int64_t low, int64_t high) {
     char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
+    const int64_t value = std::strtoll(text, &end, 10);
     if (!end || *end != '\0' || value < low || value > high)
         Out::Die(std::string(option) + " wants a number from " + std::to_string(low) + " to " +
                  std::to_string(high));
@@ -166,7 +167,7 @@ void WriteConfig(const std::string& path, const std::string& base) {
 
 int main(int argc, char** argv) {
     uint64_t seed = 1;
-    long holeLines = kMaxHoleLines, trackLines = kMaxTrackLines, fills = 1000000, outline = 10000;
+    int64_t holeLines = kMaxHoleLines, trackLines = kMaxTrackLines, fills = 1000000, outline = 10000;
     std::string base, configPath;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (arg == "--seed")
-            seed = static_cast<uint64_t>(Number(value("--seed"), "--seed", 0, 1L << 62));
+            seed = static_cast<uint64_t>(Number(value("--seed"), "--seed", 0, int64_t{1} << 62));
         else if (arg == "--holes")
             holeLines = Number(value("--holes"), "--holes", 4, kMaxHoleLines);
         else if (arg == "--tracks")

@@ -167,7 +167,8 @@ void WriteConfig(const std::string& path, const std::string& base) {
 
 int main(int argc, char** argv) {
     uint64_t seed = 1;
-    int64_t holeLines = kMaxHoleLines, trackLines = kMaxTrackLines, fills = 1000000, outline = 10000;
+    int64_t holeLines = kMaxHoleLines, trackLines = kMaxTrackLines, fills = 1000000,
+            outline = 10000;
     std::string base, configPath;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

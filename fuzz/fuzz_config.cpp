@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/job_state.h"
 #include "config/config_reader.h"
 #include "fuzz_support.h"
-#include "job/job_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora;

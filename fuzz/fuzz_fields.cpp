@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "config/numeric.h"
+#include "base/job_state.h"
+#include "base/numeric.h"
 #include "fuzz_support.h"
-#include "job/job_state.h"
 #include "layout/fields.h"
 #include "platform/platform.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "app/driver.h"
+#include "base/job_state.h"
 #include "fuzz_support.h"
-#include "job/driver.h"
-#include "job/job_state.h"
 #include "platform/platform.h"
 
 namespace velmora::fuzz {

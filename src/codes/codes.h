@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 
 namespace velmora {
 

@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "config/chars.h"
-#include "config/numeric.h"
+#include "base/chars.h"
+#include "base/numeric.h"
+#include "platform/platform.h"
 
 namespace velmora {
 
@@ -153,7 +154,7 @@ void ConfigFileRead(JobState& job) {
         {'L', LCodeSet},     {'T', TCodeSet},    {'I', IncludeTextSet}, {'O', OutListSet},
         {'X', FabFolderSet},
     };
-    TextReader file(job.ConfigFilePath);
+    TextReader file(job.ConfigFilePath, platform::Files());
     while (!file.AtEnd()) {
         std::string_view line = file.ReadLine();
         if (line.size() < 2 || line[0] != '>') continue;

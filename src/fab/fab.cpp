@@ -7,14 +7,14 @@
 #include <optional>
 #include <system_error>
 
+#include "base/numeric.h"
+#include "base/version.h"
 #include "codes/codes.h"
-#include "config/numeric.h"
+#include "config/output_files.h"
 #include "fab/model.h"
 #include "fab/numbering.h"
 #include "fab/plot_reader.h"
 #include "fab/writers.h"
-#include "job/command_line.h"
-#include "job/driver.h"
 #include "output/gerber.h"
 #include "platform/platform.h"
 
@@ -62,19 +62,17 @@ std::string InFolder(const JobState& job, const std::string& name) {
     return FolderPath(job) + platform::PathSeparator() + name;
 }
 
-std::string Reason() { return errno != 0 ? std::strerror(errno) : "unknown error"; }
-
 std::string ReadRaw(const std::string& path) {
     errno = 0;
     std::FILE* file = platform::OpenFile(path, "rb");
-    if (!file) Fail("cannot open " + path + " for reading: " + Reason());
+    if (!file) Fail("cannot open " + path + " for reading: " + SystemReason());
     std::string bytes;
     char chunk[65536];
     std::size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (failed) Fail("cannot read " + path + ": " + Reason());
+    if (failed) Fail("cannot read " + path + ": " + SystemReason());
     return bytes;
 }
 
@@ -82,11 +80,11 @@ std::string ReadRaw(const std::string& path) {
 void WriteRaw(const std::string& path, const std::string& bytes) {
     errno = 0;
     std::FILE* file = platform::OpenFile(path, "wb");
-    if (!file) Fail("cannot open " + path + " for writing: " + Reason());
+    if (!file) Fail("cannot open " + path + " for writing: " + SystemReason());
     std::size_t put = std::fwrite(bytes.data(), 1, bytes.size(), file);
     bool flushed = std::fflush(file) == 0;
     if (std::fclose(file) != 0 || !flushed || put != bytes.size())
-        Fail("cannot write " + path + ": " + Reason());
+        Fail("cannot write " + path + ": " + SystemReason());
 }
 
 void MakeFolder(const std::string& path) {

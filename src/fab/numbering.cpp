@@ -3,7 +3,7 @@
 #include <optional>
 #include <set>
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 
 namespace velmora::fab {
 

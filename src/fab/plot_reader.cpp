@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 
 namespace velmora::fab {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "base/job_state.h"
+#include "base/version.h"
 #include "codes/codes.h"
-#include "job/driver.h"
-#include "job/job_state.h"
 
 namespace velmora::fab {
 

@@ -1,7 +1,7 @@
 // Track end points, the board extent and the pitch class.
 #pragma once
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 
 namespace velmora {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "config/chars.h"
-#include "config/numeric.h"
+#include "base/chars.h"
+#include "base/numeric.h"
 
 namespace velmora {
 

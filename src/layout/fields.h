@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 
 namespace velmora {
 

@@ -4,6 +4,7 @@
 
 #include "layout/fields.h"
 #include "layout/sections.h"
+#include "platform/platform.h"
 
 namespace velmora {
 
@@ -85,7 +86,7 @@ void FileDataCount(JobState& job) {
     int16_t holeLines = 0, bottomLines = 0, topLines = 0;
     int16_t* current = nullptr;
     const char* what = "";
-    TextReader file(job.DataFilePath);
+    TextReader file(job.DataFilePath, platform::Files());
     while (!file.AtEnd()) {
         Classified line = ClassifyLine(file.ReadLine());
         if (line.kind != LineKind::Data) {

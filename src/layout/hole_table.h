@@ -1,7 +1,7 @@
 // The counting pre-scan and the hole table of all pads and holes.
 #pragma once
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 
 namespace velmora {
 

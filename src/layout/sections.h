@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "job/text_file.h"
+#include "base/text_file.h"
+#include "platform/platform.h"
 
 namespace velmora {
 
@@ -72,7 +73,7 @@ inline Section NextSection(Section current, const Classified& line) {
 template <typename OnData>
 void ForEachDataLine(const std::string& path, OnData onData) {
     Section section = Section::None;
-    TextReader file(path);
+    TextReader file(path, platform::Files());
     while (!file.AtEnd()) {
         std::string_view text = file.ReadLine();
         Classified line = ClassifyLine(text);

@@ -2,10 +2,9 @@
 
 #include <climits>
 
+#include "base/numeric.h"
 #include "codes/codes.h"
-#include "config/numeric.h"
-#include "job/command_line.h"
-#include "job/message.h"
+#include "config/output_files.h"
 #include "layout/extent.h"
 #include "layout/fields.h"
 #include "layout/hole_table.h"
@@ -170,7 +169,7 @@ void HojoLand(JobState& job, TextWriter& file, int16_t x, int16_t y, int16_t oth
 
 void ConversionPass(JobState& job) {
     job.StepName = "ConvertJob";
-    TextReader layout(job.DataFilePath);
+    TextReader layout(job.DataFilePath, platform::Files());
     const SectionWriter* writer = nullptr;
     std::string lookahead;
     OutlineState outline;
@@ -192,9 +191,6 @@ void ConversionPass(JobState& job) {
         if (writer) lookahead = RunSection(job, *writer, layout, line, outline);
     }
     layout.Close();
-    WriteMessage(job, "ガーバーデータ変換処理　終了");
-    WriteMessage(job, "");
-    WriteMessage(job, "");
 }
 
 }  // namespace velmora

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/numeric.h"
 #include "codes/codes.h"
-#include "config/numeric.h"
 #include "output/gerber.h"
 
 namespace velmora {

@@ -1,7 +1,7 @@
 // The NC drill file and the drill file as Gerber flashes.
 #pragma once
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 
 namespace velmora {
 

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "config/numeric.h"
-#include "job/command_line.h"
+#include "base/numeric.h"
+#include "config/output_files.h"
+#include "platform/platform.h"
 
 namespace velmora {
 
@@ -31,7 +32,7 @@ std::unique_ptr<TextWriter> OpenOutput(const JobState& job, int n, TextWriter::M
     if (name.empty())
         Fail("output file " + std::to_string(n) + " (" + OutputRole(n) +
              ") has no name in the configuration");
-    return std::make_unique<TextWriter>(OutputPath(job, name), mode);
+    return std::make_unique<TextWriter>(OutputPath(job, name), mode, platform::Files());
 }
 
 int32_t Margin(const JobState& job) {

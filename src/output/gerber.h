@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 // The land and resist files: one flash per pad record.
 #pragma once
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 
 namespace velmora {
 

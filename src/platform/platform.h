@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_file.h"
+
 namespace velmora::platform {
 
 // Prepares the process for a batch job: a write beyond a file-size limit must
@@ -55,5 +57,8 @@ void ShowMessageBox(const std::string& text, const std::string& title);
 // character has no code in the code page; `out` then holds what came before it.
 void DecodeCp932(std::string_view bytes, std::string& utf8);
 bool EncodeCp932(std::string_view utf8, std::string& bytes);
+
+// The file access of text files: OpenFile and the code page 932 conversion above.
+const FileSystem& Files();
 
 }  // namespace velmora::platform

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "codes/codes.h"
-#include "job/message.h"
+#include "report/message.h"
 
 namespace velmora {
 

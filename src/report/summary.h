@@ -1,7 +1,7 @@
 // The summary report at the end of a successful job.
 #pragma once
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 
 namespace velmora {
 namespace {

@@ -1,11 +1,12 @@
 // The output locations derived from the argument text, and the configuration path.
-#include "job/command_line.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "config/output_files.h"
 #include "platform/platform.h"
 
 namespace velmora {

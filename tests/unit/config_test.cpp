@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/job_state.h"
 #include "config/config_reader.h"
-#include "job/job_state.h"
 #include "support/sandbox.h"
 
 namespace velmora {

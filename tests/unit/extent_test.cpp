@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 #include "layout/hole_table.h"
 
 namespace velmora {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 
 namespace velmora {
 namespace {

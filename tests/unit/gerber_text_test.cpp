@@ -11,8 +11,9 @@
 #include <random>
 #include <string>
 
-#include "job/text_file.h"
+#include "base/text_file.h"
 #include "output/gerber.h"
+#include "platform/platform.h"
 
 namespace velmora {
 namespace {
@@ -32,7 +33,7 @@ class GroupFile {
     template <typename Write>
     std::string Written(Write write) {
         {
-            TextWriter file(path_.string(), TextWriter::Mode::Create);
+            TextWriter file(path_.string(), TextWriter::Mode::Create, platform::Files());
             write(file);
             file.Close();
         }

@@ -1,5 +1,5 @@
 // The numeric value of a text and the roundings that every reader shares.
-#include "config/numeric.h"
+#include "base/numeric.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,18 @@
 
 namespace velmora {
 
+// What a text file needs of the system: opening a file by its UTF-8 path, and
+// code page 932. The platform layer supplies it (platform::Files()).
+struct FileSystem {
+    std::FILE* (*open)(const std::string& path, const char* mode);
+    void (*decode)(std::string_view cp932, std::string& utf8);
+    bool (*encode)(std::string_view utf8, std::string& cp932);
+};
+
 class TextReader {
   public:
     // Opens the file for reading; a file that cannot be opened is a job failure.
-    explicit TextReader(const std::string& path);
+    TextReader(const std::string& path, const FileSystem& system);
     ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -33,6 +41,7 @@ class TextReader {
     bool AtEndOfFile();
 
     std::string path_;
+    const FileSystem& system_;
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     std::size_t room_ = 0;  // bytes allocated
@@ -61,7 +70,7 @@ class TextWriter {
     enum class Mode { Create, Append };
     // Opens the file for output (created or replaced) or for appending; a file
     // that cannot be opened is a job failure.
-    TextWriter(const std::string& path, Mode mode);
+    TextWriter(const std::string& path, Mode mode, const FileSystem& system);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -115,6 +124,7 @@ class TextWriter {
     void Flush();
 
     std::string path_;
+    const FileSystem& system_;
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;

@@ -10,24 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "job/text_file.h"
+#include "base/failure.h"
+#include "base/text_file.h"
 
 namespace velmora {
-
-// Any run-time failure of the job. Caught by the guard of Main, which turns it
-// into the error report; the description becomes line 3 of that report.
-class JobFailure : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& description);
-
-// Ends the process on purpose (message box, missing output folder, finished
-// job). Not a failure: it passes through the guard untouched.
-struct JobEnded {
-    int exitStatus;
-};
 
 constexpr int kCodeTableRoom = 50;
 

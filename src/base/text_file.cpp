@@ -1,4 +1,4 @@
-#include "job/text_file.h"
+#include "base/text_file.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,17 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "config/chars.h"
-#include "job/job_state.h"
-#include "platform/platform.h"
+#include "base/chars.h"
+#include "base/failure.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
-
-std::string Reason() { return errno != 0 ? std::strerror(errno) : "unknown error"; }
 
 // Byte index of the first LF in text[from, size), or npos; `high` collects the
 // bytes passed over, so that the caller knows whether the line is ASCII. Eight
@@ -47,10 +44,11 @@ std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t size, ui
 
 }  // namespace
 
-TextReader::TextReader(const std::string& path) : path_(path) {
+TextReader::TextReader(const std::string& path, const FileSystem& system)
+    : path_(path), system_(system) {
     errno = 0;
-    file_ = platform::OpenFile(path, "rb");
-    if (!file_) Fail("cannot open " + path + " for reading: " + Reason());
+    file_ = system_.open(path, "rb");
+    if (!file_) Fail("cannot open " + path + " for reading: " + SystemReason());
 }
 
 TextReader::~TextReader() {
@@ -76,7 +74,7 @@ bool TextReader::Fill() {
     const std::size_t got = std::fread(buffer_.get() + size_, 1, kChunk, file_);
     size_ += got;
     if (got < kChunk) {
-        if (std::ferror(file_)) Fail("cannot read " + path_ + ": " + Reason());
+        if (std::ferror(file_)) Fail("cannot read " + path_ + ": " + SystemReason());
         eof_ = true;
     }
     return got > 0;
@@ -110,7 +108,7 @@ std::string_view TextReader::ReadLine() {
     if (!line.empty() && line.back() == '\r' && lf != npos) line.remove_suffix(1);
     // A line without a byte above 0x7F is plain ASCII and needs no decoding.
     if ((high & 0x8080808080808080ull) == 0) return line;
-    platform::DecodeCp932(line, decoded_);
+    system_.decode(line, decoded_);
     return decoded_;
 }
 
@@ -119,10 +117,11 @@ void TextReader::Close() {
     file_ = nullptr;
 }
 
-TextWriter::TextWriter(const std::string& path, Mode mode) : path_(path) {
+TextWriter::TextWriter(const std::string& path, Mode mode, const FileSystem& system)
+    : path_(path), system_(system) {
     errno = 0;
-    file_ = platform::OpenFile(path, mode == Mode::Create ? "wb" : "ab");
-    if (!file_) Fail("cannot open " + path + " for writing: " + Reason());
+    file_ = system_.open(path, mode == Mode::Create ? "wb" : "ab");
+    if (!file_) Fail("cannot open " + path + " for writing: " + SystemReason());
     // The writer buffers on its own; every write then reaches the system and is checked.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     buffer_ = std::make_unique<char[]>(kBufferSize);
@@ -136,7 +135,7 @@ TextWriter::~TextWriter() {
 }
 
 void TextWriter::WriteEncoded(std::string_view text) {
-    if (platform::EncodeCp932(text, encoded_)) return Put(encoded_.data(), encoded_.size());
+    if (system_.encode(text, encoded_)) return Put(encoded_.data(), encoded_.size());
     if (!replaceUnencodable_)
         Fail("the text \"" + std::string(text) + "\" cannot be written in code page 932 to " +
              path_);
@@ -146,7 +145,7 @@ void TextWriter::WriteEncoded(std::string_view text) {
         std::size_t next = i + 1;
         while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
             ++next;
-        if (platform::EncodeCp932(text.substr(i, next - i), one))
+        if (system_.encode(text.substr(i, next - i), one))
             Put(one.data(), one.size());
         else
             Put("?", 1);
@@ -165,7 +164,7 @@ void TextWriter::PutDirect(const char* data, std::size_t size) {
     if (!file_) Fail("cannot write " + path_ + ": the file is closed");
     errno = 0;
     if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0)
-        Fail("cannot write " + path_ + ": " + Reason());
+        Fail("cannot write " + path_ + ": " + SystemReason());
 }
 
 void TextWriter::Close() {
@@ -174,7 +173,7 @@ void TextWriter::Close() {
     std::FILE* file = file_;
     file_ = nullptr;
     errno = 0;
-    if (std::fclose(file) != 0) Fail("cannot close " + path_ + ": " + Reason());
+    if (std::fclose(file) != 0) Fail("cannot close " + path_ + ": " + SystemReason());
 }
 
 }  // namespace velmora

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 
 namespace velmora {
 
@@ -28,13 +28,7 @@ Locations DeriveLocations(std::string_view argumentText, char separator,
 // last extension, and ".cfg".
 std::string ConfigPathFor(std::string_view executablePath, char separator);
 
-// The path of an output or list file in the output folder.
-std::string OutputPath(const JobState& job, const std::string& name);
-
 extern const char* const kUsageLine;
-
-// What output file n (1 to 7) holds, for descriptions of failures.
-const char* OutputRole(int n);
 
 void CommandLineSet(JobState& job, std::string_view argumentText);
 void DeleteFile(JobState& job);

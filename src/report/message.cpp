@@ -1,6 +1,6 @@
-#include "job/message.h"
+#include "report/message.h"
 
-#include "job/command_line.h"
+#include "config/output_files.h"
 #include "platform/platform.h"
 
 namespace velmora {
@@ -28,8 +28,8 @@ void OutListFileOpen(JobState& job) {
     const std::string& name1 = job.OutListNames[1];
     const std::string& name2 = job.OutListNames[2];
     if (!name1.empty()) {
-        job.OutList1 =
-            std::make_unique<TextWriter>(OutputPath(job, name1), TextWriter::Mode::Create);
+        job.OutList1 = std::make_unique<TextWriter>(OutputPath(job, name1),
+                                                    TextWriter::Mode::Create, platform::Files());
         job.OutList1->FlushEachLine();
         job.OutList1->ReplaceUnencodable();
     }
@@ -37,8 +37,8 @@ void OutListFileOpen(JobState& job) {
     job.OutListsShared = !name1.empty() && !name2.empty() &&
                          platform::SameFile(OutputPath(job, name1), OutputPath(job, name2));
     if (!name2.empty() && !job.OutListsShared) {
-        job.OutList2 =
-            std::make_unique<TextWriter>(OutputPath(job, name2), TextWriter::Mode::Create);
+        job.OutList2 = std::make_unique<TextWriter>(OutputPath(job, name2),
+                                                    TextWriter::Mode::Create, platform::Files());
         job.OutList2->FlushEachLine();
         job.OutList2->ReplaceUnencodable();
     }

@@ -1,4 +1,4 @@
-#include "config/numeric.h"
+#include "base/numeric.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,11 +3,10 @@
 
 #include <string>
 
-#include "job/job_state.h"
+#include "base/job_state.h"
+#include "base/version.h"
 
 namespace velmora {
-
-inline constexpr const char* kVersion = "1.21";
 
 // The entry point: runs one job for the command line and returns the exit status.
 int Main(int argc, char** argv);

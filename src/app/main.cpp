@@ -1,3 +1,3 @@
-#include "job/driver.h"
+#include "app/driver.h"
 
 int main(int argc, char** argv) { return velmora::Main(argc, argv); }

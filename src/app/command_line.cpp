@@ -1,9 +1,10 @@
-#include "job/command_line.h"
+#include "app/command_line.h"
 
-#include "config/chars.h"
-#include "job/driver.h"
-#include "job/message.h"
+#include "app/driver.h"
+#include "base/chars.h"
+#include "config/output_files.h"
 #include "platform/platform.h"
+#include "report/message.h"
 
 namespace velmora {
 
@@ -71,10 +72,6 @@ std::string ConfigPathFor(std::string_view executablePath, char separator) {
     return std::string(folder) + separator + std::string(name) + ".cfg";
 }
 
-std::string OutputPath(const JobState& job, const std::string& name) {
-    return job.OutputFolder + platform::PathSeparator() + name;
-}
-
 void CommandLineSet(JobState& job, std::string_view argumentText) {
     job.StepName = "CommandLineSet";
     Locations where =
@@ -87,20 +84,6 @@ void CommandLineSet(JobState& job, std::string_view argumentText) {
     job.DataFilePath = std::move(where.dataFilePath);
     job.MessageFilePath = std::move(where.messageFilePath);
     job.OutputFolder = std::move(where.outputFolder);
-}
-
-const char* OutputRole(int n) {
-    static const char* const kRoles[] = {
-        "",
-        "copper pattern, solder side",
-        "copper pattern, component side",
-        "solder resist, solder side",
-        "solder resist, component side",
-        "NC drill file",
-        "drill file as flashes",
-        "board outline",
-    };
-    return n >= 1 && n <= 7 ? kRoles[n] : "";
 }
 
 namespace {

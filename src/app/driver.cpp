@@ -1,19 +1,19 @@
-#include "job/driver.h"
+#include "app/driver.h"
 
 #include <iostream>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "codes/codes.h"
 #include "config/config_reader.h"
 #include "fab/fab.h"
-#include "job/command_line.h"
-#include "job/message.h"
 #include "layout/extent.h"
 #include "layout/hole_table.h"
 #include "output/conversion_pass.h"
 #include "output/drill.h"
 #include "output/lands.h"
 #include "platform/platform.h"
+#include "report/message.h"
 #include "report/summary.h"
 
 namespace velmora {
@@ -25,7 +25,8 @@ void StartJob(JobState& job, const std::string& argumentText, const std::string&
     CommandLineSet(job, argumentText);
     job.ConfigFilePath = ConfigPathFor(executablePath, platform::PathSeparator());
     ConfigFileRead(job);
-    job.MessageFile = std::make_unique<TextWriter>(job.MessageFilePath, TextWriter::Mode::Create);
+    job.MessageFile = std::make_unique<TextWriter>(job.MessageFilePath, TextWriter::Mode::Create,
+                                                   platform::Files());
     job.MessageFile->FlushEachLine();
     job.MessageFile->ReplaceUnencodable();
     WriteMessage(job, "*** Message");
@@ -45,6 +46,9 @@ void ConvertJob(JobState& job) {
     OutputHoleH(job);
     OutputHoleG(job);
     ConversionPass(job);
+    WriteMessage(job, "ガーバーデータ変換処理　終了");
+    WriteMessage(job, "");
+    WriteMessage(job, "");
 }
 
 namespace {
@@ -91,10 +95,6 @@ void ReportWithoutMessageFile(const std::string& text) { platform::ShowMessageBo
 
 }  // namespace
 
-// what() ends the description at its first NUL, so the description is made a
-// report line before it is thrown.
-void Fail(const std::string& description) { throw JobFailure(ReportLine(description)); }
-
 void ErrorReport(JobState& job, const std::string& description) {
     std::string line = ReportLine(description);
     if (!job.MessageFile) {
@@ -119,7 +119,7 @@ void FinishJob(JobState& job, int exitStatus) {
         const std::string rule(29, '=');
         WriteMessage(job, "");
         WriteMessage(job, rule);
-        WriteMessage(job, std::string("Ｖｅｌｍｏｒａ  Version ") + kVersion);
+        WriteMessage(job, "Ｖｅｌｍｏｒａ  Version " + std::string(kVersion));
         WriteMessage(job, "Velmora - Gerber and NC drill converter (C) The Velmora developers");
         WriteMessage(job, rule);
         WriteMessage(job, "https://velmora.example.com/");
@@ -145,6 +145,8 @@ int RunJob(JobState& job, const std::string& argumentText, const std::string& ex
             FabCopies(job);
         } catch (const JobEnded&) {
             throw;
+        } catch (const JobFailure& failure) {
+            ErrorReport(job, failure.Description());
         } catch (const std::exception& failure) {
             ErrorReport(job, failure.what());
         } catch (...) {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "job/job_state.h"
+#include "base/job_state.h"
 
 namespace velmora {
 

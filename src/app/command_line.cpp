@@ -1,10 +1,8 @@
 #include "app/command_line.h"
 
-#include "app/driver.h"
 #include "base/chars.h"
-#include "config/output_files.h"
+#include "base/failure.h"
 #include "platform/platform.h"
-#include "report/message.h"
 
 namespace velmora {
 
@@ -72,8 +70,8 @@ std::string ConfigPathFor(std::string_view executablePath, char separator) {
     return std::string(folder) + separator + std::string(name) + ".cfg";
 }
 
-void CommandLineSet(JobState& job, std::string_view argumentText) {
-    job.StepName = "CommandLineSet";
+void ReadCommandLine(Settings& settings, StepTrace& steps, std::string_view argumentText) {
+    const StepGuard step(steps, Step::ReadCommandLine);
     Locations where =
         DeriveLocations(argumentText, platform::PathSeparator(), platform::FileExists);
     if (where.messageBox != 0) {
@@ -81,65 +79,9 @@ void CommandLineSet(JobState& job, std::string_view argumentText) {
             std::string(kBoxMessages[where.messageBox]) + "\r\n\r\n" + kUsageLine, "ERROR");
         throw JobEnded{2};
     }
-    job.DataFilePath = std::move(where.dataFilePath);
-    job.MessageFilePath = std::move(where.messageFilePath);
-    job.OutputFolder = std::move(where.outputFolder);
-}
-
-namespace {
-
-// No output and no list may overwrite what the job reads or reports into.
-void CheckNoClash(const JobState& job) {
-    struct Named {
-        std::string what;
-        std::string path;
-    };
-    const Named inputs[] = {
-        {"the layout data file", job.DataFilePath},
-        {"the message file", job.MessageFilePath},
-        {"the configuration file", job.ConfigFilePath},
-    };
-    std::vector<Named> outputs;
-    for (std::size_t n = 1; n <= 7; ++n)
-        if (!job.FileNames[n].empty())
-            outputs.push_back(
-                {"output file " + std::to_string(n) + " (" + OutputRole(static_cast<int>(n)) + ")",
-                 OutputPath(job, job.FileNames[n])});
-    std::vector<Named> lists;
-    for (std::size_t n = 1; n <= 2; ++n)
-        if (!job.OutListNames[n].empty())
-            lists.push_back(
-                {"list file " + std::to_string(n), OutputPath(job, job.OutListNames[n])});
-
-    auto check = [](const Named& written, const Named& kept) {
-        if (!kept.path.empty() && platform::SameFile(written.path, kept.path))
-            Fail(written.what + " " + written.path + " would overwrite " + kept.what + " " +
-                 kept.path);
-    };
-    for (const Named& output : outputs)
-        for (const Named& input : inputs) check(output, input);
-    for (const Named& list : lists) {
-        for (const Named& input : inputs) check(list, input);
-        for (const Named& output : outputs) check(list, output);
-    }
-}
-
-}  // namespace
-
-void DeleteFile(JobState& job) {
-    job.StepName = "DeleteFile";
-    if (!platform::FolderExists(job.OutputFolder)) {
-        WriteMessage(job, "<ERROR>");
-        WriteMessage(job, "出力先のフォルダが存在しません");
-        FinishJob(job, 1);
-    }
-    CheckNoClash(job);
-    for (std::size_t n = 1; n <= 7; ++n) {
-        if (job.FileNames[n].empty()) continue;
-        std::string path = OutputPath(job, job.FileNames[n]);
-        if (platform::IsRemovableFile(path) && !platform::RemoveFile(path))
-            Fail("cannot remove the earlier output file " + path);
-    }
+    settings.layoutPath = std::move(where.dataFilePath);
+    settings.messagePath = std::move(where.messageFilePath);
+    settings.outputFolder = std::move(where.outputFolder);
 }
 
 }  // namespace velmora

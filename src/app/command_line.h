@@ -1,11 +1,12 @@
-// The command line and the output locations derived from it.
+// The command line and the locations derived from it.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "base/job_state.h"
+#include "base/step.h"
+#include "config/settings.h"
 
 namespace velmora {
 
@@ -30,7 +31,8 @@ std::string ConfigPathFor(std::string_view executablePath, char separator);
 
 extern const char* const kUsageLine;
 
-void CommandLineSet(JobState& job, std::string_view argumentText);
-void DeleteFile(JobState& job);
+// Takes the layout, message file and output folder from the argument text, or
+// shows the box that rejects it and ends the job.
+void ReadCommandLine(Settings& settings, StepTrace& steps, std::string_view argumentText);
 
 }  // namespace velmora

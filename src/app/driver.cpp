@@ -4,82 +4,25 @@
 #include <string_view>
 
 #include "app/command_line.h"
-#include "codes/codes.h"
+#include "base/failure.h"
+#include "base/version.h"
 #include "config/config_reader.h"
 #include "fab/fab.h"
 #include "layout/extent.h"
 #include "layout/hole_table.h"
 #include "output/conversion_pass.h"
 #include "output/drill.h"
+#include "output/earlier_outputs.h"
 #include "output/lands.h"
 #include "platform/platform.h"
-#include "report/message.h"
+#include "report/job_end.h"
 #include "report/summary.h"
 
 namespace velmora {
 
-void StartJob(JobState& job, const std::string& argumentText, const std::string& executablePath) {
-    job.StepName = "StartJob";
-    job.PixelSizes = kPixelSizes;
-    job.MinX = 10000;
-    CommandLineSet(job, argumentText);
-    job.ConfigFilePath = ConfigPathFor(executablePath, platform::PathSeparator());
-    ConfigFileRead(job);
-    job.MessageFile = std::make_unique<TextWriter>(job.MessageFilePath, TextWriter::Mode::Create,
-                                                   platform::Files());
-    job.MessageFile->FlushEachLine();
-    job.MessageFile->ReplaceUnencodable();
-    WriteMessage(job, "*** Message");
-    DeleteFile(job);
-    FabClear(job);
-}
-
-void ConvertJob(JobState& job) {
-    FileDataCount(job);
-    HoleDataSet(job);
-    LineDataSet(job);
-    AreaOtherSet(job);
-    OutputRegst1(job);
-    OutputRegst2(job);
-    OutputLandPatan1(job);
-    OutputLandPatan2(job);
-    OutputHoleH(job);
-    OutputHoleG(job);
-    ConversionPass(job);
-    WriteMessage(job, "ガーバーデータ変換処理　終了");
-    WriteMessage(job, "");
-    WriteMessage(job, "");
-}
-
 namespace {
 
-// The description is one line of the report, and it quotes layout lines and
-// names, which may hold anything. Line ends become blanks; other control
-// characters but the tab (a NUL, say) and characters that code page 932 cannot write
-// (bytes that were not valid code page 932 when read) become "?", so that the
-// report itself can always be written and read.
-std::string ReportLine(const std::string& text) {
-    std::string line;
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char first = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        while (first >= 0x80 && i + length < text.size() &&
-               (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
-            ++length;
-        std::string character = text.substr(i, length);
-        if (first == '\r' || first == '\n')
-            line += ' ';
-        else if ((first < 0x20 && first != '\t') || first == 0x7F)
-            line += '?';
-        else if (first < 0x80 || platform::EncodeCp932(character, bytes))
-            line += character;
-        else
-            line += '?';
-        i += length;
-    }
-    return line;
-}
+[[noreturn]] void FinishJob(Job& job, int exitStatus);
 
 // A failure with no message file to go to. It gets the error box, whose text
 // also reaches standard error: a user whom the layout editor started without
@@ -88,61 +31,95 @@ void ReportWithoutMessageFile(const std::string& text) { platform::ShowMessageBo
 
 // A failure while the report or the banner is written is not caught again by
 // the job: the process ends with a word of its own.
-[[noreturn]] void EndUnreported(const char* what) {
-    ReportWithoutMessageFile(std::string("cannot finish the message file: ") + what);
+[[noreturn]] void EndUnreported(const std::exception& failure) {
+    const auto* jobFailure = dynamic_cast<const JobFailure*>(&failure);
+    ReportWithoutMessageFile("cannot finish the message file: " +
+                             (jobFailure ? ReportLine(jobFailure->Description())
+                                         : std::string(failure.what())));
     throw JobEnded{1};
 }
 
-}  // namespace
+// The earlier run's outputs go, unless the output folder is missing, which
+// ends the job with a report of its own, or an output would overwrite an input.
+void ClearOutputs(Job& job) {
+    const StepGuard step(job.steps, Step::RemoveEarlierOutputs);
+    if (!platform::FolderExists(job.settings.outputFolder)) {
+        job.report.Write("<ERROR>");
+        job.report.Write("出力先のフォルダが存在しません");
+        FinishJob(job, 1);
+    }
+    RemoveEarlierOutputs(job.settings);
+}
 
-void ErrorReport(JobState& job, const std::string& description) {
-    std::string line = ReportLine(description);
-    if (!job.MessageFile) {
+void StartJob(Job& job, const std::string& argumentText, const std::string& executablePath) {
+    const StepGuard step(job.steps, Step::StartJob);
+    ReadCommandLine(job.settings, job.steps, argumentText);
+    job.settings.configPath = ConfigPathFor(executablePath, platform::PathSeparator());
+    ReadConfiguration(job.settings, job.codes, job.steps);
+    job.report.OpenMessageFile(job.settings.messagePath);
+    job.report.Write("*** Message");
+    ClearOutputs(job);
+    RemoveEarlierFabCopies(job.settings, job.steps);
+}
+
+void ConvertJob(Job& job) {
+    const Settings& settings = job.settings;
+    StepTrace& steps = job.steps;
+    CountLayoutLines(settings.layoutPath, job.board, steps);
+    ReadHoles(settings.layoutPath, job.board, steps);
+    ReadTrackEnds(settings.layoutPath, job.board, steps);
+    ReadExtent(settings.layoutPath, job.board, steps);
+
+    // The board is complete: from here on the writers only read it.
+    const Board& board = job.board;
+    CodeLookups codes(settings, board, job.codes, steps);
+    WriteSolderResist(settings, board, codes, steps, Side::Solder);
+    WriteSolderResist(settings, board, codes, steps, Side::Component);
+    WriteCopperLands(settings, board, codes, steps, Side::Solder);
+    WriteCopperLands(settings, board, codes, steps, Side::Component);
+    WriteNcDrill(settings, board, codes, steps);
+    WriteDrillFlashes(settings, board, codes, steps);
+    ConvertSections(settings, board, codes, steps);
+    job.report.Write("ガーバーデータ変換処理　終了");
+    job.report.Write("");
+    job.report.Write("");
+}
+
+[[noreturn]] void ErrorReport(Job& job, const std::string& description) {
+    const std::string line = ReportLine(description);
+    if (!job.report.HasMessageFile()) {
         // Nothing to report into yet: the configuration or the command line failed.
-        ReportWithoutMessageFile(line + "\r\n" + std::string(job.StepName));
+        ReportWithoutMessageFile(line + "\r\n" + std::string(job.steps.Text()));
         throw JobEnded{1};
     }
     try {
-        WriteMessage(job, "<ERROR>");
-        WriteMessage(job, "==SYSTEM ERROR==");
-        WriteMessage(job, line);
-        WriteMessage(job, job.StepName);
-        WriteMessage(job, "");
+        WriteErrorReport(job.report, line, job.steps.Text());
     } catch (const std::exception& failure) {
-        EndUnreported(failure.what());
+        EndUnreported(failure);
     }
     FinishJob(job, 1);
 }
 
-void FinishJob(JobState& job, int exitStatus) {
+void FinishJob(Job& job, int exitStatus) {
     try {
-        const std::string rule(29, '=');
-        WriteMessage(job, "");
-        WriteMessage(job, rule);
-        WriteMessage(job, "Ｖｅｌｍｏｒａ  Version " + std::string(kVersion));
-        WriteMessage(job, "Velmora - Gerber and NC drill converter (C) The Velmora developers");
-        WriteMessage(job, rule);
-        WriteMessage(job, "https://velmora.example.com/");
-        job.MessageFile->Close();
-        job.MessageFile.reset();
+        WriteBanner(job.report);
         // The process ends here: whatever else is open is closed with what it holds.
-        for (auto* list : {&job.OutList1, &job.OutList2}) {
-            if (*list) (*list)->Close();
-            list->reset();
-        }
+        job.report.CloseAll();
     } catch (const std::exception& failure) {
-        EndUnreported(failure.what());
+        EndUnreported(failure);
     }
     throw JobEnded{exitStatus};
 }
 
-int RunJob(JobState& job, const std::string& argumentText, const std::string& executablePath) {
+}  // namespace
+
+int RunJob(Job& job, const std::string& argumentText, const std::string& executablePath) {
     try {
         try {
             StartJob(job, argumentText, executablePath);
             ConvertJob(job);
-            WriteSummary(job);
-            FabCopies(job);
+            WriteSummary(job.settings, job.codes, job.report, job.steps);
+            WriteFabCopies(job.settings, job.board, job.codes, job.steps);
         } catch (const JobEnded&) {
             throw;
         } catch (const JobFailure& failure) {
@@ -175,7 +152,7 @@ int Main(int argc, char** argv) {
             return 0;
         }
     }
-    JobState job;
+    Job job;
     return RunJob(job, platform::ArgumentText(argc, argv), platform::ExecutablePath());
 }
 

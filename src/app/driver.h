@@ -3,20 +3,29 @@
 
 #include <string>
 
-#include "base/job_state.h"
-#include "base/version.h"
+#include "base/step.h"
+#include "codes/codes.h"
+#include "config/settings.h"
+#include "layout/board.h"
+#include "report/report_files.h"
 
 namespace velmora {
+
+// One job's data, by owner: the step trace of the error report, the settings
+// (fixed once the configuration is read), the board (fixed once the scans are
+// done), the code tables with what the writers used, and the report files.
+struct Job {
+    StepTrace steps;
+    Settings settings;
+    Board board;
+    CodeTables codes;
+    ReportFiles report;
+};
 
 // The entry point: runs one job for the command line and returns the exit status.
 int Main(int argc, char** argv);
 
 // Runs one job for an argument text and an executable path; returns the exit status.
-int RunJob(JobState& job, const std::string& argumentText, const std::string& executablePath);
-
-void StartJob(JobState& job, const std::string& argumentText, const std::string& executablePath);
-void ConvertJob(JobState& job);
-[[noreturn]] void ErrorReport(JobState& job, const std::string& description);
-[[noreturn]] void FinishJob(JobState& job, int exitStatus);
+int RunJob(Job& job, const std::string& argumentText, const std::string& executablePath);
 
 }  // namespace velmora

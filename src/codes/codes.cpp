@@ -3,76 +3,91 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "base/failure.h"
+
 namespace velmora {
 
-namespace {
+int16_t SizeClassOf(const Settings& settings, float drawnSize) {
+    if (!settings.drawnSizeClasses) return 0;
+    for (int16_t c = 0; c < kSizeClasses; ++c)
+        if (kDrawnSizes[static_cast<std::size_t>(c)] == drawnSize) return c;
+    return 0;
+}
 
-// The code text of an entry, made on its first use.
-std::string_view EntryText(CodeTable& table, int16_t n) {
-    CodeEntry& entry = table.entries[static_cast<std::size_t>(n)];
+float TableValue(const Settings& settings, const Board& board, Quantity quantity,
+                 int16_t sizeClass) {
+    if (board.pitchClass < 0 || board.pitchClass >= kPitchClasses)
+        Fail("the pitch class " + std::to_string(board.pitchClass) +
+             " of the layout lies outside 0 to 2");
+    return settings.values[static_cast<int>(quantity)][sizeClass][board.pitchClass];
+}
+
+int16_t FitEntry(const CodeTable& table, float wanted) {
+    for (int16_t n = table.count; n >= 1; --n)
+        if (table.Entry(n).size <= wanted) return n;
+    return 0;
+}
+
+int16_t LandEntry(const Settings& settings, const Board& board, const CodeTable& table,
+                  float drawnSize) {
+    if (table.count == 0) return 0;
+    return FitEntry(table, TableValue(settings, board, Quantity::LandSize,
+                                      SizeClassOf(settings, drawnSize)));
+}
+
+DrillNeed DrillNeedOf(const Settings& settings, const Board& board, const HoleRecord& record) {
+    if (record.drill != 0) return {static_cast<float>(record.drill / 10.0), record.through};
+    if (board.pitchClass < 0 || board.pitchClass >= kPitchClasses)
+        Fail("the pitch class " + std::to_string(board.pitchClass) +
+             " of the layout has no default drill size (0 to 2)");
+    return {settings.defaultDrill[static_cast<std::size_t>(board.pitchClass)], false};
+}
+
+int16_t CodeLookups::SizeClass(float drawnSize) {
+    const StepGuard step(steps_, Step::FindSizeClass);
+    return SizeClassOf(settings_, drawnSize);
+}
+
+std::string_view CodeLookups::Marked(CodeTable& table, int16_t n) {
+    if (n == 0) return {};
+    CodeEntry& entry = table.Entry(n);
+    entry.used = true;
+    // The code text is made on the entry's first use.
     if (entry.text.empty()) entry.text = CodeText(entry.code);
     return entry.text;
 }
 
-// The last-listed entry whose size does not exceed the wanted size, or 0.
-template <typename Wanted>
-int16_t Fit(CodeTable& table, Wanted wanted) {
-    for (int16_t n = table.count; n >= 1; --n) {
-        CodeEntry& entry = table.entries[static_cast<std::size_t>(n)];
-        if (entry.size <= wanted()) {
-            entry.used = -1;
-            return n;
-        }
-    }
-    return 0;
+std::string_view CodeLookups::LineCode(float wantedSize) {
+    const StepGuard step(steps_, Step::FindLineAperture);
+    return Marked(tables_.lineApertures, FitEntry(tables_.lineApertures, wantedSize));
 }
 
-std::string_view LandLookup(JobState& job, float drawnSize, CodeTable& table) {
-    // The wanted size is taken anew before every entry is examined.
-    int16_t n = Fit(table, [&] { return TableValue(job, 2, PixelToNum(job, drawnSize)); });
-    return n == 0 ? std::string_view() : EntryText(table, n);
+std::string_view CodeLookups::LandLookup(Step step, float drawnSize) {
+    const StepGuard lookup(steps_, step);
+    CodeTable& table = tables_.landApertures;
+    // Examining an entry looks up the size class, a step of its own, which a
+    // failure after it names.
+    if (table.count != 0) SizeClass(drawnSize);
+    return Marked(table, LandEntry(settings_, board_, table, drawnSize));
 }
 
-}  // namespace
-
-float TableValue(const JobState& job, int quantity, int16_t sizeClass) {
-    if (job.PitchClass < 0 || job.PitchClass >= kPitchClasses)
-        Fail("the pitch class " + std::to_string(job.PitchClass) +
-             " of the layout lies outside 0 to 2");
-    return job.ValueTable[quantity][sizeClass][job.PitchClass];
+std::string_view CodeLookups::LandCode(float drawnSize) {
+    return LandLookup(Step::FindLandAperture, drawnSize);
 }
 
-int16_t PixelToNum(JobState& job, float drawnSize) {
-    job.StepName = "PixelToNum";
-    if (job.flgAuto == 0) return 0;
-    for (int16_t c = 0; c < kSizeClasses; ++c)
-        if (job.PixelSizes[static_cast<std::size_t>(c)] == drawnSize) return c;
-    return 0;
+std::string_view CodeLookups::ResistCode(float drawnSize) {
+    return LandLookup(Step::FindResistAperture, drawnSize);
 }
 
-std::string_view LineCode(JobState& job, float wantedSize) {
-    job.StepName = "LineCode";
-    int16_t n = Fit(job.DCodeTable, [&] { return wantedSize; });
-    return n == 0 ? std::string_view() : EntryText(job.DCodeTable, n);
-}
-
-std::string_view LandCode(JobState& job, float drawnSize) {
-    job.StepName = "LandCode";
-    return LandLookup(job, drawnSize, job.LCodeTable);
-}
-
-std::string_view RegistCode(JobState& job, float drawnSize) {
-    job.StepName = "RegistCode";
-    return LandLookup(job, drawnSize, job.LCodeTable);
-}
-
-float HoleCode(JobState& job, float drillSize, int16_t throughFlag) {
-    job.StepName = "HoleCode";
-    int16_t n = Fit(job.TCodeTable, [&] { return drillSize; });
+float CodeLookups::HoleCode(const DrillNeed& drill) {
+    const StepGuard step(steps_, Step::FindDrillTool);
+    CodeTable& table = tables_.drillTools;
+    int16_t n = FitEntry(table, drill.size);
     if (n == 0) return 0;
-    CodeEntry& entry = job.TCodeTable.entries[static_cast<std::size_t>(n)];
+    CodeEntry& entry = table.Entry(n);
+    entry.used = true;
     ++entry.holeCount;
-    if (throughFlag == -1) ++entry.throughCount;
+    if (drill.through) ++entry.throughCount;
     return entry.code;
 }
 

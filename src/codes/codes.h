@@ -1,33 +1,77 @@
-// Size classes and the D, L and T code lookups.
+// Size classes and the D, L and T code lookups: the one place where a size
+// becomes an aperture or a drill tool. The writers mark what they use; the
+// summary and the fab copies read the same tables with the same rules.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "base/job_state.h"
+#include "base/step.h"
+#include "config/settings.h"
+#include "layout/board.h"
 
 namespace velmora {
 
-inline constexpr std::array<float, kSizeClasses> kPixelSizes = {0, 3.5f, 5, 7, 10, 14, 15, 20, 30};
+// The drawn sizes that stand for size classes 0 to 8 when the drawn sizes select them.
+inline constexpr std::array<float, kSizeClasses> kDrawnSizes = {0, 3.5f, 5, 7, 10, 14, 15, 20, 30};
 
-int16_t PixelToNum(JobState& job, float drawnSize);
+// The size class of a drawn size: its index among kDrawnSizes, or 0.
+int16_t SizeClassOf(const Settings& settings, float drawnSize);
 
-// Each returns the code text of the chosen entry, or the empty text when no
-// entry fits; the chosen entry is marked as used.
-std::string_view LineCode(JobState& job, float wantedSize);
-std::string_view LandCode(JobState& job, float drawnSize);
-std::string_view RegistCode(JobState& job, float drawnSize);
-// The T code of the chosen entry, or 0; counts the hole (and the through hole).
-float HoleCode(JobState& job, float drillSize, int16_t throughFlag);
+// The value table at a quantity, a size class and the board's pitch class; a
+// pitch class outside 0 to 2 is a job failure.
+float TableValue(const Settings& settings, const Board& board, Quantity quantity,
+                 int16_t sizeClass);
+
+// The entry that fits a wanted size: the last-listed one whose size does not
+// exceed it, or 0.
+int16_t FitEntry(const CodeTable& table, float wanted);
+
+// The L code entry of a land's drawn size, or 0. An empty table asks for no size.
+int16_t LandEntry(const Settings& settings, const Board& board, const CodeTable& table,
+                  float drawnSize);
+
+// The drill a record asks for: its own size, or the default of the pitch class
+// (which never counts as through). A pitch class without a default is a job failure.
+struct DrillNeed {
+    float size = 0;  // mm
+    bool through = false;
+};
+DrillNeed DrillNeedOf(const Settings& settings, const Board& board, const HoleRecord& record);
 
 // A code as text: its shortest decimal form with at most 7 significant digits,
 // "-" for negatives, "." only when there is a fraction. `leadingZero` puts a
 // "0" before the point of a value below 1.
 std::string CodeText(float code, bool leadingZero = true);
 
-// ValueTable at a quantity, a size class and the job's PitchClass; a PitchClass
-// outside 0 to 2 is a job failure.
-float TableValue(const JobState& job, int quantity, int16_t sizeClass);
+// The lookups of the writers: each enters its own step, marks the entry it
+// chose as used and gives its code.
+class CodeLookups {
+  public:
+    CodeLookups(const Settings& settings, const Board& board, CodeTables& tables,
+                StepTrace& steps)
+        : settings_(settings), board_(board), tables_(tables), steps_(steps) {}
+
+    int16_t SizeClass(float drawnSize);
+    float Value(Quantity quantity, int16_t sizeClass) const {
+        return TableValue(settings_, board_, quantity, sizeClass);
+    }
+    // The code text of the chosen entry, or the empty text when no entry fits.
+    std::string_view LineCode(float wantedSize);
+    std::string_view LandCode(float drawnSize);
+    std::string_view ResistCode(float drawnSize);
+    // The T code of the chosen entry, or 0; counts the hole (and the through hole).
+    float HoleCode(const DrillNeed& drill);
+
+  private:
+    std::string_view LandLookup(Step step, float drawnSize);
+    std::string_view Marked(CodeTable& table, int16_t n);
+
+    const Settings& settings_;
+    const Board& board_;
+    CodeTables& tables_;
+    StepTrace& steps_;
+};
 
 }  // namespace velmora

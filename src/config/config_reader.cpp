@@ -1,9 +1,12 @@
 #include "config/config_reader.h"
 
+#include <optional>
 #include <string>
 
 #include "base/chars.h"
+#include "base/failure.h"
 #include "base/numeric.h"
+#include "base/text_file.h"
 #include "platform/platform.h"
 
 namespace velmora {
@@ -20,7 +23,7 @@ float Number(std::string_view text, char key) {
     return *number;
 }
 
-int16_t Switch(std::string_view payload, char key) { return Number(payload, key) != 0 ? -1 : 0; }
+bool Switch(std::string_view payload, char key) { return Number(payload, key) != 0; }
 
 void CheckIndex(int value, int limit, char key, const char* what) {
     if (value > limit)
@@ -28,7 +31,7 @@ void CheckIndex(int value, int limit, char key, const char* what) {
              "\" line lies outside 0 to " + std::to_string(limit));
 }
 
-void CodeSet(CodeTable& table, std::string_view payload, char key) {
+void AddCode(CodeTable& table, std::string_view payload, char key) {
     if (table.count >= kCodeTableRoom) return;
     std::size_t blank = payload.find(' ');
     ++table.count;
@@ -38,38 +41,38 @@ void CodeSet(CodeTable& table, std::string_view payload, char key) {
     if (CharCount(payload, blank) + 1 > 32767)
         Fail(std::string("the first blank of a \"") + key +
              "\" line stands beyond character 32,767");
-    CodeEntry& entry = table.entries[static_cast<std::size_t>(table.count)];
+    CodeEntry& entry = table.Entry(table.count);
     entry.size = Number(payload.substr(0, blank), key);
     entry.code = Number(payload.substr(blank + 1), key);
 }
 
-}  // namespace
+// What a command line changes: the settings, or a code table.
+struct Target {
+    Settings& settings;
+    CodeTables& codes;
+};
 
-void swPlaceSet(JobState& job, std::string_view payload) {
-    job.StepName = "swPlaceSet";
-    if (DigitValue(CharAt(payload, 1)) >= 2) job.OutputFolder = TrimBlanks(FromChar(payload, 3));
+void SetOutputFolder(Target t, std::string_view payload) {
+    if (DigitValue(CharAt(payload, 1)) >= 2)
+        t.settings.outputFolder = TrimBlanks(FromChar(payload, 3));
 }
 
-void flgAutoSet(JobState& job, std::string_view payload) {
-    job.StepName = "flgAutoSet";
-    job.flgAuto = Switch(payload, 'A');
+void SetDrawnSizeClasses(Target t, std::string_view payload) {
+    t.settings.drawnSizeClasses = Switch(payload, 'A');
 }
 
-void flgHojoSet(JobState& job, std::string_view payload) {
-    job.StepName = "flgHojoSet";
-    job.flgHojo = Switch(payload, 'S');
+void SetAuxiliaryLands(Target t, std::string_view payload) {
+    t.settings.auxiliaryLands = Switch(payload, 'S');
 }
 
-void DrillSet(JobState& job, std::string_view payload) {
-    job.StepName = "DrillSet";
+void SetDefaultDrill(Target t, std::string_view payload) {
     int pitch = DigitValue(CharAt(payload, 1));
     float size = Number(FromChar(payload, 3), 'H');
     CheckIndex(pitch, kPitchClasses - 1, 'H', "pitch class");
-    job.DrillTable[static_cast<std::size_t>(pitch)] = size;
+    t.settings.defaultDrill[static_cast<std::size_t>(pitch)] = size;
 }
 
-void ValueSet(JobState& job, std::string_view payload) {
-    job.StepName = "ValueSet";
+void SetValue(Target t, std::string_view payload) {
     int pitch = DigitValue(CharAt(payload, 1));
     int sizeClass = DigitValue(CharAt(payload, 2));
     int quantity = DigitValue(CharAt(payload, 3));
@@ -77,59 +80,51 @@ void ValueSet(JobState& job, std::string_view payload) {
     CheckIndex(pitch, kPitchClasses - 1, 'V', "pitch class");
     CheckIndex(sizeClass, kSizeClasses - 1, 'V', "size class");
     CheckIndex(quantity, kQuantities - 1, 'V', "quantity");
-    job.ValueTable[quantity][sizeClass][pitch] = value;
+    t.settings.values[quantity][sizeClass][pitch] = value;
 }
 
-void FileNameSet(JobState& job, std::string_view payload) {
-    job.StepName = "FileNameSet";
+void SetFileName(Target t, std::string_view payload) {
     int number = DigitValue(CharAt(payload, 1));
     CheckIndex(number, 7, 'F', "file number");
-    job.FileNames[static_cast<std::size_t>(number)] = TrimBlanks(FromChar(payload, 3));
+    t.settings.fileNames[static_cast<std::size_t>(number)] = TrimBlanks(FromChar(payload, 3));
 }
 
-void ZeroPlaceSet(JobState& job, std::string_view payload) {
-    job.StepName = "ZeroPlaceSet";
-    job.ZeroPlace = Number(payload, 'Z');
+void SetPlotMargin(Target t, std::string_view payload) {
+    t.settings.plotMargin = Number(payload, 'Z');
 }
 
-void DCodeSet(JobState& job, std::string_view payload) {
-    job.StepName = "DCodeSet";
-    CodeSet(job.DCodeTable, payload, 'D');
+void SetLineAperture(Target t, std::string_view payload) {
+    AddCode(t.codes.lineApertures, payload, 'D');
 }
 
-void LCodeSet(JobState& job, std::string_view payload) {
-    job.StepName = "LCodeSet";
-    CodeSet(job.LCodeTable, payload, 'L');
+void SetLandAperture(Target t, std::string_view payload) {
+    AddCode(t.codes.landApertures, payload, 'L');
 }
 
-void TCodeSet(JobState& job, std::string_view payload) {
-    job.StepName = "TCodeSet";
-    CodeSet(job.TCodeTable, payload, 'T');
-}
+void SetDrillTool(Target t, std::string_view payload) { AddCode(t.codes.drillTools, payload, 'T'); }
 
-void IncludeTextSet(JobState& job, std::string_view payload) {
-    job.StepName = "IncludeTextSet";
+// Selector 0 or 1 gives the head text; 2 puts it on a line of its own, and a
+// later 3 to 9 takes that back.
+void SetDrillHeadText(Target t, std::string_view payload) {
     int selector = DigitValue(CharAt(payload, 1));
     if (selector <= 1)
-        job.IncludeText = TrimBlanks(FromChar(payload, 3));
+        t.settings.drillHeadText = TrimBlanks(FromChar(payload, 3));
     else
-        job.IncludeMode = static_cast<int16_t>(selector);
+        t.settings.drillHeadOwnLine = selector == 2;
 }
 
-void OutListSet(JobState& job, std::string_view payload) {
-    job.StepName = "OutListSet";
+void SetMirrorList(Target t, std::string_view payload) {
     int selector = DigitValue(CharAt(payload, 1));
-    job.OutListNames[selector <= 1 ? 1 : 2] = TrimBlanks(FromChar(payload, 3));
+    t.settings.listNames[selector <= 1 ? 1 : 2] = TrimBlanks(FromChar(payload, 3));
 }
 
 // "X": selector 0 turns the fab-ready copies off; 1 to 9 turn them on and name
 // the subfolder of the output folder that receives them. The name is one
 // folder, so the copies can never land among the job's own outputs.
-void FabFolderSet(JobState& job, std::string_view payload) {
-    job.StepName = "FabFolderSet";
+void SetFabFolder(Target t, std::string_view payload) {
     if (DigitValue(CharAt(payload, 1)) == 0) {
-        job.flgFab = 0;
-        job.FabFolder.clear();
+        t.settings.fabCopies = false;
+        t.settings.fabFolder.clear();
         return;
     }
     std::string_view name = TrimBlanks(FromChar(payload, 3));
@@ -137,37 +132,53 @@ void FabFolderSet(JobState& job, std::string_view payload) {
         name.find_first_of("/\\:") != std::string_view::npos)
         Fail("the \"X\" line names the fab folder \"" + std::string(name) +
              "\": it must be one folder name, without \"/\", \"\\\" or \":\"");
-    job.flgFab = -1;
-    job.FabFolder = name;
+    t.settings.fabCopies = true;
+    t.settings.fabFolder = name;
 }
 
-void ConfigFileRead(JobState& job) {
-    job.StepName = "ConfigFileRead";
-    using Setter = void (*)(JobState&, std::string_view);
-    struct Key {
-        char letter;
-        Setter setter;
-    };
-    static constexpr Key kKeys[] = {
-        {'P', swPlaceSet},   {'A', flgAutoSet},  {'S', flgHojoSet},     {'H', DrillSet},
-        {'V', ValueSet},     {'F', FileNameSet}, {'Z', ZeroPlaceSet},   {'D', DCodeSet},
-        {'L', LCodeSet},     {'T', TCodeSet},    {'I', IncludeTextSet}, {'O', OutListSet},
-        {'X', FabFolderSet},
-    };
-    TextReader file(job.ConfigFilePath, platform::Files());
-    while (!file.AtEnd()) {
-        std::string_view line = file.ReadLine();
-        if (line.size() < 2 || line[0] != '>') continue;
-        // A key is one ASCII letter; a multibyte second character matches none.
-        char key = line[1];
-        if (static_cast<unsigned char>(key) >= 0x80) continue;
-        for (const Key& candidate : kKeys) {
-            if (candidate.letter == key) {
-                candidate.setter(job, line.substr(2));
-                break;
-            }
+struct Key {
+    char letter;
+    Step step;
+    void (*apply)(Target, std::string_view);
+};
+
+constexpr Key kKeys[] = {
+    {'P', Step::SetOutputFolder, SetOutputFolder},
+    {'A', Step::SetDrawnSizeClasses, SetDrawnSizeClasses},
+    {'S', Step::SetAuxiliaryLands, SetAuxiliaryLands},
+    {'H', Step::SetDefaultDrill, SetDefaultDrill},
+    {'V', Step::SetValue, SetValue},
+    {'F', Step::SetFileName, SetFileName},
+    {'Z', Step::SetPlotMargin, SetPlotMargin},
+    {'D', Step::SetLineAperture, SetLineAperture},
+    {'L', Step::SetLandAperture, SetLandAperture},
+    {'T', Step::SetDrillTool, SetDrillTool},
+    {'I', Step::SetDrillHeadText, SetDrillHeadText},
+    {'O', Step::SetMirrorList, SetMirrorList},
+    {'X', Step::SetFabFolder, SetFabFolder},
+};
+
+}  // namespace
+
+void ApplyConfigLine(Settings& settings, CodeTables& codes, StepTrace& steps,
+                     std::string_view line) {
+    if (line.size() < 2 || line[0] != '>') return;
+    // A key is one ASCII letter; a multibyte second character matches none.
+    char letter = line[1];
+    if (static_cast<unsigned char>(letter) >= 0x80) return;
+    for (const Key& key : kKeys) {
+        if (key.letter == letter) {
+            const StepGuard step(steps, key.step);
+            key.apply(Target{settings, codes}, line.substr(2));
+            return;
         }
     }
+}
+
+void ReadConfiguration(Settings& settings, CodeTables& codes, StepTrace& steps) {
+    const StepGuard step(steps, Step::ReadConfiguration);
+    TextReader file(settings.configPath, platform::Files());
+    while (!file.AtEnd()) ApplyConfigLine(settings, codes, steps, file.ReadLine());
     file.Close();
 }
 

@@ -3,25 +3,17 @@
 
 #include <string_view>
 
-#include "base/job_state.h"
+#include "base/step.h"
+#include "config/settings.h"
 
 namespace velmora {
 
-void ConfigFileRead(JobState& job);
+// Reads the file at settings.configPath into the settings and the code tables.
+void ReadConfiguration(Settings& settings, CodeTables& codes, StepTrace& steps);
 
-// The setters, each given the payload of its line.
-void swPlaceSet(JobState& job, std::string_view payload);
-void flgAutoSet(JobState& job, std::string_view payload);
-void flgHojoSet(JobState& job, std::string_view payload);
-void DrillSet(JobState& job, std::string_view payload);
-void ValueSet(JobState& job, std::string_view payload);
-void FileNameSet(JobState& job, std::string_view payload);
-void ZeroPlaceSet(JobState& job, std::string_view payload);
-void DCodeSet(JobState& job, std::string_view payload);
-void LCodeSet(JobState& job, std::string_view payload);
-void TCodeSet(JobState& job, std::string_view payload);
-void IncludeTextSet(JobState& job, std::string_view payload);
-void OutListSet(JobState& job, std::string_view payload);
-void FabFolderSet(JobState& job, std::string_view payload);
+// One line of the file: a command is applied under its key's step, any other
+// line is a comment.
+void ApplyConfigLine(Settings& settings, CodeTables& codes, StepTrace& steps,
+                     std::string_view line);
 
 }  // namespace velmora

@@ -1,20 +1,19 @@
 #include "fab/fab.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <system_error>
 
+#include "base/failure.h"
 #include "base/numeric.h"
 #include "base/version.h"
 #include "codes/codes.h"
-#include "config/output_files.h"
 #include "fab/model.h"
 #include "fab/numbering.h"
 #include "fab/plot_reader.h"
 #include "fab/writers.h"
+#include "output/earlier_outputs.h"
 #include "output/gerber.h"
 #include "platform/platform.h"
 
@@ -30,36 +29,38 @@ using fab::LayerRole;
 
 struct LayerPlan {
     LayerRole role;
-    int fileNumber;
+    OutputFile source;
     const char* suffix;
     const char* title;
 };
 
 // Names that board houses recognise by their extension.
 constexpr LayerPlan kLayers[] = {
-    {LayerRole::CopperBottom, 1, ".gbl", "copper, solder (bottom) side"},
-    {LayerRole::CopperTop, 2, ".gtl", "copper, component (top) side"},
-    {LayerRole::MaskBottom, 3, ".gbs", "solder resist, solder (bottom) side"},
-    {LayerRole::MaskTop, 4, ".gts", "solder resist, component (top) side"},
-    {LayerRole::DrillMap, 6, "-drill-map.gbr", "drill holes as flashes"},
-    {LayerRole::Outline, 7, ".gko", "board outline"},
+    {LayerRole::CopperBottom, OutputFile::CopperSolder, ".gbl", "copper, solder (bottom) side"},
+    {LayerRole::CopperTop, OutputFile::CopperComponent, ".gtl", "copper, component (top) side"},
+    {LayerRole::MaskBottom, OutputFile::ResistSolder, ".gbs", "solder resist, solder (bottom) side"},
+    {LayerRole::MaskTop, OutputFile::ResistComponent, ".gts", "solder resist, component (top) side"},
+    {LayerRole::DrillMap, OutputFile::DrillFlashes, "-drill-map.gbr", "drill holes as flashes"},
+    {LayerRole::Outline, OutputFile::Outline, ".gko", "board outline"},
 };
 constexpr const char* kPlatedSuffix = "-plated.drl";
 constexpr const char* kNonPlatedSuffix = "-nonplated.drl";
 constexpr const char* kPreviewSuffix = "-preview.svg";
 constexpr const char* kReportSuffix = "-fab.txt";
 
-std::string BaseName(const JobState& job) {
-    std::string base = job.DataFilePath;
+std::string BaseName(const Settings& settings) {
+    std::string base = settings.layoutPath;
     if (base.ends_with(".pad")) base.resize(base.size() - 4);
     std::size_t cut = base.rfind(platform::PathSeparator());
     return cut == std::string::npos ? base : base.substr(cut + 1);
 }
 
-std::string FolderPath(const JobState& job) { return OutputPath(job, job.FabFolder); }
+std::string FolderPath(const Settings& settings) {
+    return settings.InOutputFolder(settings.fabFolder);
+}
 
-std::string InFolder(const JobState& job, const std::string& name) {
-    return FolderPath(job) + platform::PathSeparator() + name;
+std::string InFolder(const Settings& settings, const std::string& name) {
+    return FolderPath(settings) + platform::PathSeparator() + name;
 }
 
 std::string ReadRaw(const std::string& path) {
@@ -95,39 +96,6 @@ void MakeFolder(const std::string& path) {
     if (ec || !platform::FolderExists(path))
         Fail("cannot create the fab folder " + path + ": " +
              (ec ? ec.message() : std::string("something else stands there")));
-}
-
-// The lookups' fit rule, without marking anything: the last-listed entry whose
-// size does not exceed the wanted size, or 0.
-int16_t FitEntry(const CodeTable& table, float wanted) {
-    for (int16_t n = table.count; n >= 1; --n)
-        if (table.entries[static_cast<std::size_t>(n)].size <= wanted) return n;
-    return 0;
-}
-
-int16_t SizeClassOf(const JobState& job, float drawnSize) {
-    if (job.flgAuto == 0) return 0;
-    for (int16_t c = 0; c < kSizeClasses; ++c)
-        if (job.PixelSizes[static_cast<std::size_t>(c)] == drawnSize) return c;
-    return 0;
-}
-
-int16_t LandEntry(const JobState& job, float drawnSize) {
-    if (job.LCodeTable.count == 0) return 0;
-    return FitEntry(job.LCodeTable, TableValue(job, 2, SizeClassOf(job, drawnSize)));
-}
-
-struct DrillChoice {
-    int16_t entry;
-    bool through;
-};
-
-DrillChoice DrillEntry(const JobState& job, const HoleRecord& record) {
-    if (record.drill != 0)
-        return {FitEntry(job.TCodeTable, static_cast<float>(record.drill / 10.0)),
-                record.through == -1};
-    return {FitEntry(job.TCodeTable, job.DrillTable[static_cast<std::size_t>(job.PitchClass)]),
-            false};
 }
 
 std::string At(int32_t x, int32_t y) {
@@ -173,148 +141,184 @@ void Number(std::vector<Aperture>& list, int32_t lowest, int32_t highest,
     Fail(source + " does not match the hole table at its " + std::to_string(n) + ". " + what);
 }
 
-Layer TranslateLayer(const JobState& job, const LayerPlan& plan, const std::string& base,
-                     Problems& problems) {
-    Layer layer;
-    layer.role = plan.role;
-    layer.fileNumber = plan.fileNumber;
-    layer.sourceName = job.FileNames[static_cast<std::size_t>(plan.fileNumber)];
-    layer.title = plan.title;
-    layer.fabName = base + plan.suffix;
-    std::string path = OutputPath(job, layer.sourceName);
-    if (!platform::FileExists(path)) return layer;
-    layer.present = true;
-    std::vector<fab::PlotOp> ops = fab::ReadPlotText(ReadRaw(path), path);
 
-    const bool drillMap = plan.role == LayerRole::DrillMap;
-    const bool solder = plan.role == LayerRole::CopperBottom || plan.role == LayerRole::MaskBottom;
-    // Flashes follow the hole table: every record for the drill map, the
-    // records with a land on the file's side for the others.
-    int32_t record = 0;
-    std::size_t flashes = 0;
-    auto problem = [&](const fab::PlotOp& op, const std::string& what) {
-        problems.lines.push_back(layer.fabName + ": " + Where(op) + ": " + what + "; left out");
-        problems.marks.push_back({op.flash, op.x1, op.y1, op.x2, op.y2});
-    };
-    for (const fab::PlotOp& op : ops) {
+// What the fab copies are made from: the job's settings, its board and its
+// code tables as the writers left them.
+struct Sources {
+    const Settings& settings;
+    const Board& board;
+    const CodeTables& codes;
+};
+
+// Reads one photoplot file back against the board. Flashes follow the hole
+// table, every record for the drill map and the records with a land on the
+// file's side for the others; strokes name their aperture by D code alone.
+class LayerReader {
+  public:
+    LayerReader(const Sources& from, const LayerPlan& plan, std::string path, Layer& layer,
+                Problems& problems)
+        : from_(from),
+          plan_(plan),
+          path_(std::move(path)),
+          layer_(layer),
+          problems_(problems),
+          side_(plan.role == LayerRole::CopperBottom || plan.role == LayerRole::MaskBottom
+                    ? Side::Solder
+                    : Side::Component) {}
+
+    void Read(const fab::PlotOp& op) {
         std::string source;
         float size = 0;
-        if (op.flash) {
-            ++flashes;
-            const HoleRecord* hole = nullptr;
-            // The outline holds strokes alone; every other file flashes its records.
-            while (plan.role != LayerRole::Outline && ++record <= job.HoleCount) {
-                const HoleRecord& r = job.HoleTable[static_cast<std::size_t>(record)];
-                float land = solder ? r.solderLand : r.componentLand;
-                if (drillMap || (land > 0 && r.noLand == 0)) {
-                    hole = &r;
-                    break;
-                }
-            }
-            if (!hole) Mismatch(path, flashes, "flash has no record");
-            PlotPoint at = ToPlot(job, hole->x, hole->y);
-            if (at.x != op.x1 || at.y != op.y1) Mismatch(path, flashes, "flash lies elsewhere");
-            int16_t entry;
-            std::string expected;
-            if (drillMap) {
-                entry = DrillEntry(job, *hole).entry;
-                float code =
-                    entry ? job.TCodeTable.entries[static_cast<std::size_t>(entry)].code : 0;
-                expected = CodeText(code, false);
-                source = "T" + op.code;
-            } else {
-                entry = LandEntry(job, solder ? hole->solderLand : hole->componentLand);
-                expected =
-                    entry ? CodeText(job.LCodeTable.entries[static_cast<std::size_t>(entry)].code)
-                          : std::string();
-                source = "D" + op.code;
-            }
-            if (op.code != expected) Mismatch(path, flashes, "flash has another code");
-            if (entry == 0) {
-                problem(op, drillMap ? "no drill tool fits the hole (T0)"
-                                     : "no aperture fits the land (D*)");
-                continue;
-            }
-            const CodeTable& table = drillMap ? job.TCodeTable : job.LCodeTable;
-            size = table.entries[static_cast<std::size_t>(entry)].size;
-        } else {
-            if (op.code.empty()) {
-                problem(op, "no aperture fits the stroke (D*)");
-                continue;
-            }
-            // A stroke names its aperture by code alone: it is known when the
-            // used entries with that code agree on the size.
-            std::optional<float> found;
-            bool ambiguous = false;
-            const CodeTable& table = job.DCodeTable;
-            for (int16_t n = 1; n <= table.count; ++n) {
-                const CodeEntry& e = table.entries[static_cast<std::size_t>(n)];
-                if (e.used != -1 || CodeText(e.code) != op.code) continue;
-                if (found && *found != e.size) ambiguous = true;
-                found = e.size;
-            }
-            if (!found) {
-                problem(op, "D" + op.code + " is no used D code");
-                continue;
-            }
-            if (ambiguous) {
-                problem(op, "D" + op.code + " stands for more than one size in the D code table");
-                continue;
-            }
-            size = *found;
-            source = "D" + op.code;
-        }
-        if (!(size > 0)) {
-            problem(op, source + " has the size " + CodeText(size) + " mm");
-            continue;
-        }
+        if (op.flash ? !FlashAperture(op, source, size) : !StrokeAperture(op, source, size))
+            return;
+        if (!(size > 0)) return Problem(op, source + " has the size " + CodeText(size) + " mm");
         fab::Draw draw;
         draw.flash = op.flash;
-        draw.aperture = ApertureIndex(layer.apertures, source, size);
+        draw.aperture = ApertureIndex(layer_.apertures, source, size);
         draw.x1 = op.x1;
         draw.y1 = op.y1;
         draw.x2 = op.x2;
         draw.y2 = op.y2;
-        layer.draws.push_back(draw);
+        layer_.draws.push_back(draw);
     }
-    // The outline holds strokes alone; every other file flashes its records.
-    while (plan.role != LayerRole::Outline && ++record <= job.HoleCount) {
-        const HoleRecord& r = job.HoleTable[static_cast<std::size_t>(record)];
-        float land = solder ? r.solderLand : r.componentLand;
-        if (drillMap || (land > 0 && r.noLand == 0))
-            Mismatch(path, flashes + 1, "flash is missing");
+
+    // Every record due a flash has had one.
+    void Finish() {
+        if (NextFlashedRecord()) Mismatch(path_, flashes_ + 1, "flash is missing");
     }
-    Number(layer.apertures, 10, INT32_MAX, drillMap ? "a drill tool number, not an aperture" : "");
+
+  private:
+    bool DrillMap() const { return plan_.role == LayerRole::DrillMap; }
+
+    // The next record that the file flashes; the outline flashes none.
+    const HoleRecord* NextFlashedRecord() {
+        while (plan_.role != LayerRole::Outline && ++record_ <= from_.board.holeCount) {
+            const HoleRecord& r = from_.board.Hole(record_);
+            if (DrillMap() || r.HasLandOn(side_)) return &r;
+        }
+        return nullptr;
+    }
+
+    void Problem(const fab::PlotOp& op, const std::string& what) {
+        problems_.lines.push_back(layer_.fabName + ": " + Where(op) + ": " + what + "; left out");
+        problems_.marks.push_back({op.flash, op.x1, op.y1, op.x2, op.y2});
+    }
+
+    // A flash must stand where its record is, with the code the writers' lookup
+    // gives; false when it is left out.
+    bool FlashAperture(const fab::PlotOp& op, std::string& source, float& size) {
+        ++flashes_;
+        const HoleRecord* hole = NextFlashedRecord();
+        if (!hole) Mismatch(path_, flashes_, "flash has no record");
+        PlotPoint at = ToPlot(from_.settings, from_.board, hole->x, hole->y);
+        if (at.x != op.x1 || at.y != op.y1) Mismatch(path_, flashes_, "flash lies elsewhere");
+        const CodeTable& table = DrillMap() ? from_.codes.drillTools : from_.codes.landApertures;
+        int16_t entry;
+        std::string expected;
+        if (DrillMap()) {
+            entry = FitEntry(table, DrillNeedOf(from_.settings, from_.board, *hole).size);
+            expected = CodeText(entry ? table.Entry(entry).code : 0, false);
+            source = "T" + op.code;
+        } else {
+            entry = LandEntry(from_.settings, from_.board, table, hole->Land(side_));
+            expected = entry ? CodeText(table.Entry(entry).code) : std::string();
+            source = "D" + op.code;
+        }
+        if (op.code != expected) Mismatch(path_, flashes_, "flash has another code");
+        if (entry == 0) {
+            Problem(op, DrillMap() ? "no drill tool fits the hole (T0)"
+                                   : "no aperture fits the land (D*)");
+            return false;
+        }
+        size = table.Entry(entry).size;
+        return true;
+    }
+
+    // A stroke's aperture is known when the used entries with its code agree on the size.
+    bool StrokeAperture(const fab::PlotOp& op, std::string& source, float& size) {
+        if (op.code.empty()) {
+            Problem(op, "no aperture fits the stroke (D*)");
+            return false;
+        }
+        std::optional<float> found;
+        bool ambiguous = false;
+        const CodeTable& table = from_.codes.lineApertures;
+        for (int16_t n = 1; n <= table.count; ++n) {
+            const CodeEntry& e = table.Entry(n);
+            if (!e.used || CodeText(e.code) != op.code) continue;
+            if (found && *found != e.size) ambiguous = true;
+            found = e.size;
+        }
+        if (!found) {
+            Problem(op, "D" + op.code + " is no used D code");
+            return false;
+        }
+        if (ambiguous) {
+            Problem(op, "D" + op.code + " stands for more than one size in the D code table");
+            return false;
+        }
+        size = *found;
+        source = "D" + op.code;
+        return true;
+    }
+
+    const Sources& from_;
+    const LayerPlan& plan_;
+    const std::string path_;
+    Layer& layer_;
+    Problems& problems_;
+    const Side side_;
+    int32_t record_ = 0;
+    std::size_t flashes_ = 0;
+};
+
+Layer TranslateLayer(const Sources& from, const LayerPlan& plan, const std::string& base,
+                     Problems& problems) {
+    Layer layer;
+    layer.role = plan.role;
+    layer.fileNumber = FileNumber(plan.source);
+    layer.sourceName = from.settings.FileName(plan.source);
+    layer.title = plan.title;
+    layer.fabName = base + plan.suffix;
+    std::string path = from.settings.InOutputFolder(layer.sourceName);
+    if (!platform::FileExists(path)) return layer;
+    layer.present = true;
+    LayerReader reader(from, plan, path, layer, problems);
+    for (const fab::PlotOp& op : fab::ReadPlotText(ReadRaw(path), path)) reader.Read(op);
+    reader.Finish();
+    Number(layer.apertures, 10, INT32_MAX,
+           plan.role == LayerRole::DrillMap ? "a drill tool number, not an aperture" : "");
     return layer;
 }
 
-std::vector<DrillFile> TranslateDrill(const JobState& job, const std::string& base,
+std::vector<DrillFile> TranslateDrill(const Sources& from, const std::string& base,
                                       Problems& problems) {
+    const Settings& settings = from.settings;
     std::vector<DrillFile> files(2);
     files[0].plated = true;
     files[0].fabName = base + kPlatedSuffix;
     files[1].fabName = base + kNonPlatedSuffix;
-    files[0].sourceName = files[1].sourceName = job.FileNames[5];
-    std::string path = OutputPath(job, job.FileNames[5]);
+    files[0].sourceName = files[1].sourceName = settings.FileName(OutputFile::NcDrill);
+    std::string path = settings.PathOf(OutputFile::NcDrill);
     std::string text = ReadRaw(path), decoded;
     platform::DecodeCp932(text, decoded);
     std::vector<fab::DrillLine> lines =
-        fab::ReadDrillText(decoded, job.IncludeText, job.IncludeMode == 2, path);
-    if (lines.size() != static_cast<std::size_t>(job.HoleCount))
+        fab::ReadDrillText(decoded, settings.drillHeadText, settings.drillHeadOwnLine, path);
+    if (lines.size() != static_cast<std::size_t>(from.board.holeCount))
         Fail(path + " holds " + std::to_string(lines.size()) + " holes, the hole table " +
-             std::to_string(job.HoleCount));
+             std::to_string(from.board.holeCount));
+    const CodeTable& tools = from.codes.drillTools;
     for (std::size_t n = 0; n < lines.size(); ++n) {
-        const HoleRecord& record = job.HoleTable[n + 1];
+        const HoleRecord& record = from.board.Hole(static_cast<int32_t>(n + 1));
         const fab::DrillLine& line = lines[n];
-        PlotPoint at = ToPlot(job, record.x, record.y);
+        PlotPoint at = ToPlot(settings, from.board, record.x, record.y);
         if (at.x != line.x || at.y != line.y) Mismatch(path, n + 1, "hole lies elsewhere");
-        DrillChoice choice = DrillEntry(job, record);
-        const CodeEntry* entry =
-            choice.entry ? &job.TCodeTable.entries[static_cast<std::size_t>(choice.entry)]
-                         : nullptr;
+        const DrillNeed need = DrillNeedOf(settings, from.board, record);
+        const int16_t fit = FitEntry(tools, need.size);
+        const CodeEntry* entry = fit ? &tools.Entry(fit) : nullptr;
         std::optional<int16_t> tool = RoundToInt16(entry ? entry->code : 0.0f);
         if (!tool || *tool != line.tool) Mismatch(path, n + 1, "hole has another tool");
-        DrillFile& file = files[choice.through ? 0 : 1];
+        DrillFile& file = files[need.through ? 0 : 1];
         if (!entry || !(entry->size > 0)) {
             problems.lines.push_back(file.fabName + ": hole at " + At(line.x, line.y) + ": " +
                                      (entry ? "T" + CodeText(entry->code) + " has the size " +
@@ -338,105 +342,131 @@ std::string Padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
-std::string ReportText(const JobState& job, const Translation& t, const std::string& base) {
-    std::string out;
-    auto line = [&](const std::string& text) { out += text + "\r\n"; };
-    line("Velmora " + std::string(kVersion) + " - fab-ready copies");
-    line("Layout: " + job.DataFilePath);
-    line("Folder: " + FolderPath(job));
-    line("Gerber: RS-274X, millimetres, format 4.3, round apertures defined in each file.");
-    line("Drill:  Excellon, millimetres with a decimal point; holes the job counts as");
-    line("        through holes are plated, all others non-plated.");
-    line("");
-    line("Files written");
-    for (const Layer& layer : t.layers)
-        if (layer.present)
-            line("  " + Padded(layer.fabName, 24) + Padded("RS-274X", 9) + layer.title + ", from " +
-                 layer.sourceName);
-    for (const DrillFile& d : t.drills)
-        if (!d.holes.empty())
-            line("  " + Padded(d.fabName, 24) + Padded("Excellon", 9) +
-                 (d.plated ? "plated holes, from " : "non-plated holes, from ") + d.sourceName);
-    line("  " + Padded(base + kPreviewSuffix, 24) + Padded("SVG", 9) + "preview of the board");
-    line("  " + Padded(base + kReportSuffix, 24) + Padded("text", 9) + "this report");
-    bool missing = false;
-    for (const Layer& layer : t.layers)
-        if (!layer.present) {
-            if (!missing) line("Not written");
-            missing = true;
-            line("  " + layer.title + ": the job wrote no " + layer.sourceName);
-        }
-    for (const DrillFile& d : t.drills)
-        if (d.holes.empty()) {
-            if (!missing) line("Not written");
-            missing = true;
-            line(std::string("  ") + (d.plated ? "plated" : "non-plated") +
-                 " holes: there are none");
-        }
-    line("");
-    line("Apertures");
-    for (const Layer& layer : t.layers) {
-        if (!layer.present) continue;
-        if (layer.apertures.empty()) line("  " + Padded(layer.fabName, 24) + "none");
-        for (const Aperture& a : layer.apertures)
-            line("  " + Padded(layer.fabName, 24) + Padded("D" + std::to_string(a.number), 8) +
-                 "round " + fab::SizeText(a.size) + " mm  (" + a.source + " of the job)");
-    }
-    line("");
-    line("Drill tools");
-    for (const DrillFile& d : t.drills) {
-        if (d.holes.empty()) continue;
-        std::map<std::size_t, std::size_t> counts;
-        for (const fab::Hole& h : d.holes) ++counts[h.tool];
-        for (std::size_t n = 0; n < d.tools.size(); ++n)
-            line("  " + Padded(d.fabName, 24) + Padded("T" + std::to_string(d.tools[n].number), 8) +
-                 fab::SizeText(d.tools[n].size) + " mm  " + std::to_string(counts[n]) +
-                 (counts[n] == 1 ? " hole  (" : " holes  (") + d.tools[n].source + " of the job)");
-    }
-    line("");
-    line("Remapped codes");
-    bool any = false;
-    auto remapped = [&](const std::string& file, const Aperture& a, char letter) {
-        if (a.reason.empty()) return;
-        any = true;
-        line("  " + Padded(file, 24) + a.source + " (" + fab::SizeText(a.size) + " mm) -> " +
-             letter + std::to_string(a.number) + ": " + a.reason);
-    };
-    for (const Layer& layer : t.layers)
-        for (const Aperture& a : layer.apertures) remapped(layer.fabName, a, 'D');
-    for (const DrillFile& d : t.drills)
-        for (const Aperture& a : d.tools) remapped(d.fabName, a, 'T');
-    if (!any) line("  none");
-    line("");
-    line("Problems");
-    for (const std::string& p : t.problems.lines) line("  " + p);
-    if (t.problems.lines.empty()) line("  none");
-    return out;
-}
+// The report of the fab copies, section by section.
+class ReportWriter {
+  public:
+    ReportWriter(const Settings& settings, const Translation& t, const std::string& base)
+        : settings_(settings), t_(t), base_(base) {}
 
-void CheckNoClash(const JobState& job, const std::vector<std::string>& paths) {
-    std::vector<std::pair<std::string, std::string>> kept = {
-        {"the layout data file", job.DataFilePath},
-        {"the message file", job.MessageFilePath},
-        {"the configuration file", job.ConfigFilePath},
-    };
-    for (std::size_t n = 1; n <= 7; ++n)
-        if (!job.FileNames[n].empty())
-            kept.push_back({"output file " + std::to_string(n), OutputPath(job, job.FileNames[n])});
-    for (std::size_t n = 1; n <= 2; ++n)
-        if (!job.OutListNames[n].empty())
-            kept.push_back(
-                {"list file " + std::to_string(n), OutputPath(job, job.OutListNames[n])});
-    for (const std::string& path : paths)
-        for (const auto& [what, other] : kept)
-            if (!other.empty() && platform::SameFile(path, other))
-                Fail("the fab copy " + path + " would overwrite " + what + " " + other);
+    std::string Text() {
+        Head();
+        Files();
+        Apertures();
+        DrillTools();
+        Remapped();
+        ProblemList();
+        return out_;
+    }
+
+  private:
+    void Line(const std::string& text) { out_ += text + "\r\n"; }
+
+    void Head() {
+        Line("Velmora " + std::string(kVersion) + " - fab-ready copies");
+        Line("Layout: " + settings_.layoutPath);
+        Line("Folder: " + FolderPath(settings_));
+        Line("Gerber: RS-274X, millimetres, format 4.3, round apertures defined in each file.");
+        Line("Drill:  Excellon, millimetres with a decimal point; holes the job counts as");
+        Line("        through holes are plated, all others non-plated.");
+        Line("");
+    }
+
+    void Files() {
+        Line("Files written");
+        for (const Layer& layer : t_.layers)
+            if (layer.present)
+                Line("  " + Padded(layer.fabName, 24) + Padded("RS-274X", 9) + layer.title +
+                     ", from " + layer.sourceName);
+        for (const DrillFile& d : t_.drills)
+            if (!d.holes.empty())
+                Line("  " + Padded(d.fabName, 24) + Padded("Excellon", 9) +
+                     (d.plated ? "plated holes, from " : "non-plated holes, from ") + d.sourceName);
+        Line("  " + Padded(base_ + kPreviewSuffix, 24) + Padded("SVG", 9) + "preview of the board");
+        Line("  " + Padded(base_ + kReportSuffix, 24) + Padded("text", 9) + "this report");
+        bool missing = false;
+        auto notWritten = [&](const std::string& what) {
+            if (!missing) Line("Not written");
+            missing = true;
+            Line("  " + what);
+        };
+        for (const Layer& layer : t_.layers)
+            if (!layer.present) notWritten(layer.title + ": the job wrote no " + layer.sourceName);
+        for (const DrillFile& d : t_.drills)
+            if (d.holes.empty())
+                notWritten(std::string(d.plated ? "plated" : "non-plated") +
+                           " holes: there are none");
+        Line("");
+    }
+
+    void Apertures() {
+        Line("Apertures");
+        for (const Layer& layer : t_.layers) {
+            if (!layer.present) continue;
+            if (layer.apertures.empty()) Line("  " + Padded(layer.fabName, 24) + "none");
+            for (const Aperture& a : layer.apertures)
+                Line("  " + Padded(layer.fabName, 24) + Padded("D" + std::to_string(a.number), 8) +
+                     "round " + fab::ExactSizeText(a.size) + " mm  (" + a.source + " of the job)");
+        }
+        Line("");
+    }
+
+    void DrillTools() {
+        Line("Drill tools");
+        for (const DrillFile& d : t_.drills) {
+            if (d.holes.empty()) continue;
+            std::map<std::size_t, std::size_t> counts;
+            for (const fab::Hole& h : d.holes) ++counts[h.tool];
+            for (std::size_t n = 0; n < d.tools.size(); ++n)
+                Line("  " + Padded(d.fabName, 24) +
+                     Padded("T" + std::to_string(d.tools[n].number), 8) +
+                     fab::ExactSizeText(d.tools[n].size) + " mm  " + std::to_string(counts[n]) +
+                     (counts[n] == 1 ? " hole  (" : " holes  (") + d.tools[n].source +
+                     " of the job)");
+        }
+        Line("");
+    }
+
+    void Remapped() {
+        Line("Remapped codes");
+        bool any = false;
+        auto remapped = [&](const std::string& file, const Aperture& a, char letter) {
+            if (a.reason.empty()) return;
+            any = true;
+            Line("  " + Padded(file, 24) + a.source + " (" + fab::ExactSizeText(a.size) +
+                 " mm) -> " + letter + std::to_string(a.number) + ": " + a.reason);
+        };
+        for (const Layer& layer : t_.layers)
+            for (const Aperture& a : layer.apertures) remapped(layer.fabName, a, 'D');
+        for (const DrillFile& d : t_.drills)
+            for (const Aperture& a : d.tools) remapped(d.fabName, a, 'T');
+        if (!any) Line("  none");
+        Line("");
+    }
+
+    void ProblemList() {
+        Line("Problems");
+        for (const std::string& p : t_.problems.lines) Line("  " + p);
+        if (t_.problems.lines.empty()) Line("  none");
+    }
+
+    const Settings& settings_;
+    const Translation& t_;
+    const std::string& base_;
+    std::string out_;
+};
+
+// No fab copy may overwrite what the job reads, reports into or wrote.
+void RefuseFabOverwrite(const Settings& settings, const std::vector<std::string>& paths) {
+    std::vector<NamedPath> kept = JobInputs(settings);
+    for (NamedPath& output : NamedOutputs(settings, false)) kept.push_back(std::move(output));
+    for (NamedPath& list : NamedLists(settings)) kept.push_back(std::move(list));
+    for (const std::string& path : paths) RefuseOverwrite({"the fab copy", path}, kept);
 }
 
 }  // namespace
 
-std::vector<std::string> FabFileNames(const JobState& job) {
-    std::string base = BaseName(job);
+std::vector<std::string> FabFileNames(const Settings& settings) {
+    std::string base = BaseName(settings);
     std::vector<std::string> names;
     for (const LayerPlan& plan : kLayers) names.push_back(base + plan.suffix);
     for (const char* suffix : {kPlatedSuffix, kNonPlatedSuffix, kPreviewSuffix, kReportSuffix})
@@ -444,62 +474,76 @@ std::vector<std::string> FabFileNames(const JobState& job) {
     return names;
 }
 
-void FabClear(JobState& job) {
-    if (job.flgFab != -1) return;
-    job.StepName = "FabClear";
-    std::vector<std::string> paths = {FolderPath(job)};
-    for (const std::string& name : FabFileNames(job)) paths.push_back(InFolder(job, name));
-    CheckNoClash(job, paths);
-    if (!platform::FolderExists(FolderPath(job))) return;
+void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps) {
+    if (!settings.fabCopies) return;
+    const StepGuard step(steps, Step::RemoveEarlierFabCopies);
+    std::vector<std::string> paths = {FolderPath(settings)};
+    for (const std::string& name : FabFileNames(settings))
+        paths.push_back(InFolder(settings, name));
+    RefuseFabOverwrite(settings, paths);
+    if (!platform::FolderExists(FolderPath(settings))) return;
     for (std::size_t n = 1; n < paths.size(); ++n)
         if (platform::IsRemovableFile(paths[n]) && !platform::RemoveFile(paths[n]))
             Fail("cannot remove the earlier fab copy " + paths[n]);
 }
 
-void FabCopies(JobState& job) {
-    if (job.flgFab != -1) return;
-    job.StepName = "FabCopies";
-    const std::string base = BaseName(job);
+void WriteFabCopies(const Settings& settings, const Board& board, const CodeTables& codes,
+                    StepTrace& steps) {
+    if (!settings.fabCopies) return;
+    const StepGuard step(steps, Step::WriteFabCopies);
+    const Sources from{settings, board, codes};
+    const std::string base = BaseName(settings);
     Translation t;
     for (const LayerPlan& plan : kLayers)
-        t.layers.push_back(TranslateLayer(job, plan, base, t.problems));
-    t.drills = TranslateDrill(job, base, t.problems);
+        t.layers.push_back(TranslateLayer(from, plan, base, t.problems));
+    t.drills = TranslateDrill(from, base, t.problems);
 
     // Every text is made before the first file is written, so a copy that
     // cannot be made leaves no file behind.
     struct Output {
-        std::string_view step;
+        Step step;
         std::string name;
         std::string text;
     };
     std::vector<Output> outputs;
-    job.StepName = "FabGerber";
-    for (const Layer& layer : t.layers)
-        if (layer.present) outputs.push_back({"FabGerber", layer.fabName, fab::GerberText(layer)});
-    job.StepName = "FabExcellon";
-    for (const DrillFile& d : t.drills)
-        if (!d.holes.empty()) outputs.push_back({"FabExcellon", d.fabName, fab::ExcellonText(d)});
-    job.StepName = "FabPreview";
-    std::vector<const Layer*> shown;
-    for (const Layer& layer : t.layers)
-        if (layer.present &&
-            (layer.role == LayerRole::CopperBottom || layer.role == LayerRole::CopperTop ||
-             layer.role == LayerRole::Outline))
-            shown.push_back(&layer);
-    outputs.push_back({"FabPreview", base + kPreviewSuffix,
-                       fab::PreviewSvg(base + " - Velmora preview", shown,
-                                       {&t.drills[0], &t.drills[1]}, t.problems.marks)});
-    job.StepName = "FabReport";
-    outputs.push_back({"FabReport", base + kReportSuffix, ReportText(job, t, base)});
+    {
+        const StepGuard gerber(steps, Step::WriteFabGerber);
+        for (const Layer& layer : t.layers)
+            if (layer.present)
+                outputs.push_back({Step::WriteFabGerber, layer.fabName, fab::GerberText(layer)});
+    }
+    {
+        const StepGuard excellon(steps, Step::WriteFabExcellon);
+        for (const DrillFile& d : t.drills)
+            if (!d.holes.empty())
+                outputs.push_back({Step::WriteFabExcellon, d.fabName, fab::ExcellonText(d)});
+    }
+    {
+        const StepGuard preview(steps, Step::WriteFabPreview);
+        std::vector<const Layer*> shown;
+        for (const Layer& layer : t.layers)
+            if (layer.present &&
+                (layer.role == LayerRole::CopperBottom || layer.role == LayerRole::CopperTop ||
+                 layer.role == LayerRole::Outline))
+                shown.push_back(&layer);
+        outputs.push_back({Step::WriteFabPreview, base + kPreviewSuffix,
+                           fab::PreviewSvg(base + " - Velmora preview", shown,
+                                           {&t.drills[0], &t.drills[1]}, t.problems.marks)});
+    }
+    {
+        const StepGuard report(steps, Step::WriteFabReport);
+        outputs.push_back(
+            {Step::WriteFabReport, base + kReportSuffix, ReportWriter(settings, t, base).Text()});
+    }
 
-    job.StepName = "FabCopies";
-    MakeFolder(FolderPath(job));
+    const StepGuard folder(steps, Step::WriteFabCopies);
+    MakeFolder(FolderPath(settings));
     // A set cut short is worse than none: what this run wrote goes again.
     std::vector<std::string> written;
     try {
         for (const Output& output : outputs) {
-            job.StepName = output.step;
-            std::string path = InFolder(job, output.name);
+            const StepGuard write(steps, output.step);
+            std::string path = InFolder(settings, output.name);
             written.push_back(path);
             WriteRaw(path, output.text);
         }

@@ -7,18 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "base/job_state.h"
+#include "base/step.h"
+#include "config/settings.h"
+#include "layout/board.h"
 
 namespace velmora {
 
 // Removes the fab copies of an earlier run, so that a job that fails later
 // leaves none beside its new outputs. Does nothing while the key is off.
-void FabClear(JobState& job);
+void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps);
 
 // Writes the fab copies after the summary. Does nothing while the key is off.
-void FabCopies(JobState& job);
+void WriteFabCopies(const Settings& settings, const Board& board, const CodeTables& codes,
+                    StepTrace& steps);
 
 // The file names of the fab copies for the job's layout.
-std::vector<std::string> FabFileNames(const JobState& job);
+std::vector<std::string> FabFileNames(const Settings& settings);
 
 }  // namespace velmora

@@ -3,7 +3,7 @@
 #include <optional>
 #include <set>
 
-#include "base/job_state.h"
+#include "base/failure.h"
 
 namespace velmora::fab {
 

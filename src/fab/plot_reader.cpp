@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "base/job_state.h"
+#include "base/failure.h"
 
 namespace velmora::fab {
 

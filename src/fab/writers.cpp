@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 
-#include "base/job_state.h"
+#include "base/failure.h"
 #include "base/version.h"
 #include "codes/codes.h"
 
@@ -61,7 +61,7 @@ std::string Xml(const std::string& text) {
 
 }  // namespace
 
-std::string SizeText(float size) {
+std::string ExactSizeText(float size) {
     std::string text = CodeText(size);
     std::size_t point = text.find('.');
     if (point == std::string::npos) return text + ".000";
@@ -85,7 +85,7 @@ std::string GerberText(const Layer& layer) {
     out += "%FSLAX43Y43*%\r\n%MOMM*%\r\n%LPD*%\r\n";
     for (std::size_t n : ByNumber(layer.apertures)) {
         const Aperture& a = layer.apertures[n];
-        out += "%ADD" + std::to_string(a.number) + "C," + SizeText(a.size) + "*%\r\n";
+        out += "%ADD" + std::to_string(a.number) + "C," + ExactSizeText(a.size) + "*%\r\n";
     }
     out += "G01*\r\n";
     std::size_t current = SIZE_MAX;
@@ -115,7 +115,7 @@ std::string ExcellonText(const DrillFile& drill) {
     out += "FMAT,2\r\nMETRIC\r\n";
     for (std::size_t n : ByNumber(drill.tools)) {
         const Aperture& t = drill.tools[n];
-        out += "T" + std::to_string(t.number) + "C" + SizeText(t.size) + "\r\n";
+        out += "T" + std::to_string(t.number) + "C" + ExactSizeText(t.size) + "\r\n";
     }
     out += "%\r\nG90\r\nG05\r\n";
     std::size_t current = SIZE_MAX;
@@ -191,7 +191,7 @@ std::string PreviewSvg(const std::string& title, const std::vector<const Layer*>
         out += "<g id=\"" + Xml(layer->fabName) + "\" fill=\"" + colour + "\" stroke=\"" + colour +
                "\" stroke-linecap=\"round\"" + extra + ">\n";
         for (const Draw& d : layer->draws) {
-            std::string size = SizeText(layer->apertures[d.aperture].size);
+            std::string size = ExactSizeText(layer->apertures[d.aperture].size);
             if (d.flash) {
                 out += "<circle cx=\"" + X(d.x1) + "\" cy=\"" + Y(d.y1) + "\" r=\"" +
                        CodeText(layer->apertures[d.aperture].size / 2) + "\" stroke=\"none\"/>\n";

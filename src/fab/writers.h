@@ -25,7 +25,7 @@ std::string PreviewSvg(const std::string& title, const std::vector<const Layer*>
 
 // A size in millimetres with a point and at least three decimals, never
 // rounded: 0.3 gives 0.300, 0.8125 gives 0.8125, 1 gives 1.000.
-std::string SizeText(float size);
+std::string ExactSizeText(float size);
 
 // Micrometres as millimetres with three decimals: 11160 gives 11.160, -500 gives -0.500.
 std::string Millimetres(int64_t micrometres);

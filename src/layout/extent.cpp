@@ -1,5 +1,6 @@
 #include "layout/extent.h"
 
+#include "base/failure.h"
 #include "layout/fields.h"
 #include "layout/sections.h"
 
@@ -7,63 +8,48 @@ namespace velmora {
 
 namespace {
 
-void AddEnd(std::vector<LineEnd>& list, int16_t& count,
+void AddEnd(std::vector<TrackEnd>& list, int16_t& count,
             std::unordered_map<uint32_t, int32_t>& index, int16_t x, int16_t y) {
     if (static_cast<std::size_t>(count) + 1 >= list.size())
         Fail("the layout data file grew while it was read: a track-end list is full");
     ++count;
-    list[static_cast<std::size_t>(count)] = LineEnd{x, y};
+    list[static_cast<std::size_t>(count)] = TrackEnd{x, y};
     ++index[PointKey(x, y)];
 }
 
 }  // namespace
 
-void LineDataSet(JobState& job) {
-    job.StepName = "LineDataSet";
-    job.BottomLineEndCount = 0;
-    job.TopLineEndCount = 0;
-    job.BottomEndCounts.clear();
-    job.TopEndCounts.clear();
-    ForEachDataLine(job.DataFilePath, [&](Section section, std::string_view text) {
+void ReadTrackEnds(const std::string& layoutPath, Board& board, StepTrace& steps) {
+    const StepGuard step(steps, Step::ReadTrackEnds);
+    board.solderEndCount = 0;
+    board.componentEndCount = 0;
+    board.solderEndCounts.clear();
+    board.componentEndCounts.clear();
+    ForEachDataLine(layoutPath, [&](Section section, std::string_view text) {
         if (section != Section::BottomLine && section != Section::TopLine) return;
-        DataLine fields(text);
-        int16_t x1 = IntegerField(job, fields, 1);
-        int16_t y1 = IntegerField(job, fields, 2);
-        int16_t x2 = FloatIntegerField(job, fields, 3);
-        int16_t y2 = FloatIntegerField(job, fields, 4);
-        bool bottom = section == Section::BottomLine;
-        auto& list = bottom ? job.BottomLineEnds : job.TopLineEnds;
-        auto& count = bottom ? job.BottomLineEndCount : job.TopLineEndCount;
-        auto& index = bottom ? job.BottomEndCounts : job.TopEndCounts;
+        DataLine fields(text, steps);
+        int16_t x1 = IntegerField(fields, 1);
+        int16_t y1 = IntegerField(fields, 2);
+        int16_t x2 = FloatIntegerField(fields, 3);
+        int16_t y2 = FloatIntegerField(fields, 4);
+        bool solder = section == Section::BottomLine;
+        auto& list = solder ? board.solderEnds : board.componentEnds;
+        auto& count = solder ? board.solderEndCount : board.componentEndCount;
+        auto& index = solder ? board.solderEndCounts : board.componentEndCounts;
         AddEnd(list, count, index, x1, y1);
         AddEnd(list, count, index, x2, y2);
     });
 }
 
-int32_t TrackEndsAt(const JobState& job, int16_t side, int16_t x, int16_t y) {
-    const auto& index = side == 1 ? job.BottomEndCounts : job.TopEndCounts;
-    auto found = index.find(PointKey(x, y));
-    return found == index.end() ? 0 : found->second;
-}
-
-void UpdateRangeX(JobState& job, int16_t x) {
-    if (x < job.MinX) job.MinX = x;
-}
-
-void UpdateRangeY(JobState& job, int16_t y) {
-    if (y > job.MaxY) job.MaxY = y;
-}
-
-void AreaOtherSet(JobState& job) {
-    job.StepName = "AreaOtherSet";
+void ReadExtent(const std::string& layoutPath, Board& board, StepTrace& steps) {
+    const StepGuard step(steps, Step::ReadExtent);
     auto point = [&](DataLine& fields, int fx, int fy) {
-        int16_t x = IntegerField(job, fields, fx);
-        int16_t y = IntegerField(job, fields, fy);
-        UpdateRangeX(job, x);
-        UpdateRangeY(job, y);
+        int16_t x = IntegerField(fields, fx);
+        int16_t y = IntegerField(fields, fy);
+        board.Extend(x, y);
     };
-    ForEachDataLine(job.DataFilePath, [&](Section section, std::string_view text) {
-        DataLine fields(text);
+    ForEachDataLine(layoutPath, [&](Section section, std::string_view text) {
+        DataLine fields(text, steps);
         switch (section) {
             case Section::Parts:
                 point(fields, 3, 4);
@@ -82,7 +68,7 @@ void AreaOtherSet(JobState& job) {
                 point(fields, 3, 4);
                 break;
             case Section::Pitch:
-                job.PitchClass = WholeLineInteger(text);
+                board.pitchClass = WholeLineInteger(text);
                 break;
             case Section::Type:
                 WholeLineInteger(text);

@@ -1,16 +1,17 @@
-// Track end points, the board extent and the pitch class.
+// Track end points, the plot extent and the pitch class.
 #pragma once
 
-#include "base/job_state.h"
+#include <string>
+
+#include "base/step.h"
+#include "layout/board.h"
 
 namespace velmora {
 
-void LineDataSet(JobState& job);
-void AreaOtherSet(JobState& job);
-void UpdateRangeX(JobState& job, int16_t x);
-void UpdateRangeY(JobState& job, int16_t y);
+// The two end points of every track line, side by side.
+void ReadTrackEnds(const std::string& layoutPath, Board& board, StepTrace& steps);
 
-// How many track ends of a side (1 bottom, otherwise top) lie at a point.
-int32_t TrackEndsAt(const JobState& job, int16_t side, int16_t x, int16_t y);
+// The extent of everything drawn, and the pitch class.
+void ReadExtent(const std::string& layoutPath, Board& board, StepTrace& steps);
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/chars.h"
+#include "base/failure.h"
 #include "base/numeric.h"
 
 namespace velmora {
@@ -69,9 +70,9 @@ std::string_view LastCharDropped(std::string_view text) {
 
 }  // namespace
 
-std::string_view PickData(JobState& job, std::string_view line, int n) {
-    DataLine data(line);
-    return data.Field(job, n);
+std::string_view PickField(StepTrace& steps, std::string_view line, int n) {
+    DataLine data(line, steps);
+    return data.Field(n);
 }
 
 void DataLine::ScanPlainFields() {
@@ -120,8 +121,7 @@ void DataLine::ScanPlainFields() {
     plain_ = fields;
 }
 
-std::string_view DataLine::WalkedField(JobState& job, int n) const {
-    job.StepName = "PickData";
+std::string_view DataLine::WalkedField(int n) const {
     constexpr std::size_t npos = std::string_view::npos;
     Searched s{text_};
     // Byte index of the comma that ends the previous field; "before the line" for field 1.
@@ -151,8 +151,8 @@ std::string_view DataLine::WalkedField(JobState& job, int n) const {
     return {};  // n is less than 1
 }
 
-int16_t IntegerField(JobState& job, DataLine& line, int n) {
-    std::string_view field = line.Field(job, n);
+int16_t IntegerField(DataLine& line, int n) {
+    std::string_view field = line.Field(n);
     std::optional<int16_t> value = RoundToInt16(NumericValue(field));
     if (!value)
         FieldFailure(line.Text(), n, field,
@@ -160,15 +160,15 @@ int16_t IntegerField(JobState& job, DataLine& line, int n) {
     return *value;
 }
 
-float FloatField(JobState& job, DataLine& line, int n) {
-    std::string_view field = line.Field(job, n);
+float FloatField(DataLine& line, int n) {
+    std::string_view field = line.Field(n);
     std::optional<float> value = ToFloat32(NumericValue(field));
     if (!value) FieldFailure(line.Text(), n, field, "lies beyond the range of a 32-bit float");
     return *value;
 }
 
-int16_t FloatIntegerField(JobState& job, DataLine& line, int n) {
-    std::string_view field = line.Field(job, n);
+int16_t FloatIntegerField(DataLine& line, int n) {
+    std::string_view field = line.Field(n);
     std::optional<float> number = ToFloat32(NumericValue(field));
     if (!number) FieldFailure(line.Text(), n, field, "lies beyond the range of a 32-bit float");
     std::optional<int16_t> value = RoundToInt16(*number);
@@ -178,12 +178,12 @@ int16_t FloatIntegerField(JobState& job, DataLine& line, int n) {
     return *value;
 }
 
-bool ZeroField(JobState& job, DataLine& line, int n) {
-    return NumericValue(line.Field(job, n)) == 0;
+bool ZeroField(DataLine& line, int n) {
+    return NumericValue(line.Field(n)) == 0;
 }
 
-int16_t DirectIntegerField(JobState& job, DataLine& line, int n) {
-    std::string_view field = line.Field(job, n);
+int16_t DirectIntegerField(DataLine& line, int n) {
+    std::string_view field = line.Field(n);
     std::optional<double> number = WholeNumber(field);
     if (!number) FieldFailure(line.Text(), n, field, "is not a number");
     std::optional<int16_t> value = RoundToInt16(*number);

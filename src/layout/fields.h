@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/job_state.h"
+#include "base/step.h"
 
 namespace velmora {
 
-// The text of field n (1 or more) of a line; fields may be quoted. Records
-// "PickData". A missing field, an unclosed quote, or a comma or quote found
+// The text of field n (1 or more) of a line; fields may be quoted. Enters the
+// field step. A missing field, an unclosed quote, or a comma or quote found
 // beyond character 32,767 is a job failure. The result views the line.
-std::string_view PickData(JobState& job, std::string_view line, int n);
+std::string_view PickField(StepTrace& steps, std::string_view line, int n);
 
 // A data line whose fields are taken by number. Fields that stand before the
 // line's first double quote, in a line too short for any position to pass
@@ -19,12 +19,12 @@ std::string_view PickData(JobState& job, std::string_view line, int n);
 // is found by PickData's walk from the start.
 class DataLine {
   public:
-    explicit DataLine(std::string_view text) : text_(text) {}
+    DataLine(std::string_view text, StepTrace& steps) : text_(text), steps_(steps) {}
     std::string_view Text() const { return text_; }
-    std::string_view Field(JobState& job, int n) {
+    std::string_view Field(int n) {
+        const StepGuard step(steps_, Step::PickField);
         if (plain_ < 0) ScanPlainFields();
-        if (n < 1 || n > kKept || n > plain_) return WalkedField(job, n);
-        job.StepName = "PickData";
+        if (n < 1 || n > kKept || n > plain_) return WalkedField(n);
         const std::size_t start = n == 1 ? 0 : comma_[n - 1] + 1u;
         return text_.substr(start, comma_[n] - start);
     }
@@ -32,9 +32,10 @@ class DataLine {
   private:
     static constexpr int kKept = 8;
     void ScanPlainFields();
-    std::string_view WalkedField(JobState& job, int n) const;
+    std::string_view WalkedField(int n) const;
 
     std::string_view text_;
+    StepTrace& steps_;
     // Fields 1 to plain_ are plain, field k ending at the byte comma_[k] (the
     // line's size for the appended comma). -1 until scanned.
     int plain_ = -1;
@@ -43,16 +44,16 @@ class DataLine {
 
 // Field n of the line, converted: the numeric value rounded to a signed 16-bit
 // integer, halves to even.
-int16_t IntegerField(JobState& job, DataLine& line, int n);
+int16_t IntegerField(DataLine& line, int n);
 // The numeric value as a 32-bit float.
-float FloatField(JobState& job, DataLine& line, int n);
+float FloatField(DataLine& line, int n);
 // The numeric value as a 32-bit float, then rounded to a signed 16-bit integer.
-int16_t FloatIntegerField(JobState& job, DataLine& line, int n);
+int16_t FloatIntegerField(DataLine& line, int n);
 // True when the numeric value is 0.
-bool ZeroField(JobState& job, DataLine& line, int n);
+bool ZeroField(DataLine& line, int n);
 // The whole field text as one number, rounded to a signed 16-bit integer; an
 // empty text or one that is not a single number is a failure.
-int16_t DirectIntegerField(JobState& job, DataLine& line, int n);
+int16_t DirectIntegerField(DataLine& line, int n);
 
 // The numeric value of a whole line, rounded to a signed 16-bit integer.
 int16_t WholeLineInteger(std::string_view line);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/failure.h"
+
 #include "layout/fields.h"
 #include "layout/sections.h"
 #include "platform/platform.h"
@@ -22,36 +24,36 @@ int16_t Twice(int16_t count, const char* what) {
     return static_cast<int16_t>(count * 2);
 }
 
-HoleRecord Candidate(JobState& job, Section section, std::string_view text) {
-    DataLine line(text);
+HoleRecord Candidate(StepTrace& steps, Section section, std::string_view text) {
+    DataLine line(text, steps);
     HoleRecord c;
     switch (section) {
         case Section::Parts:
-            c.x = IntegerField(job, line, 3);
-            c.y = IntegerField(job, line, 4);
-            c.solderLand = FloatField(job, line, 5);
-            c.componentLand = FloatField(job, line, 6);
-            c.noLand = ZeroField(job, line, 2) ? -1 : 0;
+            c.x = IntegerField(line, 3);
+            c.y = IntegerField(line, 4);
+            c.solderLand = FloatField(line, 5);
+            c.componentLand = FloatField(line, 6);
+            c.noLand = ZeroField(line, 2);
             break;
         case Section::ThruHole:
-            c.x = IntegerField(job, line, 1);
-            c.y = IntegerField(job, line, 2);
-            c.solderLand = FloatField(job, line, 3);
-            c.componentLand = FloatField(job, line, 4);
-            c.drill = IntegerField(job, line, 5);
-            c.through = -1;
+            c.x = IntegerField(line, 1);
+            c.y = IntegerField(line, 2);
+            c.solderLand = FloatField(line, 3);
+            c.componentLand = FloatField(line, 4);
+            c.drill = IntegerField(line, 5);
+            c.through = true;
             break;
         case Section::JumperHole:
-            c.x = IntegerField(job, line, 1);
-            c.y = IntegerField(job, line, 2);
-            c.solderLand = FloatField(job, line, 3);
-            c.componentLand = FloatField(job, line, 4);
+            c.x = IntegerField(line, 1);
+            c.y = IntegerField(line, 2);
+            c.solderLand = FloatField(line, 3);
+            c.componentLand = FloatField(line, 4);
             break;
         default:  // Section::Hole
-            c.x = IntegerField(job, line, 1);
-            c.y = IntegerField(job, line, 2);
-            c.drill = IntegerField(job, line, 3);
-            c.noLand = -1;
+            c.x = IntegerField(line, 1);
+            c.y = IntegerField(line, 2);
+            c.drill = IntegerField(line, 3);
+            c.noLand = true;
             break;
     }
     return c;
@@ -71,7 +73,7 @@ void Merge(HoleRecord& stored, const HoleRecord& candidate) {
         stored.drill = candidate.drill;
         stored.through = candidate.through;
     }
-    if (candidate.noLand == 0) stored.noLand = 0;
+    if (!candidate.noLand) stored.noLand = false;
 }
 
 bool IsHoleSection(Section s) {
@@ -81,12 +83,12 @@ bool IsHoleSection(Section s) {
 
 }  // namespace
 
-void FileDataCount(JobState& job) {
-    job.StepName = "FileDataCount";
+void CountLayoutLines(const std::string& layoutPath, Board& board, StepTrace& steps) {
+    const StepGuard step(steps, Step::CountLayoutLines);
     int16_t holeLines = 0, bottomLines = 0, topLines = 0;
     int16_t* current = nullptr;
     const char* what = "";
-    TextReader file(job.DataFilePath, platform::Files());
+    TextReader file(layoutPath, platform::Files());
     while (!file.AtEnd()) {
         Classified line = ClassifyLine(file.ReadLine());
         if (line.kind != LineKind::Data) {
@@ -105,40 +107,35 @@ void FileDataCount(JobState& job) {
         if (current) CountUp(*current, what);
     }
     file.Close();
-    job.HoleTable.assign(static_cast<std::size_t>(holeLines) + 1, HoleRecord{});
-    job.BottomLineEnds.assign(
-        static_cast<std::size_t>(Twice(bottomLines, "bottom track lines")) + 1, LineEnd{});
-    job.TopLineEnds.assign(static_cast<std::size_t>(Twice(topLines, "top track lines")) + 1,
-                           LineEnd{});
-    job.HoleCount = 0;
-    job.HoleIndex.clear();
-    job.HoleIndex.reserve(static_cast<std::size_t>(holeLines));
+    board.holes.assign(static_cast<std::size_t>(holeLines) + 1, HoleRecord{});
+    board.solderEnds.assign(
+        static_cast<std::size_t>(Twice(bottomLines, "bottom track lines")) + 1, TrackEnd{});
+    board.componentEnds.assign(
+        static_cast<std::size_t>(Twice(topLines, "top track lines")) + 1, TrackEnd{});
+    board.holeCount = 0;
+    board.holeIndex.clear();
+    board.holeIndex.reserve(static_cast<std::size_t>(holeLines));
 }
 
-int32_t FindHole(const JobState& job, int16_t x, int16_t y) {
-    auto found = job.HoleIndex.find(PointKey(x, y));
-    return found == job.HoleIndex.end() ? 0 : found->second;
-}
-
-void HoleDataSet(JobState& job) {
-    job.StepName = "HoleDataSet";
-    job.HoleCount = 0;
-    job.HoleIndex.clear();
-    ForEachDataLine(job.DataFilePath, [&](Section section, std::string_view text) {
+void ReadHoles(const std::string& layoutPath, Board& board, StepTrace& steps) {
+    const StepGuard step(steps, Step::ReadHoles);
+    board.holeCount = 0;
+    board.holeIndex.clear();
+    ForEachDataLine(layoutPath, [&](Section section, std::string_view text) {
         if (!IsHoleSection(section)) return;
-        HoleRecord candidate = Candidate(job, section, text);
+        HoleRecord candidate = Candidate(steps, section, text);
         // Positions are unique in the table, so the index finds the one record
         // that a search from the last record down would find.
-        auto [slot, added] = job.HoleIndex.try_emplace(PointKey(candidate.x, candidate.y), 0);
+        auto [slot, added] = board.holeIndex.try_emplace(PointKey(candidate.x, candidate.y), 0);
         if (!added) {
-            Merge(job.HoleTable[static_cast<std::size_t>(slot->second)], candidate);
+            Merge(board.holes[static_cast<std::size_t>(slot->second)], candidate);
             return;
         }
-        if (static_cast<std::size_t>(job.HoleCount) + 1 >= job.HoleTable.size())
+        if (static_cast<std::size_t>(board.holeCount) + 1 >= board.holes.size())
             Fail("the layout data file grew while it was read: the hole table is full");
-        ++job.HoleCount;
-        slot->second = job.HoleCount;
-        job.HoleTable[static_cast<std::size_t>(job.HoleCount)] = candidate;
+        ++board.holeCount;
+        slot->second = board.holeCount;
+        board.holes[static_cast<std::size_t>(board.holeCount)] = candidate;
     });
 }
 

@@ -1,14 +1,19 @@
 // The counting pre-scan and the hole table of all pads and holes.
 #pragma once
 
-#include "base/job_state.h"
+#include <string>
+
+#include "base/step.h"
+#include "layout/board.h"
 
 namespace velmora {
 
-void FileDataCount(JobState& job);
-void HoleDataSet(JobState& job);
+// Counts the lines of the counted sections and gives the hole table and the
+// track-end lists their room; whatever they held is discarded.
+void CountLayoutLines(const std::string& layoutPath, Board& board, StepTrace& steps);
 
-// The record at a position, or 0 when none is there.
-int32_t FindHole(const JobState& job, int16_t x, int16_t y);
+// Fills the hole table: one record per position, merged from every pad and
+// hole line there.
+void ReadHoles(const std::string& layoutPath, Board& board, StepTrace& steps);
 
 }  // namespace velmora

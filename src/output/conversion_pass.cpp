@@ -2,12 +2,9 @@
 
 #include <climits>
 
+#include "base/failure.h"
 #include "base/numeric.h"
-#include "codes/codes.h"
-#include "config/output_files.h"
-#include "layout/extent.h"
 #include "layout/fields.h"
-#include "layout/hole_table.h"
 #include "layout/sections.h"
 #include "output/gerber.h"
 #include "platform/platform.h"
@@ -27,103 +24,125 @@ struct OutlineState {
 
 constexpr int64_t kTrailerSize = 14;  // "G01X0Y0*M0n*" and CR LF
 
-enum class Writer { Board, Track, Fill };
+enum class Drawing { Outline, Tracks, Fills };
 
 struct SectionWriter {
-    Writer kind;
-    int fileNumber;
-    int16_t side;  // 1 solder, 2 component
-    std::string_view stepName;
+    Drawing drawing;
+    OutputFile file;
+    Side side;  // of tracks and fills
+    Step step;
 };
 
-constexpr SectionWriter kOutputBoard{Writer::Board, 7, 0, "OutputBoard"};
-constexpr SectionWriter kOutputPatan1{Writer::Track, 1, 1, "OutputPatan1"};
-constexpr SectionWriter kOutputFillPatan1{Writer::Fill, 1, 1, "OutputFillPatan1"};
-constexpr SectionWriter kOutputPatan2{Writer::Track, 2, 2, "OutputPatan2"};
-constexpr SectionWriter kOutputFillPatan2{Writer::Fill, 2, 2, "OutputPatan2"};
+constexpr SectionWriter kOutline{Drawing::Outline, OutputFile::Outline, Side::Solder,
+                                 Step::WriteOutline};
+constexpr SectionWriter kSolderTracks{Drawing::Tracks, OutputFile::CopperSolder, Side::Solder,
+                                      Step::WriteTracksSolder};
+constexpr SectionWriter kSolderFills{Drawing::Fills, OutputFile::CopperSolder, Side::Solder,
+                                     Step::WriteFillsSolder};
+constexpr SectionWriter kComponentTracks{Drawing::Tracks, OutputFile::CopperComponent,
+                                         Side::Component, Step::WriteTracksComponent};
+constexpr SectionWriter kComponentFills{Drawing::Fills, OutputFile::CopperComponent,
+                                        Side::Component, Step::WriteFillsComponent};
 
 const SectionWriter* WriterFor(Section section) {
     switch (section) {
         case Section::Area:
-            return &kOutputBoard;
+            return &kOutline;
         case Section::BottomLine:
-            return &kOutputPatan1;
+            return &kSolderTracks;
         case Section::BottomFill:
-            return &kOutputFillPatan1;
+            return &kSolderFills;
         case Section::TopLine:
-            return &kOutputPatan2;
+            return &kComponentTracks;
         case Section::TopFill:
-            return &kOutputFillPatan2;
+            return &kComponentFills;
         default:
             return nullptr;
     }
 }
 
+// What the drawing of one section run works from.
+struct Pass {
+    const Settings& settings;
+    const Board& board;
+    CodeLookups& codes;
+    StepTrace& steps;
+
+    PlotPoint Plot(int16_t x, int16_t y) const { return ToPlot(settings, board, x, y); }
+};
+
 bool BeginsWithStars(std::string_view line) { return line.substr(0, 3) == "***"; }
 
 // Before a later "*** Area" run appends, the trailer of the run before it comes
 // off, as long as the file still ends with it.
-void TakeOffTrailer(const JobState& job, const OutlineState& outline) {
-    std::string path = OutputPath(job, job.FileNames[7]);
+void TakeOffTrailer(const Settings& settings, const OutlineState& outline) {
+    std::string path = settings.PathOf(OutputFile::Outline);
     if (outline.trailerEnd < kTrailerSize || platform::FileSize(path) != outline.trailerEnd) return;
     if (!platform::TruncateFile(path, outline.trailerEnd - kTrailerSize))
         Fail("cannot take the trailer off the board outline file " + path);
 }
 
-void DrawLine(JobState& job, const SectionWriter& writer, TextWriter& file, std::string_view text) {
-    DataLine line(text);
-    if (writer.kind == Writer::Board) {
-        int16_t x1 = DirectIntegerField(job, line, 1);
-        int16_t y1 = DirectIntegerField(job, line, 2);
-        int16_t x2 = DirectIntegerField(job, line, 3);
-        int16_t y2 = DirectIntegerField(job, line, 4);
-        std::string_view code = LineCode(job, 0.5f);
-        WriteStroke(file, code, ToPlot(job, x1, y1), ToPlot(job, x2, y2));
+// The outline is drawn 0.5 mm wide, fills 0.3 mm; a track's width comes from
+// the value table.
+void DrawLine(const Pass& pass, const SectionWriter& writer, TextWriter& file,
+              std::string_view text) {
+    DataLine line(text, pass.steps);
+    if (writer.drawing == Drawing::Outline) {
+        int16_t x1 = DirectIntegerField(line, 1);
+        int16_t y1 = DirectIntegerField(line, 2);
+        int16_t x2 = DirectIntegerField(line, 3);
+        int16_t y2 = DirectIntegerField(line, 4);
+        std::string_view code = pass.codes.LineCode(0.5f);
+        WriteStroke(file, code, pass.Plot(x1, y1), pass.Plot(x2, y2));
         return;
     }
-    int16_t x1 = IntegerField(job, line, 1);
-    int16_t y1 = IntegerField(job, line, 2);
-    int16_t x2 = IntegerField(job, line, 3);
-    int16_t y2 = IntegerField(job, line, 4);
-    if (writer.kind == Writer::Fill) {
-        std::string_view code = LineCode(job, 0.3f);
-        WriteStroke(file, code, ToPlot(job, x1, y1), ToPlot(job, x2, y2));
+    int16_t x1 = IntegerField(line, 1);
+    int16_t y1 = IntegerField(line, 2);
+    int16_t x2 = IntegerField(line, 3);
+    int16_t y2 = IntegerField(line, 4);
+    if (writer.drawing == Drawing::Fills) {
+        std::string_view code = pass.codes.LineCode(0.3f);
+        WriteStroke(file, code, pass.Plot(x1, y1), pass.Plot(x2, y2));
         return;
     }
-    float width = FloatField(job, line, 5);
-    std::string_view code = LineCode(job, TableValue(job, 1, PixelToNum(job, width)));
-    WriteStroke(file, code, ToPlot(job, x1, y1), ToPlot(job, x2, y2));
-    if (job.flgHojo == -1) {
-        HojoLand(job, file, x1, y1, x2, y2, width, writer.side);
-        HojoLand(job, file, x2, y2, x1, y1, width, writer.side);
+    float width = FloatField(line, 5);
+    const int16_t sizeClass = pass.codes.SizeClass(width);
+    std::string_view code = pass.codes.LineCode(pass.codes.Value(Quantity::TrackWidth, sizeClass));
+    WriteStroke(file, code, pass.Plot(x1, y1), pass.Plot(x2, y2));
+    if (pass.settings.auxiliaryLands) {
+        WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, x1, y1, x2,
+                            y2, width, writer.side);
+        WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, x2, y2, x1,
+                            y1, width, writer.side);
     }
 }
 
 // Draws a run of data lines from the first one on, reading on from the pass's
 // read position; returns the "***" line that ended the run, or "" at the end.
-std::string RunSection(JobState& job, const SectionWriter& writer, TextReader& layout,
+std::string RunSection(const Pass& pass, const SectionWriter& writer, TextReader& layout,
                        std::string_view first, OutlineState& outline) {
-    job.StepName = writer.stepName;
+    const StepGuard step(pass.steps, writer.step);
+    const bool outlineRun = writer.drawing == Drawing::Outline;
     std::unique_ptr<TextWriter> file;
-    if (writer.kind == Writer::Board && !outline.started) {
-        file = OpenOutput(job, writer.fileNumber, TextWriter::Mode::Create);
+    if (outlineRun && !outline.started) {
+        file = OpenOutput(pass.settings, writer.file, TextWriter::Mode::Create);
         file->Write(kGerberHeader);
         outline.started = true;
     } else {
-        if (writer.kind == Writer::Board) TakeOffTrailer(job, outline);
-        file = OpenOutput(job, writer.fileNumber, TextWriter::Mode::Append);
+        if (outlineRun) TakeOffTrailer(pass.settings, outline);
+        file = OpenOutput(pass.settings, writer.file, TextWriter::Mode::Append);
     }
     std::string_view held = first;
     for (;;) {
-        DrawLine(job, writer, *file, held);
+        DrawLine(pass, writer, *file, held);
         bool atEnd = layout.AtEnd();
         if (!atEnd) held = layout.ReadLine();
         if (atEnd || BeginsWithStars(held)) {
-            if (writer.kind == Writer::Board) file->WriteLine(atEnd ? kStopTrailer : kEndTrailer);
-            if (writer.kind == Writer::Fill) file->WriteLine(kStopTrailer);
+            if (outlineRun) file->WriteLine(atEnd ? kStopTrailer : kEndTrailer);
+            if (writer.drawing == Drawing::Fills) file->WriteLine(kStopTrailer);
             file->Close();
-            if (writer.kind == Writer::Board)
-                outline.trailerEnd = platform::FileSize(OutputPath(job, job.FileNames[7]));
+            if (outlineRun)
+                outline.trailerEnd = platform::FileSize(pass.settings.PathOf(OutputFile::Outline));
             return atEnd ? std::string() : std::string(held);
         }
     }
@@ -131,13 +150,15 @@ std::string RunSection(JobState& job, const SectionWriter& writer, TextReader& l
 
 }  // namespace
 
-void HojoLand(JobState& job, TextWriter& file, int16_t x, int16_t y, int16_t otherX, int16_t otherY,
-              float width, int16_t side) {
-    job.StepName = "HojoLand";
-    int16_t sizeClass = PixelToNum(job, width);
-    float auxWidth = TableValue(job, 3, sizeClass);
-    if (NumericValue(LineCode(job, auxWidth)) == 0) return;
-    float length = TableValue(job, 4, sizeClass);
+void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLookups& codes,
+                         StepTrace& steps, TextWriter& file, int16_t x, int16_t y,
+                         int16_t otherX, int16_t otherY, float width, Side side) {
+    const StepGuard step(steps, Step::WriteAuxiliaryLands);
+    int16_t sizeClass = codes.SizeClass(width);
+    float auxWidth = codes.Value(Quantity::AuxiliaryWidth, sizeClass);
+    // No auxiliary land where the width finds no aperture, or aperture D0.
+    if (NumericValue(codes.LineCode(auxWidth)) == 0) return;
+    float length = codes.Value(Quantity::AuxiliaryLength, sizeClass);
     int sx = (otherX > x) - (otherX < x);
     int sy = (otherY > y) - (otherY < y);
     double divisor = (sx == 0 || sy == 0) ? 1.0 : static_cast<double>(1.4f);
@@ -150,26 +171,25 @@ void HojoLand(JobState& job, TextWriter& file, int16_t x, int16_t y, int16_t oth
         return *value;
     };
     auto stroke = [&] {
-        std::string_view code = LineCode(job, auxWidth);
-        PlotPoint from = ToPlot(job, x, y);
+        std::string_view code = codes.LineCode(auxWidth);
+        PlotPoint from = ToPlot(settings, board, x, y);
         int64_t toX = static_cast<int64_t>(from.x) + offset(sx);
         int64_t toY = static_cast<int64_t>(from.y) + offset(-sy);
         if (toX < INT32_MIN || toX > INT32_MAX || toY < INT32_MIN || toY > INT32_MAX)
             Fail("the end of an auxiliary land does not fit a signed 32-bit integer");
         WriteStroke(file, code, from, {static_cast<int32_t>(toX), static_cast<int32_t>(toY)});
     };
-    // Pad test: a pad or hole with a land on either side at the end.
-    if (int32_t n = FindHole(job, x, y); n != 0) {
-        const HoleRecord& record = job.HoleTable[static_cast<std::size_t>(n)];
-        if (record.solderLand > 0 || record.componentLand > 0) stroke();
-    }
+    // Pad test: a pad or hole with a land drawn on either side at the end.
+    if (int32_t n = board.FindHole(x, y); n != 0 && board.Hole(n).HasDrawnLand()) stroke();
     // Free-end test: the end itself is the only track end of its side there.
-    if (TrackEndsAt(job, side, x, y) == 1) stroke();
+    if (board.TrackEndsAt(side, x, y) == 1) stroke();
 }
 
-void ConversionPass(JobState& job) {
-    job.StepName = "ConvertJob";
-    TextReader layout(job.DataFilePath, platform::Files());
+void ConvertSections(const Settings& settings, const Board& board, CodeLookups& codes,
+                     StepTrace& steps) {
+    const StepGuard step(steps, Step::ConvertSections);
+    const Pass pass{settings, board, codes, steps};
+    TextReader layout(settings.layoutPath, platform::Files());
     const SectionWriter* writer = nullptr;
     std::string lookahead;
     OutlineState outline;
@@ -188,7 +208,7 @@ void ConversionPass(JobState& job) {
             writer = WriterFor(kind.section);
             continue;
         }
-        if (writer) lookahead = RunSection(job, *writer, layout, line, outline);
+        if (writer) lookahead = RunSection(pass, *writer, layout, line, outline);
     }
     layout.Close();
 }

@@ -1,17 +1,21 @@
 // The conversion pass: tracks, fills and the board outline, section by section.
 #pragma once
 
-#include <string>
-#include <string_view>
-
-#include "base/job_state.h"
+#include "base/step.h"
+#include "base/text_file.h"
+#include "codes/codes.h"
+#include "config/settings.h"
+#include "layout/board.h"
 
 namespace velmora {
 
-void ConversionPass(JobState& job);
+void ConvertSections(const Settings& settings, const Board& board, CodeLookups& codes,
+                     StepTrace& steps);
 
-// Draws the auxiliary lands of one track end into the track's pattern file.
-void HojoLand(JobState& job, TextWriter& file, int16_t x, int16_t y, int16_t otherX, int16_t otherY,
-              float width, int16_t side);
+// Draws the auxiliary lands of one track end into the track's copper pattern
+// file: a short stroke towards the other end, at a pad and at a free end.
+void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLookups& codes,
+                         StepTrace& steps, TextWriter& file, int16_t x, int16_t y,
+                         int16_t otherX, int16_t otherY, float width, Side side);
 
 }  // namespace velmora

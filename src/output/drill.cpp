@@ -2,44 +2,30 @@
 
 #include <string>
 
+#include "base/failure.h"
 #include "base/numeric.h"
-#include "codes/codes.h"
 #include "output/gerber.h"
 
 namespace velmora {
 
-namespace {
-
-// The tool of a record: its own drill size, or the default of the pitch class
-// (which never counts as through).
-float ToolFor(JobState& job, const HoleRecord& record) {
-    if (record.drill != 0)
-        return HoleCode(job, static_cast<float>(record.drill / 10.0), record.through);
-    if (job.PitchClass < 0 || job.PitchClass >= kPitchClasses)
-        Fail("the pitch class " + std::to_string(job.PitchClass) +
-             " of the layout has no default drill size (0 to 2)");
-    return HoleCode(job, job.DrillTable[static_cast<std::size_t>(job.PitchClass)], 0);
+void WriteDrillHeadText(const Settings& settings, StepTrace& steps, TextWriter& file) {
+    const StepGuard step(steps, Step::WriteDrillHeadText);
+    if (settings.drillHeadText.empty()) return;
+    file.Write(settings.drillHeadText);
+    if (settings.drillHeadOwnLine) file.Write("\r\n");
 }
 
-}  // namespace
-
-void OutputHeader(JobState& job, TextWriter& file) {
-    job.StepName = "OutputHeader";
-    if (job.IncludeText.empty()) return;
-    file.Write(job.IncludeText);
-    if (job.IncludeMode == 2) file.Write("\r\n");
-}
-
-void OutputHoleH(JobState& job) {
-    job.StepName = "OutputHoleH";
+void WriteNcDrill(const Settings& settings, const Board& board, CodeLookups& codes,
+                  StepTrace& steps) {
+    const StepGuard step(steps, Step::WriteNcDrill);
     int16_t previous = 0;
-    auto file = OpenOutput(job, 5, TextWriter::Mode::Create);
-    OutputHeader(job, *file);
+    auto file = OpenOutput(settings, OutputFile::NcDrill, TextWriter::Mode::Create);
+    WriteDrillHeadText(settings, steps, *file);
     file->WriteLine("G90");
     file->WriteLine("X0Y0");
-    for (int32_t n = 1; n <= job.HoleCount; ++n) {
-        const HoleRecord& record = job.HoleTable[static_cast<std::size_t>(n)];
-        float code = ToolFor(job, record);
+    for (int32_t n = 1; n <= board.holeCount; ++n) {
+        const HoleRecord& record = board.Hole(n);
+        float code = codes.HoleCode(DrillNeedOf(settings, board, record));
         std::optional<int16_t> tool = RoundToInt16(code);
         if (!tool) Fail("the T code " + CodeText(code) + " does not fit a signed 16-bit integer");
         if (*tool != previous) {
@@ -48,7 +34,7 @@ void OutputHoleH(JobState& job) {
             file->Write("\r\n");
             previous = *tool;
         }
-        PlotPoint at = ToPlot(job, record.x, record.y);
+        PlotPoint at = ToPlot(settings, board, record.x, record.y);
         file->Write("X");
         file->WriteNumber(at.x);
         file->Write("Y");
@@ -59,15 +45,16 @@ void OutputHoleH(JobState& job) {
     file->Close();
 }
 
-void OutputHoleG(JobState& job) {
-    job.StepName = "OutputHoleG";
-    auto file = OpenOutput(job, 6, TextWriter::Mode::Create);
+void WriteDrillFlashes(const Settings& settings, const Board& board, CodeLookups& codes,
+                       StepTrace& steps) {
+    const StepGuard step(steps, Step::WriteDrillFlashes);
+    auto file = OpenOutput(settings, OutputFile::DrillFlashes, TextWriter::Mode::Create);
     file->Write(kGerberHeader);
-    for (int32_t n = 1; n <= job.HoleCount; ++n) {
-        const HoleRecord& record = job.HoleTable[static_cast<std::size_t>(n)];
-        float code = ToolFor(job, record);
+    for (int32_t n = 1; n <= board.holeCount; ++n) {
+        const HoleRecord& record = board.Hole(n);
+        float code = codes.HoleCode(DrillNeedOf(settings, board, record));
         // The drill flash writes the T code as it is, without a "0" before the point.
-        WriteDrillFlash(*file, CodeText(code, false), ToPlot(job, record.x, record.y));
+        WriteDrillFlash(*file, CodeText(code, false), ToPlot(settings, board, record.x, record.y));
     }
     file->WriteLine(kStopTrailer);
     file->Close();

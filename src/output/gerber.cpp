@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/failure.h"
 #include "base/numeric.h"
-#include "config/output_files.h"
 #include "platform/platform.h"
 
 namespace velmora {
@@ -27,23 +27,26 @@ int32_t PlotAxis(int16_t offsetFrom, int16_t offsetTo, int32_t margin, char axis
 
 }  // namespace
 
-std::unique_ptr<TextWriter> OpenOutput(const JobState& job, int n, TextWriter::Mode mode) {
-    const std::string& name = job.FileNames[static_cast<std::size_t>(n)];
+std::unique_ptr<TextWriter> OpenOutput(const Settings& settings, OutputFile file,
+                                       TextWriter::Mode mode) {
+    const std::string& name = settings.FileName(file);
     if (name.empty())
-        Fail("output file " + std::to_string(n) + " (" + OutputRole(n) +
+        Fail("output file " + std::to_string(FileNumber(file)) + " (" + OutputRole(file) +
              ") has no name in the configuration");
-    return std::make_unique<TextWriter>(OutputPath(job, name), mode, platform::Files());
+    return std::make_unique<TextWriter>(settings.InOutputFolder(name), mode, platform::Files());
 }
 
-int32_t Margin(const JobState& job) {
-    std::optional<int32_t> margin = RoundToInt32(static_cast<double>(job.ZeroPlace) * 1000.0);
-    if (!margin) Fail("the plot margin " + std::to_string(job.ZeroPlace) + " mm does not fit");
+int32_t Margin(const Settings& settings) {
+    std::optional<int32_t> margin =
+        RoundToInt32(static_cast<double>(settings.plotMargin) * 1000.0);
+    if (!margin)
+        Fail("the plot margin " + std::to_string(settings.plotMargin) + " mm does not fit");
     return *margin;
 }
 
-PlotPoint ToPlot(const JobState& job, int16_t x, int16_t y) {
-    int32_t margin = Margin(job);
-    return {PlotAxis(job.MinX, x, margin, 'X'), PlotAxis(y, job.MaxY, margin, 'Y')};
+PlotPoint ToPlot(const Settings& settings, const Board& board, int16_t x, int16_t y) {
+    int32_t margin = Margin(settings);
+    return {PlotAxis(board.minX, x, margin, 'X'), PlotAxis(y, board.maxY, margin, 'Y')};
 }
 
 namespace {

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string_view>
 
-#include "base/job_state.h"
+#include "base/text_file.h"
+#include "config/settings.h"
+#include "layout/board.h"
 
 namespace velmora {
 
@@ -14,12 +16,13 @@ inline constexpr std::string_view kGerberHeader = "G71*G90*D02*";
 inline constexpr std::string_view kStopTrailer = "G01X0Y0*M00*";
 inline constexpr std::string_view kEndTrailer = "G01X0Y0*M02*";
 
-// Opens output file n (1 to 7) in the output folder; an output without a name
-// is a job failure.
-std::unique_ptr<TextWriter> OpenOutput(const JobState& job, int n, TextWriter::Mode mode);
+// Opens an output file in the output folder; an output without a name is a
+// job failure.
+std::unique_ptr<TextWriter> OpenOutput(const Settings& settings, OutputFile file,
+                                       TextWriter::Mode mode);
 
-// The plot margin in micrometres: ZeroPlace x 1000, halves to even.
-int32_t Margin(const JobState& job);
+// The plot margin in micrometres: the margin in mm x 1000, halves to even.
+int32_t Margin(const Settings& settings);
 
 // A layout point in plot coordinates (micrometres). The difference to the
 // origin must fit 16 bits and the result 32 bits; otherwise the job fails.
@@ -27,7 +30,7 @@ struct PlotPoint {
     int32_t x;
     int32_t y;
 };
-PlotPoint ToPlot(const JobState& job, int16_t x, int16_t y);
+PlotPoint ToPlot(const Settings& settings, const Board& board, int16_t x, int16_t y);
 
 // D<code>*G01X..Y..D03*D02*  (no "*" after the Y of a land flash)
 void WriteLandFlash(TextWriter& file, std::string_view code, PlotPoint at);

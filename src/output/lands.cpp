@@ -1,24 +1,21 @@
 #include "output/lands.h"
 
-#include "codes/codes.h"
 #include "output/gerber.h"
 
 namespace velmora {
 
 namespace {
 
-enum class Side { Solder, Component };
-
-// Pattern files stay open-ended for the conversion pass; resist files are complete.
-void WriteLands(JobState& job, int fileNumber, Side side, bool resist) {
-    auto file = OpenOutput(job, fileNumber, TextWriter::Mode::Create);
+void WriteLands(const Settings& settings, const Board& board, CodeLookups& codes,
+                OutputFile output, Side side, bool resist) {
+    auto file = OpenOutput(settings, output, TextWriter::Mode::Create);
     file->Write(kGerberHeader);
-    for (int32_t n = 1; n <= job.HoleCount; ++n) {
-        const HoleRecord& record = job.HoleTable[static_cast<std::size_t>(n)];
-        float size = side == Side::Solder ? record.solderLand : record.componentLand;
-        if (!(size > 0) || record.noLand != 0) continue;
-        std::string_view code = resist ? RegistCode(job, size) : LandCode(job, size);
-        WriteLandFlash(*file, code, ToPlot(job, record.x, record.y));
+    for (int32_t n = 1; n <= board.holeCount; ++n) {
+        const HoleRecord& record = board.Hole(n);
+        if (!record.HasLandOn(side)) continue;
+        const float size = record.Land(side);
+        std::string_view code = resist ? codes.ResistCode(size) : codes.LandCode(size);
+        WriteLandFlash(*file, code, ToPlot(settings, board, record.x, record.y));
     }
     if (resist) file->WriteLine(kStopTrailer);
     file->Close();
@@ -26,24 +23,20 @@ void WriteLands(JobState& job, int fileNumber, Side side, bool resist) {
 
 }  // namespace
 
-void OutputRegst1(JobState& job) {
-    job.StepName = "OutputRegst1";
-    WriteLands(job, 3, Side::Solder, true);
+void WriteSolderResist(const Settings& settings, const Board& board, CodeLookups& codes,
+                       StepTrace& steps, Side side) {
+    const bool solder = side == Side::Solder;
+    const StepGuard step(steps, solder ? Step::WriteResistSolder : Step::WriteResistComponent);
+    WriteLands(settings, board, codes,
+               solder ? OutputFile::ResistSolder : OutputFile::ResistComponent, side, true);
 }
 
-void OutputRegst2(JobState& job) {
-    job.StepName = "OutputRegst2";
-    WriteLands(job, 4, Side::Component, true);
-}
-
-void OutputLandPatan1(JobState& job) {
-    job.StepName = "OutputLandPatan1";
-    WriteLands(job, 1, Side::Solder, false);
-}
-
-void OutputLandPatan2(JobState& job) {
-    job.StepName = "OutputLandPatan2";
-    WriteLands(job, 2, Side::Component, false);
+void WriteCopperLands(const Settings& settings, const Board& board, CodeLookups& codes,
+                      StepTrace& steps, Side side) {
+    const bool solder = side == Side::Solder;
+    const StepGuard step(steps, solder ? Step::WriteLandsSolder : Step::WriteLandsComponent);
+    WriteLands(settings, board, codes,
+               solder ? OutputFile::CopperSolder : OutputFile::CopperComponent, side, false);
 }
 
 }  // namespace velmora

@@ -1,13 +1,19 @@
-// The land and resist files: one flash per pad record.
+// The land and solder resist files: one flash per pad record with a land on the side.
 #pragma once
 
-#include "base/job_state.h"
+#include "base/step.h"
+#include "codes/codes.h"
+#include "config/settings.h"
+#include "layout/board.h"
 
 namespace velmora {
 
-void OutputRegst1(JobState& job);
-void OutputRegst2(JobState& job);
-void OutputLandPatan1(JobState& job);
-void OutputLandPatan2(JobState& job);
+// The resist file of a side, complete with its trailer.
+void WriteSolderResist(const Settings& settings, const Board& board, CodeLookups& codes,
+                       StepTrace& steps, Side side);
+// The copper pattern file of a side with its lands; it stays open-ended for
+// the tracks and fills of the conversion pass.
+void WriteCopperLands(const Settings& settings, const Board& board, CodeLookups& codes,
+                      StepTrace& steps, Side side);
 
 }  // namespace velmora

@@ -4,113 +4,116 @@
 #include <string>
 
 #include "codes/codes.h"
-#include "report/message.h"
+
 
 namespace velmora {
 
 namespace {
 
-// A size with exactly three decimals.
-std::string SizeText(float size) {
+// A size rounded to exactly three decimals.
+std::string RoundedSizeText(float size) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.3f", static_cast<double>(size));
     return buffer;
 }
 
-void ApertureLines(JobState& job, const CodeTable& table) {
+void ApertureLines(ReportFiles& report, const CodeTable& table) {
     for (int16_t n = 1; n <= table.count; ++n) {
         const CodeEntry& entry = table.entries[static_cast<std::size_t>(n)];
-        if (entry.used != -1) continue;
-        WriteMessage(job, "D" + CodeText(entry.code) + " :φ " + SizeText(entry.size) + " mm");
+        if (!entry.used) continue;
+        report.Write("D" + CodeText(entry.code) + " :φ " + RoundedSizeText(entry.size) + " mm");
     }
 }
 
 // Both drill writers count every hole, so the tables hold twice the holes.
-void ToolLines(JobState& job, bool through) {
-    const CodeTable& table = job.TCodeTable;
+void ToolLines(ReportFiles& report, const CodeTable& table, bool through) {
     for (int16_t n = 1; n <= table.count; ++n) {
         const CodeEntry& entry = table.entries[static_cast<std::size_t>(n)];
         int64_t count = through ? entry.throughCount
                                 : static_cast<int64_t>(entry.holeCount) - entry.throughCount;
-        if (entry.used != -1 || count <= 0) continue;
+        if (!entry.used || count <= 0) continue;
         float shown = static_cast<float>(static_cast<double>(count) / 2);
-        WriteMessage(job, "T" + CodeText(entry.code) + " :φ " + SizeText(entry.size) + " mm  " +
+        report.Write("T" + CodeText(entry.code) + " :φ " + RoundedSizeText(entry.size) + " mm  " +
                               CodeText(shown) + "個所");
     }
 }
 
-void FileLine(JobState& job, const char* label, int n) {
-    WriteMessage(job,
-                 std::string(label) + "\"" + job.FileNames[static_cast<std::size_t>(n)] + "\"");
+void FileLine(ReportFiles& report, const Settings& settings, const char* label,
+              OutputFile file) {
+    report.Write(std::string(label) + "\"" + settings.FileName(file) + "\"");
 }
 
-void DrillPart(JobState& job, const char* title, const char* separator, int fileNumber) {
-    WriteMessage(job, title);
-    WriteMessage(job, std::string(20, '-'));
-    WriteMessage(job, "単位 mm");
-    WriteMessage(job, "整数部 4，少数部 3，小数点無し　先行ゼロサプレス");
-    WriteMessage(job, separator);
-    WriteMessage(job, "");
-    WriteMessage(job, "使用Ｔコード(ノンスルーホール)");
-    WriteMessage(job, std::string(30, '-'));
-    ToolLines(job, false);
-    WriteMessage(job, "");
-    WriteMessage(job, "使用Ｔコード(スルーホール)");
-    WriteMessage(job, std::string(26, '-'));
-    ToolLines(job, true);
-    WriteMessage(job, "");
-    WriteMessage(job, "出力ファイル名");
-    WriteMessage(job, std::string(14, '-'));
-    FileLine(job, "ドリル  ", fileNumber);
-    WriteMessage(job, "");
+void DrillPart(ReportFiles& report, const Settings& settings, const CodeTable& tools,
+               const char* title, const char* separator, OutputFile file) {
+    report.Write(title);
+    report.Write(std::string(20, '-'));
+    report.Write("単位 mm");
+    report.Write("整数部 4，少数部 3，小数点無し　先行ゼロサプレス");
+    report.Write(separator);
+    report.Write("");
+    report.Write("使用Ｔコード(ノンスルーホール)");
+    report.Write(std::string(30, '-'));
+    ToolLines(report, tools, false);
+    report.Write("");
+    report.Write("使用Ｔコード(スルーホール)");
+    report.Write(std::string(26, '-'));
+    ToolLines(report, tools, true);
+    report.Write("");
+    report.Write("出力ファイル名");
+    report.Write(std::string(14, '-'));
+    FileLine(report, settings, "ドリル  ", file);
+    report.Write("");
 }
 
 }  // namespace
 
-void WriteSummary(JobState& job) {
-    job.ListSelector = 0;
-    OutListFileOpen(job);
+void WriteSummary(const Settings& settings, const CodeTables& codes, ReportFiles& report,
+                  StepTrace& steps) {
+    report.Select(MirrorList::None);
+    report.OpenLists(settings, steps);
 
-    WriteMessage(job, "出力フォルダ");
-    WriteMessage(job, std::string(12, '-'));
-    WriteMessage(job, job.OutputFolder);
-    WriteMessage(job, "");
-    WriteMessage(job, "");
+    report.Write("出力フォルダ");
+    report.Write(std::string(12, '-'));
+    report.Write(settings.outputFolder);
+    report.Write("");
+    report.Write("");
 
-    job.ListSelector = 1;
-    WriteMessage(job, "■パターンデータ出力");
-    WriteMessage(job, std::string(20, '-'));
-    WriteMessage(job, "単位 mm");
-    WriteMessage(job, "整数部 4，少数部 3，小数点無し　先行ゼロサプレス");
-    WriteMessage(job, "データ区切り '*'");
-    WriteMessage(job, "");
-    WriteMessage(job, "使用Ｄコード");
-    WriteMessage(job, "(丸アパーチャ　ライン)");
-    WriteMessage(job, std::string(22, '-'));
-    ApertureLines(job, job.DCodeTable);
-    WriteMessage(job, "");
-    WriteMessage(job, "使用Ｄコード");
-    WriteMessage(job, "(丸アパーチャ　ランド・レジスト)");
-    WriteMessage(job, std::string(32, '-'));
-    ApertureLines(job, job.LCodeTable);
-    WriteMessage(job, "");
-    WriteMessage(job, "出力ファイル名");
-    WriteMessage(job, std::string(14, '-'));
-    FileLine(job, "パターン(半田面)　", 1);
-    FileLine(job, "パターン(部品面)　", 2);
-    FileLine(job, "レジスト(半田面)　", 3);
-    FileLine(job, "レジスト(部品面)　", 4);
-    FileLine(job, "基板外形　　　　　", 7);
-    WriteMessage(job, "");
-    WriteMessage(job, "");
+    report.Select(MirrorList::First);
+    report.Write("■パターンデータ出力");
+    report.Write(std::string(20, '-'));
+    report.Write("単位 mm");
+    report.Write("整数部 4，少数部 3，小数点無し　先行ゼロサプレス");
+    report.Write("データ区切り '*'");
+    report.Write("");
+    report.Write("使用Ｄコード");
+    report.Write("(丸アパーチャ　ライン)");
+    report.Write(std::string(22, '-'));
+    ApertureLines(report, codes.lineApertures);
+    report.Write("");
+    report.Write("使用Ｄコード");
+    report.Write("(丸アパーチャ　ランド・レジスト)");
+    report.Write(std::string(32, '-'));
+    ApertureLines(report, codes.landApertures);
+    report.Write("");
+    report.Write("出力ファイル名");
+    report.Write(std::string(14, '-'));
+    FileLine(report, settings, "パターン(半田面)　", OutputFile::CopperSolder);
+    FileLine(report, settings, "パターン(部品面)　", OutputFile::CopperComponent);
+    FileLine(report, settings, "レジスト(半田面)　", OutputFile::ResistSolder);
+    FileLine(report, settings, "レジスト(部品面)　", OutputFile::ResistComponent);
+    FileLine(report, settings, "基板外形　　　　　", OutputFile::Outline);
+    report.Write("");
+    report.Write("");
 
-    job.ListSelector = 2;
-    DrillPart(job, "■ドリルデータ出力１", "データ区切り CR/LF", 5);
-    WriteMessage(job, "");
-    DrillPart(job, "■ドリルデータ出力２", "データ区切り '*'", 6);
+    report.Select(MirrorList::Second);
+    DrillPart(report, settings, codes.drillTools, "■ドリルデータ出力１", "データ区切り CR/LF",
+              OutputFile::NcDrill);
+    report.Write("");
+    DrillPart(report, settings, codes.drillTools, "■ドリルデータ出力２", "データ区切り '*'",
+              OutputFile::DrillFlashes);
 
-    job.ListSelector = 0;
-    OutListFileClose(job);
+    report.Select(MirrorList::None);
+    report.CloseLists(settings, steps);
 }
 
 }  // namespace velmora

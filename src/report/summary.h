@@ -1,10 +1,15 @@
 // The summary report at the end of a successful job.
 #pragma once
 
-#include "base/job_state.h"
+#include "base/step.h"
+#include "config/settings.h"
+#include "report/report_files.h"
 
 namespace velmora {
 
-void WriteSummary(JobState& job);
+// The apertures and drill tools the job used, and the files it wrote; the
+// pattern part goes to mirror list 1 as well, the drill part to list 2.
+void WriteSummary(const Settings& settings, const CodeTables& codes, ReportFiles& report,
+                  StepTrace& steps);
 
 }  // namespace velmora

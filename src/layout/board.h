@@ -1,0 +1,80 @@
+// The board as the layout gives it: pads and holes, track ends, the extent of
+// the plot and the pitch class. Filled by the scans, then read by every writer.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace velmora {
+
+// The two sides of the board: solder (bottom) and component (top).
+enum class Side : uint8_t { Solder, Component };
+
+// One position of the hole table: a part's pad, a through, jumper or bare hole,
+// or several of them merged.
+struct HoleRecord {
+    int16_t x = 0;
+    int16_t y = 0;
+    float solderLand = 0;     // drawn size; 0 or less: no land on that side
+    float componentLand = 0;  // drawn size
+    int16_t drill = 0;        // 0.1 mm; 0: no size given
+    bool noLand = false;      // flashed on neither copper nor resist
+    bool through = false;     // a through hole (plated)
+
+    float Land(Side side) const { return side == Side::Solder ? solderLand : componentLand; }
+    // A flash of this record belongs to the side's copper and resist files.
+    bool HasLandOn(Side side) const { return Land(side) > 0 && !noLand; }
+    // A land drawn on either side, whether flashed or not.
+    bool HasDrawnLand() const { return solderLand > 0 || componentLand > 0; }
+};
+
+struct TrackEnd {
+    int16_t x = 0;
+    int16_t y = 0;
+};
+
+// Key of a layout point in the lookup indexes.
+inline uint32_t PointKey(int16_t x, int16_t y) {
+    return (static_cast<uint32_t>(static_cast<uint16_t>(x)) << 16) | static_cast<uint16_t>(y);
+}
+
+struct Board {
+    std::vector<HoleRecord> holes;  // numbered from 1; size() - 1 is the room
+    int16_t holeCount = 0;
+    std::vector<TrackEnd> solderEnds;  // numbered from 1, two per track line
+    std::vector<TrackEnd> componentEnds;
+    int16_t solderEndCount = 0;
+    int16_t componentEndCount = 0;
+    // The plot origin: the leftmost X and the topmost Y of everything drawn.
+    // minX starts at 10,000, so the origin never lies right of that.
+    int16_t minX = 10000;
+    int16_t maxY = 0;
+    int16_t pitchClass = 0;
+
+    // Indexes that answer the table searches in constant time: the record at a
+    // position, and the number of track ends of a side at a point.
+    std::unordered_map<uint32_t, int32_t> holeIndex;
+    std::unordered_map<uint32_t, int32_t> solderEndCounts;
+    std::unordered_map<uint32_t, int32_t> componentEndCounts;
+
+    const HoleRecord& Hole(int32_t n) const { return holes[static_cast<std::size_t>(n)]; }
+    // The record at a position, or 0 when none is there.
+    int32_t FindHole(int16_t x, int16_t y) const {
+        auto found = holeIndex.find(PointKey(x, y));
+        return found == holeIndex.end() ? 0 : found->second;
+    }
+    // How many track ends of a side lie at a point.
+    int32_t TrackEndsAt(Side side, int16_t x, int16_t y) const {
+        const auto& index = side == Side::Solder ? solderEndCounts : componentEndCounts;
+        auto found = index.find(PointKey(x, y));
+        return found == index.end() ? 0 : found->second;
+    }
+    // Takes a point into the plot extent: the X first, then the Y.
+    void Extend(int16_t x, int16_t y) {
+        if (x < minX) minX = x;
+        if (y > maxY) maxY = y;
+    }
+};
+
+}  // namespace velmora

@@ -1,0 +1,56 @@
+#include "output/earlier_outputs.h"
+
+#include "base/failure.h"
+#include "platform/platform.h"
+
+namespace velmora {
+
+std::vector<NamedPath> JobInputs(const Settings& settings) {
+    return {
+        {"the layout data file", settings.layoutPath},
+        {"the message file", settings.messagePath},
+        {"the configuration file", settings.configPath},
+    };
+}
+
+std::vector<NamedPath> NamedOutputs(const Settings& settings, bool withRole) {
+    std::vector<NamedPath> outputs;
+    for (OutputFile file : kOutputFiles) {
+        if (settings.FileName(file).empty()) continue;
+        std::string what = "output file " + std::to_string(FileNumber(file));
+        if (withRole) what += std::string(" (") + OutputRole(file) + ")";
+        outputs.push_back({std::move(what), settings.PathOf(file)});
+    }
+    return outputs;
+}
+
+std::vector<NamedPath> NamedLists(const Settings& settings) {
+    std::vector<NamedPath> lists;
+    for (MirrorList list : {MirrorList::First, MirrorList::Second})
+        if (!settings.ListName(list).empty())
+            lists.push_back({"list file " + std::to_string(static_cast<int>(list)),
+                             settings.InOutputFolder(settings.ListName(list))});
+    return lists;
+}
+
+void RefuseOverwrite(const NamedPath& written, const std::vector<NamedPath>& kept) {
+    for (const NamedPath& other : kept)
+        if (!other.path.empty() && platform::SameFile(written.path, other.path))
+            Fail(written.what + " " + written.path + " would overwrite " + other.what + " " +
+                 other.path);
+}
+
+void RemoveEarlierOutputs(const Settings& settings) {
+    const std::vector<NamedPath> inputs = JobInputs(settings);
+    const std::vector<NamedPath> outputs = NamedOutputs(settings, true);
+    for (const NamedPath& output : outputs) RefuseOverwrite(output, inputs);
+    for (const NamedPath& list : NamedLists(settings)) {
+        RefuseOverwrite(list, inputs);
+        RefuseOverwrite(list, outputs);
+    }
+    for (const NamedPath& output : outputs)
+        if (platform::IsRemovableFile(output.path) && !platform::RemoveFile(output.path))
+            Fail("cannot remove the earlier output file " + output.path);
+}
+
+}  // namespace velmora

@@ -1,0 +1,33 @@
+// What a job must never overwrite, and the removal of an earlier run's outputs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+
+namespace velmora {
+
+// A file with what it is, for descriptions.
+struct NamedPath {
+    std::string what;
+    std::string path;
+};
+
+// The files the job reads or reports into: the layout, the message file, the configuration.
+std::vector<NamedPath> JobInputs(const Settings& settings);
+// The outputs that have a name, as "output file n", with what it holds when `withRole`.
+std::vector<NamedPath> NamedOutputs(const Settings& settings, bool withRole);
+// The mirror lists that have a name.
+std::vector<NamedPath> NamedLists(const Settings& settings);
+
+// A job failure when the written file is one of the kept ones: the same
+// absolute normal path, or the same existing file.
+void RefuseOverwrite(const NamedPath& written, const std::vector<NamedPath>& kept);
+
+// Refuses an output or list that would overwrite what the job reads or reports
+// into (a list, also an output); then removes the outputs of an earlier run.
+// Nothing is removed when anything is refused.
+void RemoveEarlierOutputs(const Settings& settings);
+
+}  // namespace velmora

@@ -1,0 +1,69 @@
+#include "report/report_files.h"
+
+#include "platform/platform.h"
+
+namespace velmora {
+
+namespace {
+
+std::unique_ptr<TextWriter> CreateReportFile(const std::string& path) {
+    auto file = std::make_unique<TextWriter>(path, TextWriter::Mode::Create, platform::Files());
+    file->FlushEachLine();
+    file->ReplaceUnencodable();
+    return file;
+}
+
+}  // namespace
+
+void ReportFiles::OpenMessageFile(const std::string& path) { message_ = CreateReportFile(path); }
+
+TextWriter* ReportFiles::List(MirrorList list) const {
+    switch (list) {
+        case MirrorList::First:
+            return first_.get();
+        case MirrorList::Second:
+            return listsShared_ ? first_.get() : second_.get();
+        case MirrorList::None:
+            break;
+    }
+    return nullptr;
+}
+
+void ReportFiles::Write(std::string_view line) {
+    message_->WriteLine(line);
+    if (TextWriter* list = List(selected_)) list->WriteLine(line);
+}
+
+void ReportFiles::OpenLists(const Settings& settings, StepTrace& steps) {
+    const StepGuard step(steps, Step::OpenMirrorLists);
+    const std::string& first = settings.ListName(MirrorList::First);
+    const std::string& second = settings.ListName(MirrorList::Second);
+    if (!first.empty()) first_ = CreateReportFile(settings.InOutputFolder(first));
+    listsShared_ = !first.empty() && !second.empty() &&
+                   platform::SameFile(settings.InOutputFolder(first),
+                                      settings.InOutputFolder(second));
+    if (!second.empty() && !listsShared_) second_ = CreateReportFile(settings.InOutputFolder(second));
+}
+
+void ReportFiles::CloseLists(const Settings& settings, StepTrace& steps) {
+    const StepGuard step(steps, Step::CloseMirrorLists);
+    if (!settings.ListName(MirrorList::First).empty() && first_) {
+        first_->Close();
+        first_.reset();
+    }
+    if (!settings.ListName(MirrorList::Second).empty() && second_) {
+        second_->Close();
+        second_.reset();
+    }
+}
+
+void ReportFiles::CloseAll() {
+    message_->Close();
+    message_.reset();
+    for (auto* list : {&first_, &second_}) {
+        if (*list) (*list)->Close();
+        list->reset();
+    }
+}
+
+}  // namespace velmora

@@ -33,9 +33,9 @@ void ReportWithoutMessageFile(const std::string& text) { platform::ShowMessageBo
 // the job: the process ends with a word of its own.
 [[noreturn]] void EndUnreported(const std::exception& failure) {
     const auto* jobFailure = dynamic_cast<const JobFailure*>(&failure);
-    ReportWithoutMessageFile("cannot finish the message file: " +
-                             (jobFailure ? ReportLine(jobFailure->Description())
-                                         : std::string(failure.what())));
+    ReportWithoutMessageFile(
+        "cannot finish the message file: " +
+        (jobFailure ? ReportLine(jobFailure->Description()) : std::string(failure.what())));
     throw JobEnded{1};
 }
 

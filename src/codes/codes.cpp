@@ -31,8 +31,8 @@ int16_t FitEntry(const CodeTable& table, float wanted) {
 int16_t LandEntry(const Settings& settings, const Board& board, const CodeTable& table,
                   float drawnSize) {
     if (table.count == 0) return 0;
-    return FitEntry(table, TableValue(settings, board, Quantity::LandSize,
-                                      SizeClassOf(settings, drawnSize)));
+    return FitEntry(
+        table, TableValue(settings, board, Quantity::LandSize, SizeClassOf(settings, drawnSize)));
 }
 
 DrillNeed DrillNeedOf(const Settings& settings, const Board& board, const HoleRecord& record) {

@@ -49,8 +49,7 @@ std::string CodeText(float code, bool leadingZero = true);
 // chose as used and gives its code.
 class CodeLookups {
   public:
-    CodeLookups(const Settings& settings, const Board& board, CodeTables& tables,
-                StepTrace& steps)
+    CodeLookups(const Settings& settings, const Board& board, CodeTables& tables, StepTrace& steps)
         : settings_(settings), board_(board), tables_(tables), steps_(steps) {}
 
     int16_t SizeClass(float drawnSize);

@@ -20,8 +20,8 @@ enum class OutputFile : uint8_t {
     Outline,
 };
 inline constexpr OutputFile kOutputFiles[] = {
-    OutputFile::CopperSolder, OutputFile::CopperComponent, OutputFile::ResistSolder,
-    OutputFile::ResistComponent, OutputFile::NcDrill,      OutputFile::DrillFlashes,
+    OutputFile::CopperSolder,    OutputFile::CopperComponent, OutputFile::ResistSolder,
+    OutputFile::ResistComponent, OutputFile::NcDrill,         OutputFile::DrillFlashes,
     OutputFile::Outline,
 };
 inline int FileNumber(OutputFile file) { return static_cast<int>(file); }
@@ -33,7 +33,12 @@ const char* OutputRole(OutputFile file);
 enum class MirrorList : uint8_t { None = 0, First = 1, Second = 2 };
 
 // The quantities of the value table ("V" lines), by their number there.
-enum class Quantity : uint8_t { TrackWidth = 1, LandSize = 2, AuxiliaryWidth = 3, AuxiliaryLength = 4 };
+enum class Quantity : uint8_t {
+    TrackWidth = 1,
+    LandSize = 2,
+    AuxiliaryWidth = 3,
+    AuxiliaryLength = 4
+};
 
 constexpr int kQuantities = 5;  // 0 can be set and is never used
 constexpr int kSizeClasses = 9;
@@ -49,15 +54,15 @@ struct Settings {
     std::array<std::string, 8> fileNames;  // by OutputFile; 0 unused
     std::array<std::string, 3> listNames;  // by MirrorList; 0 unused
 
-    float plotMargin = 0;            // mm
-    bool drawnSizeClasses = false;   // drawn sizes select size classes; otherwise class 0
-    bool auxiliaryLands = false;     // at track ends
-    std::array<float, kPitchClasses> defaultDrill{};  // mm, by pitch class
+    float plotMargin = 0;           // mm
+    bool drawnSizeClasses = false;  // drawn sizes select size classes; otherwise class 0
+    bool auxiliaryLands = false;    // at track ends
+    std::array<float, kPitchClasses> defaultDrill{};              // mm, by pitch class
     float values[kQuantities][kSizeClasses][kPitchClasses] = {};  // mm
-    std::string drillHeadText;       // written first into the NC drill file
-    bool drillHeadOwnLine = false;   // the head text ends its own line
+    std::string drillHeadText;      // written first into the NC drill file
+    bool drillHeadOwnLine = false;  // the head text ends its own line
     bool fabCopies = false;
-    std::string fabFolder;           // a subfolder of the output folder
+    std::string fabFolder;  // a subfolder of the output folder
 
     const std::string& FileName(OutputFile file) const {
         return fileNames[static_cast<std::size_t>(file)];

@@ -38,8 +38,10 @@ struct LayerPlan {
 constexpr LayerPlan kLayers[] = {
     {LayerRole::CopperBottom, OutputFile::CopperSolder, ".gbl", "copper, solder (bottom) side"},
     {LayerRole::CopperTop, OutputFile::CopperComponent, ".gtl", "copper, component (top) side"},
-    {LayerRole::MaskBottom, OutputFile::ResistSolder, ".gbs", "solder resist, solder (bottom) side"},
-    {LayerRole::MaskTop, OutputFile::ResistComponent, ".gts", "solder resist, component (top) side"},
+    {LayerRole::MaskBottom, OutputFile::ResistSolder, ".gbs",
+     "solder resist, solder (bottom) side"},
+    {LayerRole::MaskTop, OutputFile::ResistComponent, ".gts",
+     "solder resist, component (top) side"},
     {LayerRole::DrillMap, OutputFile::DrillFlashes, "-drill-map.gbr", "drill holes as flashes"},
     {LayerRole::Outline, OutputFile::Outline, ".gko", "board outline"},
 };
@@ -141,7 +143,6 @@ void Number(std::vector<Aperture>& list, int32_t lowest, int32_t highest,
     Fail(source + " does not match the hole table at its " + std::to_string(n) + ". " + what);
 }
 
-
 // What the fab copies are made from: the job's settings, its board and its
 // code tables as the writers left them.
 struct Sources {
@@ -169,8 +170,7 @@ class LayerReader {
     void Read(const fab::PlotOp& op) {
         std::string source;
         float size = 0;
-        if (op.flash ? !FlashAperture(op, source, size) : !StrokeAperture(op, source, size))
-            return;
+        if (op.flash ? !FlashAperture(op, source, size) : !StrokeAperture(op, source, size)) return;
         if (!(size > 0)) return Problem(op, source + " has the size " + CodeText(size) + " mm");
         fab::Draw draw;
         draw.flash = op.flash;

@@ -35,13 +35,17 @@ bool TakeMove(std::string_view block, int32_t& x, int32_t& y, std::string_view& 
 
 }  // namespace
 
-std::vector<PlotOp> ReadPlotText(std::string_view text, const std::string& what) {
-    // The file is one line of blocks; line ends stand only after trailers.
-    std::vector<std::string_view> blocks;
-    std::string joined;
+namespace {
+
+// The file is one line of blocks; line ends stand only after trailers. The
+// blocks view `joined`, the text without its line ends.
+std::vector<std::string_view> SplitBlocks(std::string_view text, std::string& joined,
+                                          const std::string& what) {
+    joined.clear();
     joined.reserve(text.size());
     for (char c : text)
         if (c != '\r' && c != '\n') joined += c;
+    std::vector<std::string_view> blocks;
     std::string_view rest = joined;
     while (!rest.empty()) {
         std::size_t star = rest.find('*');
@@ -49,65 +53,97 @@ std::vector<PlotOp> ReadPlotText(std::string_view text, const std::string& what)
         blocks.push_back(rest.substr(0, star));
         rest.remove_prefix(star + 1);
     }
-    if (blocks.size() < 3 || blocks[0] != "G71" || blocks[1] != "G90" || blocks[2] != "D02")
-        Unreadable(what, "it does not begin with G71*G90*D02*");
+    return blocks;
+}
 
-    std::vector<PlotOp> ops;
-    std::size_t i = 3;
-    auto next = [&](const char* expected) -> std::string_view {
-        if (i >= blocks.size())
-            Unreadable(what, std::string("it ends where ") + expected + " should follow");
-        return blocks[i++];
-    };
-    auto expect = [&](std::string_view wanted) {
-        std::string_view got = next(std::string(wanted).c_str());
-        if (got != wanted)
-            Unreadable(what, "block " + std::to_string(i) + " is \"" + std::string(got) +
-                                 "\" where \"" + std::string(wanted) + "\" should stand");
-    };
-    while (i < blocks.size()) {
-        std::string_view block = blocks[i++];
+// Walks the blocks after the header, one block group at a time.
+class GroupReader {
+  public:
+    GroupReader(const std::vector<std::string_view>& blocks, const std::string& what)
+        : blocks_(blocks), what_(what) {}
+
+    bool AtEnd() const { return i_ >= blocks_.size(); }
+
+    // A trailer (passed over) or one flash or stroke, added to `ops`.
+    void ReadGroup(std::vector<PlotOp>& ops) {
+        std::string_view block = blocks_[i_++];
         if (block == "G01X0Y0") {
-            std::string_view stop = next("M00 or M02");
+            std::string_view stop = Next("M00 or M02");
             if (stop != "M00" && stop != "M02")
-                Unreadable(what,
+                Unreadable(what_,
                            "a move to the origin is followed by \"" + std::string(stop) + "\"");
-            continue;
+            return;
         }
         if (!block.starts_with("D") || block.find_first_of("GXYM") != std::string_view::npos)
-            Unreadable(what, "block " + std::to_string(i) + " \"" + std::string(block) +
-                                 "\" does not select an aperture");
+            Unreadable(what_, "block " + std::to_string(i_) + " \"" + std::string(block) +
+                                  "\" does not select an aperture");
         PlotOp op;
         op.code = std::string(block.substr(1));
         std::string_view tail;
-        std::string_view move = next("a move");
+        std::string_view move = Next("a move");
         if (!TakeMove(move, op.x1, op.y1, tail))
-            Unreadable(what, "block " + std::to_string(i) + " \"" + std::string(move) +
-                                 "\" is not a move");
+            Unreadable(what_, "block " + std::to_string(i_) + " \"" + std::string(move) +
+                                  "\" is not a move");
         if (tail == "D03") {  // land flash: the flash stands in the move's block
             op.flash = true;
-            expect("D02");
+            Expect("D02");
         } else if (!tail.empty()) {
-            Unreadable(what, "block " + std::to_string(i) + " \"" + std::string(move) +
-                                 "\" ends in an unknown command");
+            Unreadable(what_, "block " + std::to_string(i_) + " \"" + std::string(move) +
+                                  "\" ends in an unknown command");
         } else {
-            std::string_view exposure = next("D01 or D03");
-            if (exposure == "D03") {  // drill flash
-                op.flash = true;
-                expect("D02");
-            } else if (exposure == "D01") {
-                std::string_view end = next("the end of a stroke");
-                if (!TakeMove(end, op.x2, op.y2, tail) || !tail.empty())
-                    Unreadable(what, "block " + std::to_string(i) + " \"" + std::string(end) +
-                                         "\" is not the end of a stroke");
-                expect("D02");
-            } else {
-                Unreadable(what, "block " + std::to_string(i) + " is \"" + std::string(exposure) +
-                                     "\" where D01 or D03 should stand");
-            }
+            ReadExposure(op);
         }
         ops.push_back(std::move(op));
     }
+
+  private:
+    // What follows a move of its own: a drill flash, or the end of a stroke.
+    void ReadExposure(PlotOp& op) {
+        std::string_view tail;
+        std::string_view exposure = Next("D01 or D03");
+        if (exposure == "D03") {  // drill flash
+            op.flash = true;
+            Expect("D02");
+        } else if (exposure == "D01") {
+            std::string_view end = Next("the end of a stroke");
+            if (!TakeMove(end, op.x2, op.y2, tail) || !tail.empty())
+                Unreadable(what_, "block " + std::to_string(i_) + " \"" + std::string(end) +
+                                      "\" is not the end of a stroke");
+            Expect("D02");
+        } else {
+            Unreadable(what_, "block " + std::to_string(i_) + " is \"" + std::string(exposure) +
+                                  "\" where D01 or D03 should stand");
+        }
+    }
+
+    std::string_view Next(const char* expected) {
+        if (i_ >= blocks_.size())
+            Unreadable(what_, std::string("it ends where ") + expected + " should follow");
+        return blocks_[i_++];
+    }
+
+    void Expect(std::string_view wanted) {
+        std::string_view got = Next(std::string(wanted).c_str());
+        if (got != wanted)
+            Unreadable(what_, "block " + std::to_string(i_) + " is \"" + std::string(got) +
+                                  "\" where \"" + std::string(wanted) + "\" should stand");
+    }
+
+    const std::vector<std::string_view>& blocks_;
+    const std::string& what_;
+    std::size_t i_ = 3;  // after the header
+};
+
+}  // namespace
+
+std::vector<PlotOp> ReadPlotText(std::string_view text, const std::string& what) {
+    std::string joined;
+    const std::vector<std::string_view> blocks = SplitBlocks(text, joined, what);
+    if (blocks.size() < 3 || blocks[0] != "G71" || blocks[1] != "G90" || blocks[2] != "D02")
+        Unreadable(what, "it does not begin with G71*G90*D02*");
+    std::vector<PlotOp> ops;
+    GroupReader reader(blocks, what);
+    while (!reader.AtEnd()) reader.ReadGroup(ops);
     return ops;
 }
 

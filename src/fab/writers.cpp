@@ -130,99 +130,123 @@ std::string ExcellonText(const DrillFile& drill) {
     return out;
 }
 
-std::string PreviewSvg(const std::string& title, const std::vector<const Layer*>& layers,
-                       const std::vector<const DrillFile*>& drills,
-                       const std::vector<Mark>& leftOut) {
-    // Extent of everything drawn, apertures included, in micrometres.
+namespace {
+
+// The plot's y axis points up, the picture's down.
+std::string SvgX(int64_t x) { return Millimetres(x); }
+std::string SvgY(int64_t y) { return Millimetres(-y); }
+
+// Extent of everything drawn, apertures included, in micrometres.
+struct Extent {
     int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
-    auto cover = [&](int64_t x, int64_t y, float size) {
+
+    void Cover(int64_t x, int64_t y, float size) {
         int64_t r = static_cast<int64_t>(size * 500.0f) + 1;
         minX = std::min(minX, x - r);
         maxX = std::max(maxX, x + r);
         minY = std::min(minY, y - r);
         maxY = std::max(maxY, y + r);
-    };
+    }
+};
+
+Extent PictureExtent(const std::vector<const Layer*>& layers,
+                     const std::vector<const DrillFile*>& drills,
+                     const std::vector<Mark>& leftOut) {
+    Extent e;
     for (const Layer* layer : layers) {
         for (const Draw& d : layer->draws) {
             float size = layer->apertures[d.aperture].size;
-            cover(d.x1, d.y1, size);
-            if (!d.flash) cover(d.x2, d.y2, size);
+            e.Cover(d.x1, d.y1, size);
+            if (!d.flash) e.Cover(d.x2, d.y2, size);
         }
     }
     for (const DrillFile* drill : drills)
-        for (const Hole& h : drill->holes) cover(h.x, h.y, drill->tools[h.tool].size);
+        for (const Hole& h : drill->holes) e.Cover(h.x, h.y, drill->tools[h.tool].size);
     for (const Mark& m : leftOut) {
-        cover(m.x1, m.y1, 1);
-        if (!m.point) cover(m.x2, m.y2, 1);
+        e.Cover(m.x1, m.y1, 1);
+        if (!m.point) e.Cover(m.x2, m.y2, 1);
     }
-    if (minX > maxX) minX = maxX = minY = maxY = 0;
+    if (e.minX > e.maxX) e.minX = e.maxX = e.minY = e.maxY = 0;
     const int64_t border = 1000;
-    minX -= border;
-    minY -= border;
-    maxX += border;
-    maxY += border;
-    // The plot's y axis points up, the picture's down.
-    auto X = [](int64_t x) { return Millimetres(x); };
-    auto Y = [](int64_t y) { return Millimetres(-y); };
-    std::string width = Millimetres(maxX - minX), height = Millimetres(maxY - minY);
+    e.minX -= border;
+    e.minY -= border;
+    e.maxX += border;
+    e.maxY += border;
+    return e;
+}
 
+// Bottom copper blue, top copper red, everything else (the outline) yellow.
+std::string LayerGroup(const Layer& layer) {
+    const char* colour = "#e8d44d";
+    const char* extra = "";
+    switch (layer.role) {
+        case LayerRole::CopperBottom:
+            colour = "#3f7fe0";
+            extra = " opacity=\"0.85\"";
+            break;
+        case LayerRole::CopperTop:
+            colour = "#e0523f";
+            extra = " opacity=\"0.7\"";
+            break;
+        default:
+            break;
+    }
+    std::string out = "<g id=\"" + Xml(layer.fabName) + "\" fill=\"" + colour + "\" stroke=\"" +
+                      colour + "\" stroke-linecap=\"round\"" + extra + ">\n";
+    for (const Draw& d : layer.draws) {
+        const float size = layer.apertures[d.aperture].size;
+        if (d.flash) {
+            out += "<circle cx=\"" + SvgX(d.x1) + "\" cy=\"" + SvgY(d.y1) + "\" r=\"" +
+                   CodeText(size / 2) + "\" stroke=\"none\"/>\n";
+        } else {
+            out += "<line x1=\"" + SvgX(d.x1) + "\" y1=\"" + SvgY(d.y1) + "\" x2=\"" + SvgX(d.x2) +
+                   "\" y2=\"" + SvgY(d.y2) + "\" stroke-width=\"" + ExactSizeText(size) + "\"/>\n";
+        }
+    }
+    return out + "</g>\n";
+}
+
+// Holes black; non-plated ones with a white rim.
+std::string DrillGroup(const DrillFile& drill) {
+    std::string out = "<g id=\"" + Xml(drill.fabName) + "\" fill=\"#101010\"" +
+                      (drill.plated ? "" : " stroke=\"#f4f4f4\" stroke-width=\"0.1\"") + ">\n";
+    for (const Hole& h : drill.holes)
+        out += "<circle cx=\"" + SvgX(h.x) + "\" cy=\"" + SvgY(h.y) + "\" r=\"" +
+               CodeText(drill.tools[h.tool].size / 2) + "\"/>\n";
+    return out + "</g>\n";
+}
+
+std::string LeftOutGroup(const std::vector<Mark>& leftOut) {
+    std::string out =
+        "<g id=\"left-out\" fill=\"none\" stroke=\"#ff30ff\" stroke-width=\"0.15\" "
+        "stroke-dasharray=\"0.4 0.25\">\n";
+    for (const Mark& m : leftOut) {
+        if (m.point)
+            out += "<circle cx=\"" + SvgX(m.x1) + "\" cy=\"" + SvgY(m.y1) + "\" r=\"0.5\"/>\n";
+        else
+            out += "<line x1=\"" + SvgX(m.x1) + "\" y1=\"" + SvgY(m.y1) + "\" x2=\"" + SvgX(m.x2) +
+                   "\" y2=\"" + SvgY(m.y2) + "\"/>\n";
+    }
+    return out + "</g>\n";
+}
+
+}  // namespace
+
+std::string PreviewSvg(const std::string& title, const std::vector<const Layer*>& layers,
+                       const std::vector<const DrillFile*>& drills,
+                       const std::vector<Mark>& leftOut) {
+    const Extent e = PictureExtent(layers, drills, leftOut);
+    const std::string width = Millimetres(e.maxX - e.minX), height = Millimetres(e.maxY - e.minY);
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "mm\" height=\"" +
-           height + "mm\" viewBox=\"" + X(minX) + " " + Y(maxY) + " " + width + " " + height +
-           "\">\n";
+           height + "mm\" viewBox=\"" + SvgX(e.minX) + " " + SvgY(e.maxY) + " " + width + " " +
+           height + "\">\n";
     out += "<title>" + Xml(title) + "</title>\n";
-    out += "<rect x=\"" + X(minX) + "\" y=\"" + Y(maxY) + "\" width=\"" + width + "\" height=\"" +
-           height + "\" fill=\"#1d3b2a\"/>\n";
-    for (const Layer* layer : layers) {
-        const char* colour = "#e8d44d";
-        const char* extra = "";
-        switch (layer->role) {
-            case LayerRole::CopperBottom:
-                colour = "#3f7fe0";
-                extra = " opacity=\"0.85\"";
-                break;
-            case LayerRole::CopperTop:
-                colour = "#e0523f";
-                extra = " opacity=\"0.7\"";
-                break;
-            default:
-                break;
-        }
-        out += "<g id=\"" + Xml(layer->fabName) + "\" fill=\"" + colour + "\" stroke=\"" + colour +
-               "\" stroke-linecap=\"round\"" + extra + ">\n";
-        for (const Draw& d : layer->draws) {
-            std::string size = ExactSizeText(layer->apertures[d.aperture].size);
-            if (d.flash) {
-                out += "<circle cx=\"" + X(d.x1) + "\" cy=\"" + Y(d.y1) + "\" r=\"" +
-                       CodeText(layer->apertures[d.aperture].size / 2) + "\" stroke=\"none\"/>\n";
-            } else {
-                out += "<line x1=\"" + X(d.x1) + "\" y1=\"" + Y(d.y1) + "\" x2=\"" + X(d.x2) +
-                       "\" y2=\"" + Y(d.y2) + "\" stroke-width=\"" + size + "\"/>\n";
-            }
-        }
-        out += "</g>\n";
-    }
-    for (const DrillFile* drill : drills) {
-        out += "<g id=\"" + Xml(drill->fabName) + "\" fill=\"#101010\"" +
-               (drill->plated ? "" : " stroke=\"#f4f4f4\" stroke-width=\"0.1\"") + ">\n";
-        for (const Hole& h : drill->holes)
-            out += "<circle cx=\"" + X(h.x) + "\" cy=\"" + Y(h.y) + "\" r=\"" +
-                   CodeText(drill->tools[h.tool].size / 2) + "\"/>\n";
-        out += "</g>\n";
-    }
-    if (!leftOut.empty()) {
-        out +=
-            "<g id=\"left-out\" fill=\"none\" stroke=\"#ff30ff\" stroke-width=\"0.15\" "
-            "stroke-dasharray=\"0.4 0.25\">\n";
-        for (const Mark& m : leftOut) {
-            if (m.point)
-                out += "<circle cx=\"" + X(m.x1) + "\" cy=\"" + Y(m.y1) + "\" r=\"0.5\"/>\n";
-            else
-                out += "<line x1=\"" + X(m.x1) + "\" y1=\"" + Y(m.y1) + "\" x2=\"" + X(m.x2) +
-                       "\" y2=\"" + Y(m.y2) + "\"/>\n";
-        }
-        out += "</g>\n";
-    }
+    out += "<rect x=\"" + SvgX(e.minX) + "\" y=\"" + SvgY(e.maxY) + "\" width=\"" + width +
+           "\" height=\"" + height + "\" fill=\"#1d3b2a\"/>\n";
+    for (const Layer* layer : layers) out += LayerGroup(*layer);
+    for (const DrillFile* drill : drills) out += DrillGroup(*drill);
+    if (!leftOut.empty()) out += LeftOutGroup(leftOut);
     out += "</svg>\n";
     return out;
 }

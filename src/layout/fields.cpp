@@ -178,9 +178,7 @@ int16_t FloatIntegerField(DataLine& line, int n) {
     return *value;
 }
 
-bool ZeroField(DataLine& line, int n) {
-    return NumericValue(line.Field(n)) == 0;
-}
+bool ZeroField(DataLine& line, int n) { return NumericValue(line.Field(n)) == 0; }
 
 int16_t DirectIntegerField(DataLine& line, int n) {
     std::string_view field = line.Field(n);

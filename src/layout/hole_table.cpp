@@ -3,7 +3,6 @@
 #include <string>
 
 #include "base/failure.h"
-
 #include "layout/fields.h"
 #include "layout/sections.h"
 #include "platform/platform.h"
@@ -108,10 +107,10 @@ void CountLayoutLines(const std::string& layoutPath, Board& board, StepTrace& st
     }
     file.Close();
     board.holes.assign(static_cast<std::size_t>(holeLines) + 1, HoleRecord{});
-    board.solderEnds.assign(
-        static_cast<std::size_t>(Twice(bottomLines, "bottom track lines")) + 1, TrackEnd{});
-    board.componentEnds.assign(
-        static_cast<std::size_t>(Twice(topLines, "top track lines")) + 1, TrackEnd{});
+    board.solderEnds.assign(static_cast<std::size_t>(Twice(bottomLines, "bottom track lines")) + 1,
+                            TrackEnd{});
+    board.componentEnds.assign(static_cast<std::size_t>(Twice(topLines, "top track lines")) + 1,
+                               TrackEnd{});
     board.holeCount = 0;
     board.holeIndex.clear();
     board.holeIndex.reserve(static_cast<std::size_t>(holeLines));

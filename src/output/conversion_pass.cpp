@@ -110,10 +110,10 @@ void DrawLine(const Pass& pass, const SectionWriter& writer, TextWriter& file,
     std::string_view code = pass.codes.LineCode(pass.codes.Value(Quantity::TrackWidth, sizeClass));
     WriteStroke(file, code, pass.Plot(x1, y1), pass.Plot(x2, y2));
     if (pass.settings.auxiliaryLands) {
-        WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, x1, y1, x2,
-                            y2, width, writer.side);
-        WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, x2, y2, x1,
-                            y1, width, writer.side);
+        WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, x1, y1, x2, y2,
+                            width, writer.side);
+        WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, x2, y2, x1, y1,
+                            width, writer.side);
     }
 }
 
@@ -151,8 +151,8 @@ std::string RunSection(const Pass& pass, const SectionWriter& writer, TextReader
 }  // namespace
 
 void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLookups& codes,
-                         StepTrace& steps, TextWriter& file, int16_t x, int16_t y,
-                         int16_t otherX, int16_t otherY, float width, Side side) {
+                         StepTrace& steps, TextWriter& file, int16_t x, int16_t y, int16_t otherX,
+                         int16_t otherY, float width, Side side) {
     const StepGuard step(steps, Step::WriteAuxiliaryLands);
     int16_t sizeClass = codes.SizeClass(width);
     float auxWidth = codes.Value(Quantity::AuxiliaryWidth, sizeClass);

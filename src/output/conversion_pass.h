@@ -15,7 +15,7 @@ void ConvertSections(const Settings& settings, const Board& board, CodeLookups& 
 // Draws the auxiliary lands of one track end into the track's copper pattern
 // file: a short stroke towards the other end, at a pad and at a free end.
 void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLookups& codes,
-                         StepTrace& steps, TextWriter& file, int16_t x, int16_t y,
-                         int16_t otherX, int16_t otherY, float width, Side side);
+                         StepTrace& steps, TextWriter& file, int16_t x, int16_t y, int16_t otherX,
+                         int16_t otherY, float width, Side side);
 
 }  // namespace velmora

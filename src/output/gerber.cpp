@@ -37,8 +37,7 @@ std::unique_ptr<TextWriter> OpenOutput(const Settings& settings, OutputFile file
 }
 
 int32_t Margin(const Settings& settings) {
-    std::optional<int32_t> margin =
-        RoundToInt32(static_cast<double>(settings.plotMargin) * 1000.0);
+    std::optional<int32_t> margin = RoundToInt32(static_cast<double>(settings.plotMargin) * 1000.0);
     if (!margin)
         Fail("the plot margin " + std::to_string(settings.plotMargin) + " mm does not fit");
     return *margin;

@@ -6,8 +6,8 @@ namespace velmora {
 
 namespace {
 
-void WriteLands(const Settings& settings, const Board& board, CodeLookups& codes,
-                OutputFile output, Side side, bool resist) {
+void WriteLands(const Settings& settings, const Board& board, CodeLookups& codes, OutputFile output,
+                Side side, bool resist) {
     auto file = OpenOutput(settings, output, TextWriter::Mode::Create);
     file->Write(kGerberHeader);
     for (int32_t n = 1; n <= board.holeCount; ++n) {

@@ -39,10 +39,11 @@ void ReportFiles::OpenLists(const Settings& settings, StepTrace& steps) {
     const std::string& first = settings.ListName(MirrorList::First);
     const std::string& second = settings.ListName(MirrorList::Second);
     if (!first.empty()) first_ = CreateReportFile(settings.InOutputFolder(first));
-    listsShared_ = !first.empty() && !second.empty() &&
-                   platform::SameFile(settings.InOutputFolder(first),
-                                      settings.InOutputFolder(second));
-    if (!second.empty() && !listsShared_) second_ = CreateReportFile(settings.InOutputFolder(second));
+    listsShared_ =
+        !first.empty() && !second.empty() &&
+        platform::SameFile(settings.InOutputFolder(first), settings.InOutputFolder(second));
+    if (!second.empty() && !listsShared_)
+        second_ = CreateReportFile(settings.InOutputFolder(second));
 }
 
 void ReportFiles::CloseLists(const Settings& settings, StepTrace& steps) {

@@ -5,7 +5,6 @@
 
 #include "codes/codes.h"
 
-
 namespace velmora {
 
 namespace {
@@ -34,12 +33,11 @@ void ToolLines(ReportFiles& report, const CodeTable& table, bool through) {
         if (!entry.used || count <= 0) continue;
         float shown = static_cast<float>(static_cast<double>(count) / 2);
         report.Write("T" + CodeText(entry.code) + " :φ " + RoundedSizeText(entry.size) + " mm  " +
-                              CodeText(shown) + "個所");
+                     CodeText(shown) + "個所");
     }
 }
 
-void FileLine(ReportFiles& report, const Settings& settings, const char* label,
-              OutputFile file) {
+void FileLine(ReportFiles& report, const Settings& settings, const char* label, OutputFile file) {
     report.Write(std::string(label) + "\"" + settings.FileName(file) + "\"");
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/output_files.h"
+#include "config/settings.h"
 #include "platform/platform.h"
 
 namespace velmora {
@@ -101,15 +101,15 @@ TEST(DeriveLocations, ArgumentOfOneCharacterIsRejected) {
     }
 }
 
-TEST(OutputPath, FolderSeparatorAndNameEvenAfterARoot) {
+TEST(InOutputFolder, FolderSeparatorAndNameEvenAfterARoot) {
     const std::string sep(1, platform::PathSeparator());
-    JobState job;
-    job.OutputFolder = "out";
-    EXPECT_EQ(OutputPath(job, "p1.gbr"), "out" + sep + "p1.gbr");
-    job.OutputFolder = sep;  // a root folder gets the separator like any other
-    EXPECT_EQ(OutputPath(job, "p1.gbr"), sep + sep + "p1.gbr");
-    job.OutputFolder = "";
-    EXPECT_EQ(OutputPath(job, "list.txt"), sep + "list.txt");
+    Settings settings;
+    settings.outputFolder = "out";
+    EXPECT_EQ(settings.InOutputFolder("p1.gbr"), "out" + sep + "p1.gbr");
+    settings.outputFolder = sep;  // a root folder gets the separator like any other
+    EXPECT_EQ(settings.InOutputFolder("p1.gbr"), sep + sep + "p1.gbr");
+    settings.outputFolder = "";
+    EXPECT_EQ(settings.InOutputFolder("list.txt"), sep + "list.txt");
 }
 
 TEST(ConfigPathFor, FolderThenNameWithoutItsLastExtension) {

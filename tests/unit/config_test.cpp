@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/job_state.h"
+#include "base/failure.h"
 #include "config/config_reader.h"
 #include "support/sandbox.h"
 
@@ -40,38 +40,48 @@ class TempDir {
     fs::path path_;
 };
 
-// Runs a setter and gives the step name it left after failing; "" when it did not fail.
-template <typename Setter>
-std::string FailedStep(JobState& job, Setter setter, const std::string& payload) {
+// What a configuration is read into, as the driver holds it.
+struct Configured {
+    Settings settings;
+    CodeTables codes;
+    StepTrace steps;
+
+    // One command line: the key letter and its payload.
+    void Apply(char key, std::string_view payload) {
+        ApplyConfigLine(settings, codes, steps, std::string(">") + key + std::string(payload));
+    }
+    void Read() { ReadConfiguration(settings, codes, steps); }
+};
+
+// Applies a command and gives the step name it left after failing; "" when it did not fail.
+std::string FailedStep(Configured& job, char key, const std::string& payload) {
     try {
-        setter(job, payload);
+        job.Apply(key, payload);
     } catch (const JobFailure&) {
-        return std::string(job.StepName);
+        return std::string(job.steps.Text());
     }
     return "";
 }
 
 TEST(ConfigSetters, EachRecordsItsOwnStepName) {
-    using Setter = void (*)(JobState&, std::string_view);
+    using Setter = char;
     struct Case {
         Setter setter;
         const char* name;
         const char* payload;
     };
     const Case cases[] = {
-        {swPlaceSet, "swPlaceSet", "0"},           {flgAutoSet, "flgAutoSet", "1"},
-        {flgHojoSet, "flgHojoSet", "1"},           {DrillSet, "DrillSet", "0 1"},
-        {ValueSet, "ValueSet", "000 1"},           {FileNameSet, "FileNameSet", "1 a"},
-        {ZeroPlaceSet, "ZeroPlaceSet", "5"},       {DCodeSet, "DCodeSet", "0.2 10"},
-        {LCodeSet, "LCodeSet", "0.2 10"},          {TCodeSet, "TCodeSet", "0.2 10"},
-        {IncludeTextSet, "IncludeTextSet", "0 x"}, {OutListSet, "OutListSet", "1 a"},
+        {'P', "swPlaceSet", "0"},    {'A', "flgAutoSet", "1"},       {'S', "flgHojoSet", "1"},
+        {'H', "DrillSet", "0 1"},    {'V', "ValueSet", "000 1"},     {'F', "FileNameSet", "1 a"},
+        {'Z', "ZeroPlaceSet", "5"},  {'D', "DCodeSet", "0.2 10"},    {'L', "LCodeSet", "0.2 10"},
+        {'T', "TCodeSet", "0.2 10"}, {'I', "IncludeTextSet", "0 x"}, {'O', "OutListSet", "1 a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        JobState job;
-        job.StepName = "before";
-        c.setter(job, c.payload);
-        EXPECT_EQ(job.StepName, c.name);
+        Configured job;
+        const StepGuard before(job.steps, Step::StartJob);
+        job.Apply(c.setter, c.payload);
+        EXPECT_EQ(job.steps.Text(), c.name);
     }
 }
 
@@ -94,31 +104,31 @@ TEST(ConfigSetters, PlaceSwitchReplacesOutputFolderOnlyForSelectorTwoToNine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
-        JobState job;
-        job.OutputFolder = "/derived";
-        swPlaceSet(job, c.payload);
-        EXPECT_EQ(job.OutputFolder, c.folder);
+        Configured job;
+        job.settings.outputFolder = "/derived";
+        job.Apply('P', c.payload);
+        EXPECT_EQ(job.settings.outputFolder, c.folder);
     }
 }
 
 TEST(ConfigSetters, SwitchesAreOnForAnyNonZeroNumber) {
     struct Case {
         const char* payload;
-        int16_t value;
+        bool on;
     };
     const Case cases[] = {
-        {"1", -1},  {"-1", -1}, {"0.5", -1}, {" 1", -1}, {"2e0", -1}, {"0", 0},
-        {"0.0", 0}, {"", 0},    {"on", 0},   {"x1", 0},  {"0 0", 0},
+        {"1", true},    {"-1", true}, {"0.5", true}, {" 1", true},  {"2e0", true},  {"0", false},
+        {"0.0", false}, {"", false},  {"on", false}, {"x1", false}, {"0 0", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
-        JobState job;
-        job.flgAuto = c.value == 0 ? -1 : 0;  // start from the other state
-        job.flgHojo = c.value == 0 ? -1 : 0;
-        flgAutoSet(job, c.payload);
-        flgHojoSet(job, c.payload);
-        EXPECT_EQ(job.flgAuto, c.value);
-        EXPECT_EQ(job.flgHojo, c.value);
+        Configured job;
+        job.settings.drawnSizeClasses = !c.on;  // start from the other state
+        job.settings.auxiliaryLands = !c.on;
+        job.Apply('A', c.payload);
+        job.Apply('S', c.payload);
+        EXPECT_EQ(job.settings.drawnSizeClasses, c.on);
+        EXPECT_EQ(job.settings.auxiliaryLands, c.on);
     }
 }
 
@@ -135,11 +145,12 @@ TEST(ConfigSetters, DrillSetReadsPitchClassAndSizeFromFixedPositions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
-        JobState job;
-        job.DrillTable = {-7, -7, -7};
-        DrillSet(job, c.payload);
+        Configured job;
+        job.settings.defaultDrill = {-7, -7, -7};
+        job.Apply('H', c.payload);
         for (int p = 0; p < kPitchClasses; ++p)
-            EXPECT_EQ(job.DrillTable[static_cast<std::size_t>(p)], p == c.pitch ? c.size : -7.0f)
+            EXPECT_EQ(job.settings.defaultDrill[static_cast<std::size_t>(p)],
+                      p == c.pitch ? c.size : -7.0f)
                 << "pitch class " << p;
     }
 }
@@ -157,13 +168,13 @@ TEST(ConfigSetters, ValueSetReadsThreeIndexesAndValueFromCharacterFive) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
-        JobState job;
-        ValueSet(job, c.payload);
+        Configured job;
+        job.Apply('V', c.payload);
         for (int q = 0; q < kQuantities; ++q)
             for (int s = 0; s < kSizeClasses; ++s)
                 for (int p = 0; p < kPitchClasses; ++p) {
                     bool target = q == c.quantity && s == c.sizeClass && p == c.pitch;
-                    EXPECT_EQ(job.ValueTable[q][s][p], target ? c.value : 0.0f)
+                    EXPECT_EQ(job.settings.values[q][s][p], target ? c.value : 0.0f)
                         << "quantity " << q << " size class " << s << " pitch class " << p;
                 }
     }
@@ -188,11 +199,11 @@ TEST(ConfigSetters, FileNameSetStoresTrimmedNameInItsSlot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
-        JobState job;
-        job.FileNames.fill("old");
-        FileNameSet(job, c.payload);
-        for (std::size_t n = 0; n < job.FileNames.size(); ++n)
-            EXPECT_EQ(job.FileNames[n], n == c.slot ? c.name : "old") << "slot " << n;
+        Configured job;
+        job.settings.fileNames.fill("old");
+        job.Apply('F', c.payload);
+        for (std::size_t n = 0; n < job.settings.fileNames.size(); ++n)
+            EXPECT_EQ(job.settings.fileNames[n], n == c.slot ? c.name : "old") << "slot " << n;
     }
 }
 
@@ -207,10 +218,10 @@ TEST(ConfigSetters, ZeroPlaceTakesTheWholePayloadAsANumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
-        JobState job;
-        job.ZeroPlace = 99;
-        ZeroPlaceSet(job, c.payload);
-        EXPECT_EQ(job.ZeroPlace, c.value);
+        Configured job;
+        job.settings.plotMargin = 99;
+        job.Apply('Z', c.payload);
+        EXPECT_EQ(job.settings.plotMargin, c.value);
     }
 }
 
@@ -231,10 +242,10 @@ TEST(ConfigSetters, CodeLinesSplitAtTheFirstBlank) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
-        JobState job;
-        DCodeSet(job, c.payload);
-        ASSERT_EQ(job.DCodeTable.count, 1);
-        const CodeEntry& e = job.DCodeTable.entries[1];
+        Configured job;
+        job.Apply('D', c.payload);
+        ASSERT_EQ(job.codes.lineApertures.count, 1);
+        const CodeEntry& e = job.codes.lineApertures.entries[1];
         EXPECT_EQ(e.size, c.size);
         EXPECT_EQ(e.code, c.code);
         EXPECT_EQ(e.used, 0);
@@ -244,57 +255,58 @@ TEST(ConfigSetters, CodeLinesSplitAtTheFirstBlank) {
 }
 
 TEST(ConfigSetters, EachKeyFillsItsOwnTableInLineOrder) {
-    JobState job;
-    DCodeSet(job, "0.2 10");
-    LCodeSet(job, "1.0 20");
-    TCodeSet(job, "0.8 1");
-    DCodeSet(job, "0.2 11");  // equal sizes may repeat
-    ASSERT_EQ(job.DCodeTable.count, 2);
-    ASSERT_EQ(job.LCodeTable.count, 1);
-    ASSERT_EQ(job.TCodeTable.count, 1);
-    EXPECT_EQ(job.DCodeTable.entries[1].code, 10.0f);
-    EXPECT_EQ(job.DCodeTable.entries[2].code, 11.0f);
-    EXPECT_EQ(job.DCodeTable.entries[2].size, 0.2f);
-    EXPECT_EQ(job.LCodeTable.entries[1].size, 1.0f);
-    EXPECT_EQ(job.LCodeTable.entries[1].code, 20.0f);
-    EXPECT_EQ(job.TCodeTable.entries[1].size, 0.8f);
-    EXPECT_EQ(job.TCodeTable.entries[1].code, 1.0f);
+    Configured job;
+    job.Apply('D', "0.2 10");
+    job.Apply('L', "1.0 20");
+    job.Apply('T', "0.8 1");
+    job.Apply('D', "0.2 11");  // equal sizes may repeat
+    ASSERT_EQ(job.codes.lineApertures.count, 2);
+    ASSERT_EQ(job.codes.landApertures.count, 1);
+    ASSERT_EQ(job.codes.drillTools.count, 1);
+    EXPECT_EQ(job.codes.lineApertures.entries[1].code, 10.0f);
+    EXPECT_EQ(job.codes.lineApertures.entries[2].code, 11.0f);
+    EXPECT_EQ(job.codes.lineApertures.entries[2].size, 0.2f);
+    EXPECT_EQ(job.codes.landApertures.entries[1].size, 1.0f);
+    EXPECT_EQ(job.codes.landApertures.entries[1].code, 20.0f);
+    EXPECT_EQ(job.codes.drillTools.entries[1].size, 0.8f);
+    EXPECT_EQ(job.codes.drillTools.entries[1].code, 1.0f);
 }
 
 TEST(ConfigSetters, FiftyFirstCodeLineIsIgnoredEvenWithoutBlank) {
-    JobState job;
-    for (int n = 1; n <= 50; ++n) TCodeSet(job, std::to_string(n) + " " + std::to_string(100 + n));
-    ASSERT_EQ(job.TCodeTable.count, 50);
-    EXPECT_NO_THROW(TCodeSet(job, "9 99"));
-    EXPECT_NO_THROW(TCodeSet(job, "nothing"));
-    EXPECT_NO_THROW(TCodeSet(job, ""));
-    EXPECT_EQ(job.TCodeTable.count, 50);
+    Configured job;
+    for (int n = 1; n <= 50; ++n) job.Apply('T', std::to_string(n) + " " + std::to_string(100 + n));
+    ASSERT_EQ(job.codes.drillTools.count, 50);
+    EXPECT_NO_THROW(job.Apply('T', "9 99"));
+    EXPECT_NO_THROW(job.Apply('T', "nothing"));
+    EXPECT_NO_THROW(job.Apply('T', ""));
+    EXPECT_EQ(job.codes.drillTools.count, 50);
     for (int n = 1; n <= 50; ++n) {
-        EXPECT_EQ(job.TCodeTable.entries[static_cast<std::size_t>(n)].size, static_cast<float>(n));
-        EXPECT_EQ(job.TCodeTable.entries[static_cast<std::size_t>(n)].code,
+        EXPECT_EQ(job.codes.drillTools.entries[static_cast<std::size_t>(n)].size,
+                  static_cast<float>(n));
+        EXPECT_EQ(job.codes.drillTools.entries[static_cast<std::size_t>(n)].code,
                   static_cast<float>(100 + n));
     }
 }
 
 TEST(ConfigSetters, IncludeTextSelectorChoosesTextOrMode) {
-    JobState job;
-    IncludeTextSet(job, "0 G90");
-    EXPECT_EQ(job.IncludeText, "G90");
-    EXPECT_EQ(job.IncludeMode, 0);
-    IncludeTextSet(job, "2");
-    EXPECT_EQ(job.IncludeText, "G90");
-    EXPECT_EQ(job.IncludeMode, 2);
-    IncludeTextSet(job, "1  M48 T01 ");  // a later text replaces the earlier one
-    EXPECT_EQ(job.IncludeText, "M48 T01");
-    EXPECT_EQ(job.IncludeMode, 2);
-    IncludeTextSet(job, "5 ignored");
-    EXPECT_EQ(job.IncludeText, "M48 T01");
-    EXPECT_EQ(job.IncludeMode, 5);
-    IncludeTextSet(job, " x text");  // blank selector: text from character 3 on
-    EXPECT_EQ(job.IncludeText, "text");
-    EXPECT_EQ(job.IncludeMode, 5);
-    IncludeTextSet(job, "0");
-    EXPECT_EQ(job.IncludeText, "");
+    Configured job;
+    job.Apply('I', "0 G90");
+    EXPECT_EQ(job.settings.drillHeadText, "G90");
+    EXPECT_FALSE(job.settings.drillHeadOwnLine);
+    job.Apply('I', "2");
+    EXPECT_EQ(job.settings.drillHeadText, "G90");
+    EXPECT_TRUE(job.settings.drillHeadOwnLine);
+    job.Apply('I', "1  M48 T01 ");  // a later text replaces the earlier one
+    EXPECT_EQ(job.settings.drillHeadText, "M48 T01");
+    EXPECT_TRUE(job.settings.drillHeadOwnLine);
+    job.Apply('I', "5 ignored");
+    EXPECT_EQ(job.settings.drillHeadText, "M48 T01");
+    EXPECT_FALSE(job.settings.drillHeadOwnLine);
+    job.Apply('I', " x text");  // blank selector: text from character 3 on
+    EXPECT_EQ(job.settings.drillHeadText, "text");
+    EXPECT_FALSE(job.settings.drillHeadOwnLine);
+    job.Apply('I', "0");
+    EXPECT_EQ(job.settings.drillHeadText, "");
 }
 
 TEST(ConfigSetters, OutListSelectorChoosesListOneOrTwo) {
@@ -314,48 +326,48 @@ TEST(ConfigSetters, OutListSelectorChoosesListOneOrTwo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("payload \"") + c.payload + "\"");
-        JobState job;
-        job.OutListNames = {"old0", "old1", "old2"};
-        OutListSet(job, c.payload);
-        EXPECT_EQ(job.OutListNames[1], c.list1);
-        EXPECT_EQ(job.OutListNames[2], c.list2);
+        Configured job;
+        job.settings.listNames = {"old0", "old1", "old2"};
+        job.Apply('O', c.payload);
+        EXPECT_EQ(job.settings.listNames[1], c.list1);
+        EXPECT_EQ(job.settings.listNames[2], c.list2);
     }
 }
 
 TEST(ConfigSetters, FailuresLeaveTheSetterName) {
-    using Setter = void (*)(JobState&, std::string_view);
+    using Setter = char;
     struct Case {
         Setter setter;
         const char* payload;
         const char* step;
     };
     const Case cases[] = {
-        {DrillSet, "3 1.0", "DrillSet"},         {DrillSet, "9 1.0", "DrillSet"},
-        {DrillSet, "0 1e39", "DrillSet"},        {ValueSet, "300 1", "ValueSet"},
-        {ValueSet, "090 1", "ValueSet"},         {ValueSet, "005 1", "ValueSet"},
-        {ValueSet, "009 1", "ValueSet"},         {ValueSet, "000 -1e39", "ValueSet"},
-        {FileNameSet, "8 x.gbr", "FileNameSet"}, {FileNameSet, "9 x.gbr", "FileNameSet"},
-        {DCodeSet, "0.4", "DCodeSet"},           {DCodeSet, "", "DCodeSet"},
-        {DCodeSet, "1e39 10", "DCodeSet"},       {DCodeSet, "0.1 1e39", "DCodeSet"},
-        {LCodeSet, "1.0", "LCodeSet"},           {TCodeSet, "0.8", "TCodeSet"},
-        {ZeroPlaceSet, "1e39", "ZeroPlaceSet"},  {flgAutoSet, "1e39", "flgAutoSet"},
-        {flgHojoSet, "-1e40", "flgHojoSet"},
+        {'H', "3 1.0", "DrillSet"},      {'H', "9 1.0", "DrillSet"},
+        {'H', "0 1e39", "DrillSet"},     {'V', "300 1", "ValueSet"},
+        {'V', "090 1", "ValueSet"},      {'V', "005 1", "ValueSet"},
+        {'V', "009 1", "ValueSet"},      {'V', "000 -1e39", "ValueSet"},
+        {'F', "8 x.gbr", "FileNameSet"}, {'F', "9 x.gbr", "FileNameSet"},
+        {'D', "0.4", "DCodeSet"},        {'D', "", "DCodeSet"},
+        {'D', "1e39 10", "DCodeSet"},    {'D', "0.1 1e39", "DCodeSet"},
+        {'L', "1.0", "LCodeSet"},        {'T', "0.8", "TCodeSet"},
+        {'Z', "1e39", "ZeroPlaceSet"},   {'A', "1e39", "flgAutoSet"},
+        {'S', "-1e40", "flgHojoSet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.step) + " \"" + c.payload + "\"");
-        JobState job;
+        Configured job;
         EXPECT_EQ(FailedStep(job, c.setter, c.payload), c.step);
     }
 }
 
 TEST(ConfigSetters, IndexesAtTheirUpperBoundAreAccepted) {
-    JobState job;
-    EXPECT_NO_THROW(DrillSet(job, "2 1"));
-    EXPECT_NO_THROW(ValueSet(job, "284 1"));
-    EXPECT_NO_THROW(FileNameSet(job, "7 x"));
-    EXPECT_EQ(job.DrillTable[2], 1.0f);
-    EXPECT_EQ(job.ValueTable[4][8][2], 1.0f);
-    EXPECT_EQ(job.FileNames[7], "x");
+    Configured job;
+    EXPECT_NO_THROW(job.Apply('H', "2 1"));
+    EXPECT_NO_THROW(job.Apply('V', "284 1"));
+    EXPECT_NO_THROW(job.Apply('F', "7 x"));
+    EXPECT_EQ(job.settings.defaultDrill[2], 1.0f);
+    EXPECT_EQ(job.settings.values[4][8][2], 1.0f);
+    EXPECT_EQ(job.settings.fileNames[7], "x");
 }
 
 TEST(ConfigSetters, FirstBlankBeyondCharacter32767Fails) {
@@ -375,142 +387,143 @@ TEST(ConfigSetters, FirstBlankBeyondCharacter32767Fails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        JobState job;
-        std::string step = FailedStep(job, LCodeSet, c.payload);
+        Configured job;
+        std::string step = FailedStep(job, 'L', c.payload);
         EXPECT_EQ(step, c.fails ? "LCodeSet" : "");
         if (!c.fails) {
-            ASSERT_EQ(job.LCodeTable.count, 1);
-            EXPECT_EQ(job.LCodeTable.entries[1].size, 0.0f);
-            EXPECT_EQ(job.LCodeTable.entries[1].code, 5.0f);
+            ASSERT_EQ(job.codes.landApertures.count, 1);
+            EXPECT_EQ(job.codes.landApertures.entries[1].size, 0.0f);
+            EXPECT_EQ(job.codes.landApertures.entries[1].code, 5.0f);
         }
     }
 }
 
 // Reading whole files.
 
-void ExpectStartValues(const JobState& job) {
-    EXPECT_EQ(job.DCodeTable.count, 0);
-    EXPECT_EQ(job.LCodeTable.count, 0);
-    EXPECT_EQ(job.TCodeTable.count, 0);
-    EXPECT_EQ(job.flgAuto, 0);
-    EXPECT_EQ(job.flgHojo, 0);
-    EXPECT_EQ(job.ZeroPlace, 0.0f);
-    for (float d : job.DrillTable) EXPECT_EQ(d, 0.0f);
-    for (const auto& q : job.ValueTable)
+void ExpectStartValues(const Configured& job) {
+    EXPECT_EQ(job.codes.lineApertures.count, 0);
+    EXPECT_EQ(job.codes.landApertures.count, 0);
+    EXPECT_EQ(job.codes.drillTools.count, 0);
+    EXPECT_FALSE(job.settings.drawnSizeClasses);
+    EXPECT_FALSE(job.settings.auxiliaryLands);
+    EXPECT_EQ(job.settings.plotMargin, 0.0f);
+    for (float d : job.settings.defaultDrill) EXPECT_EQ(d, 0.0f);
+    for (const auto& q : job.settings.values)
         for (const auto& s : q)
             for (float v : s) EXPECT_EQ(v, 0.0f);
-    for (const std::string& name : job.FileNames) EXPECT_EQ(name, "");
-    for (const std::string& name : job.OutListNames) EXPECT_EQ(name, "");
-    EXPECT_EQ(job.IncludeText, "");
-    EXPECT_EQ(job.IncludeMode, 0);
-    EXPECT_EQ(job.OutputFolder, "/derived");
+    for (const std::string& name : job.settings.fileNames) EXPECT_EQ(name, "");
+    for (const std::string& name : job.settings.listNames) EXPECT_EQ(name, "");
+    EXPECT_EQ(job.settings.drillHeadText, "");
+    EXPECT_FALSE(job.settings.drillHeadOwnLine);
+    EXPECT_EQ(job.settings.outputFolder, "/derived");
 }
 
 TEST(ConfigFileRead, LinesThatAreNoKeyLinesChangeNothing) {
     TempDir dir;
-    JobState job;
-    job.OutputFolder = "/derived";
-    job.ConfigFilePath = dir.Write("v.cfg",
-                                   "; a comment\r\n"
-                                   "\r\n"
-                                   " >D0.2 10\r\n"
-                                   "D0.2 10\r\n"
-                                   ">d0.2 10\r\n"  // lower-case key
-                                   ">\r\n"
-                                   ">x1\r\n"
-                                   ">1 a\r\n"
-                                   "> D0.2 10\r\n"
-                                   ">日 x\r\n"
-                                   ">p2 /elsewhere\r\n");
-    ConfigFileRead(job);
+    Configured job;
+    job.settings.outputFolder = "/derived";
+    job.settings.configPath = dir.Write("v.cfg",
+                                        "; a comment\r\n"
+                                        "\r\n"
+                                        " >D0.2 10\r\n"
+                                        "D0.2 10\r\n"
+                                        ">d0.2 10\r\n"  // lower-case key
+                                        ">\r\n"
+                                        ">x1\r\n"
+                                        ">1 a\r\n"
+                                        "> D0.2 10\r\n"
+                                        ">日 x\r\n"
+                                        ">p2 /elsewhere\r\n");
+    job.Read();
     ExpectStartValues(job);
-    EXPECT_EQ(job.StepName, "ConfigFileRead");
+    EXPECT_EQ(job.steps.Text(), "ConfigFileRead");
 }
 
 TEST(ConfigFileRead, EmptyFileLeavesStartValues) {
     TempDir dir;
-    JobState job;
-    job.OutputFolder = "/derived";
-    job.ConfigFilePath = dir.Write("v.cfg", "");
-    ConfigFileRead(job);
+    Configured job;
+    job.settings.outputFolder = "/derived";
+    job.settings.configPath = dir.Write("v.cfg", "");
+    job.Read();
     ExpectStartValues(job);
 }
 
 TEST(ConfigFileRead, EveryKeyReachesItsSetterWithThePayloadFromCharacterThree) {
     TempDir dir;
-    JobState job;
-    job.OutputFolder = "/derived";
-    job.ConfigFilePath = dir.Write("v.cfg",
-                                   ">P2 /out\r\n"
-                                   ">A1\r\n"
-                                   ">S1\r\n"
-                                   ">H1 0.9\r\n"
-                                   ">V152 1.6\r\n"
-                                   "comment between key lines\r\n"
-                                   ">F1 p1.gbr\r\n"
-                                   ">Z2.5\r\n"
-                                   ">D0.2 10\r\n"
-                                   ">L1.0 20\r\n"
-                                   ">T0.8 1\r\n"
-                                   ">I0 G90\r\n"
-                                   ">I2\r\n"
-                                   ">O1 list1.txt\r\n"
-                                   ">O2 list2.txt\r\n");
-    ConfigFileRead(job);
-    EXPECT_EQ(job.OutputFolder, "/out");
-    EXPECT_EQ(job.flgAuto, -1);
-    EXPECT_EQ(job.flgHojo, -1);
-    EXPECT_EQ(job.DrillTable[1], 0.9f);
-    EXPECT_EQ(job.ValueTable[2][5][1], 1.6f);
-    EXPECT_EQ(job.FileNames[1], "p1.gbr");
-    EXPECT_EQ(job.ZeroPlace, 2.5f);
-    ASSERT_EQ(job.DCodeTable.count, 1);
-    EXPECT_EQ(job.DCodeTable.entries[1].size, 0.2f);
-    EXPECT_EQ(job.DCodeTable.entries[1].code, 10.0f);
-    ASSERT_EQ(job.LCodeTable.count, 1);
-    EXPECT_EQ(job.LCodeTable.entries[1].code, 20.0f);
-    ASSERT_EQ(job.TCodeTable.count, 1);
-    EXPECT_EQ(job.TCodeTable.entries[1].size, 0.8f);
-    EXPECT_EQ(job.IncludeText, "G90");
-    EXPECT_EQ(job.IncludeMode, 2);
-    EXPECT_EQ(job.OutListNames[1], "list1.txt");
-    EXPECT_EQ(job.OutListNames[2], "list2.txt");
+    Configured job;
+    job.settings.outputFolder = "/derived";
+    job.settings.configPath = dir.Write("v.cfg",
+                                        ">P2 /out\r\n"
+                                        ">A1\r\n"
+                                        ">S1\r\n"
+                                        ">H1 0.9\r\n"
+                                        ">V152 1.6\r\n"
+                                        "comment between key lines\r\n"
+                                        ">F1 p1.gbr\r\n"
+                                        ">Z2.5\r\n"
+                                        ">D0.2 10\r\n"
+                                        ">L1.0 20\r\n"
+                                        ">T0.8 1\r\n"
+                                        ">I0 G90\r\n"
+                                        ">I2\r\n"
+                                        ">O1 list1.txt\r\n"
+                                        ">O2 list2.txt\r\n");
+    job.Read();
+    EXPECT_EQ(job.settings.outputFolder, "/out");
+    EXPECT_TRUE(job.settings.drawnSizeClasses);
+    EXPECT_TRUE(job.settings.auxiliaryLands);
+    EXPECT_EQ(job.settings.defaultDrill[1], 0.9f);
+    EXPECT_EQ(job.settings.values[2][5][1], 1.6f);
+    EXPECT_EQ(job.settings.fileNames[1], "p1.gbr");
+    EXPECT_EQ(job.settings.plotMargin, 2.5f);
+    ASSERT_EQ(job.codes.lineApertures.count, 1);
+    EXPECT_EQ(job.codes.lineApertures.entries[1].size, 0.2f);
+    EXPECT_EQ(job.codes.lineApertures.entries[1].code, 10.0f);
+    ASSERT_EQ(job.codes.landApertures.count, 1);
+    EXPECT_EQ(job.codes.landApertures.entries[1].code, 20.0f);
+    ASSERT_EQ(job.codes.drillTools.count, 1);
+    EXPECT_EQ(job.codes.drillTools.entries[1].size, 0.8f);
+    EXPECT_EQ(job.settings.drillHeadText, "G90");
+    EXPECT_TRUE(job.settings.drillHeadOwnLine);
+    EXPECT_EQ(job.settings.listNames[1], "list1.txt");
+    EXPECT_EQ(job.settings.listNames[2], "list2.txt");
     // The last setter entered leaves its name.
-    EXPECT_EQ(job.StepName, "OutListSet");
+    EXPECT_EQ(job.steps.Text(), "OutListSet");
 }
 
 TEST(ConfigFileRead, LastLineWinsForOneCellAndCodeLinesAppend) {
     TempDir dir;
-    JobState job;
-    job.ConfigFilePath = dir.Write("v.cfg",
-                                   ">Z1\n"  // LF alone reads the same
-                                   ">D0.5 12\n"
-                                   ">F1 first.gbr\n"
-                                   ">Z3\n"
-                                   ">D0.3 11\n"
-                                   ">F1 second.gbr\n"
-                                   ">A1\n"
-                                   ">A0\n"
-                                   ">D0.2 10");  // a last line without a line end
-    ConfigFileRead(job);
-    EXPECT_EQ(job.ZeroPlace, 3.0f);
-    EXPECT_EQ(job.FileNames[1], "second.gbr");
-    EXPECT_EQ(job.flgAuto, 0);
-    ASSERT_EQ(job.DCodeTable.count, 3);
-    EXPECT_EQ(job.DCodeTable.entries[1].code, 12.0f);
-    EXPECT_EQ(job.DCodeTable.entries[2].code, 11.0f);
-    EXPECT_EQ(job.DCodeTable.entries[3].code, 10.0f);
+    Configured job;
+    job.settings.configPath = dir.Write("v.cfg",
+                                        ">Z1\n"  // LF alone reads the same
+                                        ">D0.5 12\n"
+                                        ">F1 first.gbr\n"
+                                        ">Z3\n"
+                                        ">D0.3 11\n"
+                                        ">F1 second.gbr\n"
+                                        ">A1\n"
+                                        ">A0\n"
+                                        ">D0.2 10");  // a last line without a line end
+    job.Read();
+    EXPECT_EQ(job.settings.plotMargin, 3.0f);
+    EXPECT_EQ(job.settings.fileNames[1], "second.gbr");
+    EXPECT_FALSE(job.settings.drawnSizeClasses);
+    ASSERT_EQ(job.codes.lineApertures.count, 3);
+    EXPECT_EQ(job.codes.lineApertures.entries[1].code, 12.0f);
+    EXPECT_EQ(job.codes.lineApertures.entries[2].code, 11.0f);
+    EXPECT_EQ(job.codes.lineApertures.entries[3].code, 10.0f);
 }
 
 TEST(ConfigFileRead, DoubleByteTextIsReadFromCodePage932) {
     TempDir dir;
-    JobState job;
-    job.ConfigFilePath =
+    Configured job;
+    job.settings.configPath =
         dir.Write("v.cfg", test::Cp932Lines({">F1 基板パターン.gbr", ">F2表ｶﾅ.gbr", ">I0 ドリル"}));
-    ConfigFileRead(job);
-    EXPECT_EQ(job.FileNames[1], "基板パターン.gbr");
-    EXPECT_EQ(job.FileNames[2], "ｶﾅ.gbr");  // "表" (0x95 0x5C) is character 2: one character
-    EXPECT_EQ(job.IncludeText, "ドリル");
+    job.Read();
+    EXPECT_EQ(job.settings.fileNames[1], "基板パターン.gbr");
+    EXPECT_EQ(job.settings.fileNames[2],
+              "ｶﾅ.gbr");  // "表" (0x95 0x5C) is character 2: one character
+    EXPECT_EQ(job.settings.drillHeadText, "ドリル");
 }
 
 TEST(ConfigFileRead, FailuresLeaveTheStepNameOfWhereTheyHappened) {
@@ -527,26 +540,27 @@ TEST(ConfigFileRead, FailuresLeaveTheStepNameOfWhereTheyHappened) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         TempDir dir;
-        JobState job;
-        job.ConfigFilePath = dir.Write("v.cfg", std::string(">Z1\r\n") + c.line + "\r\n>Z2\r\n");
+        Configured job;
+        job.settings.configPath =
+            dir.Write("v.cfg", std::string(">Z1\r\n") + c.line + "\r\n>Z2\r\n");
         std::string step;
         try {
-            ConfigFileRead(job);
+            job.Read();
         } catch (const JobFailure&) {
-            step = job.StepName;
+            step = job.steps.Text();
         }
         EXPECT_EQ(step, c.step);
-        EXPECT_EQ(job.ZeroPlace, 1.0f) << "the lines after the failure are not read";
+        EXPECT_EQ(job.settings.plotMargin, 1.0f) << "the lines after the failure are not read";
     }
 }
 
 TEST(ConfigFileRead, MissingFileFailsUnderConfigFileRead) {
     TempDir dir;
-    JobState job;
-    job.ConfigFilePath = dir.Write("present.cfg", "") + ".absent";
-    job.StepName = "CommandLineSet";
-    EXPECT_THROW(ConfigFileRead(job), JobFailure);
-    EXPECT_EQ(job.StepName, "ConfigFileRead");
+    Configured job;
+    job.settings.configPath = dir.Write("present.cfg", "") + ".absent";
+    const StepGuard before(job.steps, Step::ReadCommandLine);
+    EXPECT_THROW(job.Read(), JobFailure);
+    EXPECT_EQ(job.steps.Text(), "ConfigFileRead");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // numbering apertures and tools, and the texts of the extended formats.
 #include <gtest/gtest.h>
 
+#include "base/failure.h"
 #include "config/config_reader.h"
 #include "fab/numbering.h"
 #include "fab/plot_reader.h"
@@ -186,33 +187,41 @@ TEST(PreviewSvg, IsSizedToTheDrawingAndFlipsTheYAxis) {
 TEST(FabFolderSet, SelectorAndFolderName) {
     struct Case {
         const char* payload;
-        int16_t on;
+        bool on;
         const char* folder;
     };
     const Case cases[] = {
-        {"1 fab", -1, "fab"},
-        {"9   fab ready  ", -1, "fab ready"},
-        {"1xgerber", -1, "gerber"},  // character 2 is a separator whatever it is
-        {"0 fab", 0, ""},
-        {" fab", 0, ""},  // a blank selector is 0
-        {"", 0, ""},
+        {"1 fab", true, "fab"},
+        {"9   fab ready  ", true, "fab ready"},
+        {"1xgerber", true, "gerber"},  // character 2 is a separator whatever it is
+        {"0 fab", false, ""},
+        {" fab", false, ""},  // a blank selector is 0
+        {"", false, ""},
+    };
+    struct Configured {
+        Settings settings;
+        CodeTables codes;
+        StepTrace steps;
+        void Apply(const std::string& payload) {
+            ApplyConfigLine(settings, codes, steps, ">X" + payload);
+        }
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.payload);
-        JobState job;
-        FabFolderSet(job, c.payload);
-        EXPECT_EQ(job.flgFab, c.on);
-        EXPECT_EQ(job.FabFolder, c.folder);
-        EXPECT_EQ(job.StepName, "FabFolderSet");
+        Configured job;
+        job.Apply(c.payload);
+        EXPECT_EQ(job.settings.fabCopies, c.on);
+        EXPECT_EQ(job.settings.fabFolder, c.folder);
+        EXPECT_EQ(job.steps.Text(), "FabFolderSet");
     }
-    JobState job;
-    FabFolderSet(job, "1 fab");
-    FabFolderSet(job, "0");
-    EXPECT_EQ(job.flgFab, 0);
+    Configured job;
+    job.Apply("1 fab");
+    job.Apply("0");
+    EXPECT_FALSE(job.settings.fabCopies);
     for (const char* bad : {"1", "1 ", "1 ..", "1 .", "1 a/b", "1 a\\b", "1 c:"}) {
         SCOPED_TRACE(bad);
-        JobState failing;
-        EXPECT_THROW(FabFolderSet(failing, bad), JobFailure);
+        Configured failing;
+        EXPECT_THROW(failing.Apply(bad), JobFailure);
     }
 }
 

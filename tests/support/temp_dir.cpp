@@ -31,6 +31,9 @@ std::string Utf8(const fs::path& path) {
 }
 
 std::string ReadFile(const fs::path& path) {
+    // A folder opens like a file on POSIX, and its first read throws.
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return "";
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -72,6 +75,7 @@ fs::path TempDir::Write(const std::string& relative, const std::string& bytes) c
 std::string TempDir::Read(const std::string& relative) const {
     fs::path path = dir_ / fs::u8path(relative);
     if (!fs::exists(path)) return "<missing>";
+    if (fs::is_directory(path)) return "<folder>";
     return ReadFile(path);
 }
 

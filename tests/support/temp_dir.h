@@ -26,7 +26,8 @@ class TempDir {
     std::string Path(const std::string& relative = "") const;
     // Writes raw bytes to a file below the folder, creating folders on the way.
     fs::path Write(const std::string& relative, const std::string& bytes) const;
-    // Reads a file below the folder as raw bytes; "<missing>" when it does not exist.
+    // Reads a file below the folder as raw bytes; "<missing>" when it does not
+    // exist, "<folder>" when it is a folder.
     std::string Read(const std::string& relative) const;
     // Whether anything stands at the path, a link that leads nowhere included.
     bool Exists(const std::string& relative) const;
@@ -38,7 +39,7 @@ class TempDir {
 // A path as UTF-8 text.
 std::string Utf8(const fs::path& path);
 
-// The whole file as raw bytes; "" when it cannot be read.
+// The whole file as raw bytes; "" when it is no regular file or cannot be opened.
 std::string ReadFile(const fs::path& path);
 
 }  // namespace velmora::test

@@ -99,14 +99,36 @@ TEST(OutputFolder, EarlierOutputsAreRemovedEvenWhenThisRunDoesNotWriteThem) {
     EXPECT_EQ(box.Read("unrelated.gbr"), "kept");
 }
 
-TEST(OutputFolder, AnOutputThatWouldOverwriteAnInputStopsTheJobBeforeRemoval) {
-    Sandbox box;
-    box.Write("p2.gbr", "earlier");
-    Outputs run = Convert(box, ">F1 board.pad\r\n>F2 p2.gbr\r\n", {"*** Pitch", "0"});
-    EXPECT_EQ(run.result.exitStatus, 1);
-    EXPECT_EQ(box.Read("board.pad"), "*** Pitch\r\n0\r\n");
-    EXPECT_EQ(run.p2, "earlier");
-    EXPECT_NE(run.message.find(Cp932Lines({"DeleteFile", ""})), std::string::npos);
+TEST(OutputFolder, AnOutputNamingWhatTheJobReadsOrReportsIntoStopsTheJobBeforeRemoval) {
+    struct Case {
+        const char* name;
+        const char* output;  // the name of output file 1
+        const char* what;    // how the report names the file it would overwrite
+    };
+    const Case cases[] = {
+        {"the layout", "board.pad", "the layout data file"},
+        {"the message file", "board_.pas", "the message file"},
+        {"the configuration", "bin/velmora.cfg", "the configuration file"},
+#ifdef _WIN32
+        // The file system does not tell letter cases apart.
+        {"the layout in other letters", "BOARD.PAD", "the layout data file"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        const std::string config = std::string(">F1 ") + c.output + "\r\n>F2 p2.gbr\r\n";
+        box.Write("p2.gbr", "earlier");
+        Outputs run = Convert(box, config, {"*** Pitch", "0"});
+        EXPECT_EQ(run.result.exitStatus, 1);
+        EXPECT_EQ(box.Read("board.pad"), "*** Pitch\r\n0\r\n");
+        EXPECT_EQ(box.Read("bin/velmora.cfg"), config);
+        EXPECT_EQ(run.p2, "earlier");
+        std::string description = ExpectErrorReport(run.message, "DeleteFile");
+        EXPECT_NE(description.find(std::string(" would overwrite ") + c.what + " "),
+                  std::string::npos)
+            << description;
+    }
 }
 
 TEST(CommandLine, HelpAndVersionPrintAndSucceed) {

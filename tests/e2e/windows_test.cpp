@@ -163,16 +163,6 @@ TEST(WindowsPaths, FoldersWithJapaneseNamesAreReadAndWritten) {
     }
 }
 
-TEST(WindowsPaths, AnOutputNamedLikeTheLayoutInOtherLettersIsTheLayout) {
-    Sandbox box;
-    box.Write("p2.gbr", "earlier");
-    Outputs run = Convert(box, ">F1 BOARD.PAD\r\n>F2 p2.gbr\r\n", {"*** Pitch", "0"});
-    EXPECT_EQ(run.result.exitStatus, 1);
-    EXPECT_EQ(box.Read("board.pad"), "*** Pitch\r\n0\r\n");
-    EXPECT_EQ(run.p2, "earlier");
-    EXPECT_NE(run.message.find(Cp932Lines({"DeleteFile", ""})), std::string::npos);
-}
-
 TEST(WindowsPaths, AnOutputNamedNulIsTheNullDeviceAndIsNeverRemoved) {
     // NUL names the device in every folder; a removal would fail and end the job.
     Sandbox box;

@@ -7,20 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "support/sandbox.h"
+#include "support/job_files.h"
 
 namespace velmora::test {
 namespace {
 
-const std::string kNames =
-    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 "
-    "o.gbr\r\n";
 const std::string kBase = kNames + ">Z0.25\r\n";
 // 0.8 mm -> T3, 1.2 mm -> T5; nothing fits below 0.5 mm.
 const std::string kTools = ">T0.5 1\r\n>T0.8 3\r\n>T1.2 5\r\n";
-
-const std::string kHeader = "G71*G90*D02*";
-const std::string kStop = "G01X0Y0*M00*\r\n";
 
 // Three holes without lands at the positions of the header comment; the fill
 // stroke only fixes the plot origin.
@@ -31,13 +25,6 @@ std::vector<std::string> Holes(int first, int second, int third) {
             "100,51," + std::to_string(third),
             "*** BottomFill",
             "98,52,98,52"};
-}
-
-RunResult Convert(const Sandbox& box, const std::string& config,
-                  const std::vector<std::string>& layout) {
-    box.WriteConfig(config);
-    box.Write("board.pad", CrLf(layout));
-    return box.RunBoard("board");
 }
 
 TEST(NcDrill, HeadTextStandsOnItsOwnLineOnlyInMode2) {
@@ -58,13 +45,12 @@ TEST(NcDrill, HeadTextStandsOnItsOwnLineOnlyInMode2) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sandbox box;
-        RunResult run = Convert(box, kBase + kTools + c.config, Holes(8, 8, 12));
-        ASSERT_EQ(run.exitStatus, 0) << run.err;
-        EXPECT_EQ(box.Read("d.nc"), c.head + CrLf({"G90", "X0Y0", "T3", "X758Y758M05",
-                                                   "X504Y758M05", "T5", "X758Y504M05", "M02"}));
-        EXPECT_EQ(box.Read("d.gbr"), kHeader + "D3*G01X758Y758*D03*D02*D3*G01X504Y758*D03*D02*" +
-                                         "D5*G01X758Y504*D03*D02*" + kStop);
+        Outputs run = Convert(kBase + kTools + c.config, Holes(8, 8, 12));
+        ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
+        EXPECT_EQ(run.nc, c.head + CrLf({"G90", "X0Y0", "T3", "X758Y758M05", "X504Y758M05", "T5",
+                                         "X758Y504M05", "M02"}));
+        EXPECT_EQ(run.drill, kHeader + "D3*G01X758Y758*D03*D02*D3*G01X504Y758*D03*D02*" +
+                                 "D5*G01X758Y504*D03*D02*" + kStop);
     }
 }
 
@@ -112,51 +98,45 @@ TEST(NcDrill, ToolLinesAtEveryChangeOfTheRoundedCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sandbox box;
-        RunResult run = Convert(box, kBase + c.tools, Holes(c.first, c.second, c.third));
-        ASSERT_EQ(run.exitStatus, 0) << run.err;
-        EXPECT_EQ(box.Read("d.nc"), CrLf(c.nc));
-        EXPECT_EQ(box.Read("d.gbr"), kHeader + c.flashes + kStop);
+        Outputs run = Convert(kBase + c.tools, Holes(c.first, c.second, c.third));
+        ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
+        EXPECT_EQ(run.nc, CrLf(c.nc));
+        EXPECT_EQ(run.drill, kHeader + c.flashes + kStop);
     }
 }
 
 TEST(NcDrill, HolesWithoutDrillSizeUseThePitchDefaultAndCountAsNonThrough) {
-    Sandbox box;
-    RunResult run = Convert(box, kBase + kTools + ">H0 0.5\r\n>H1 1.2\r\n>H2 0.8\r\n",
-                            {"*** Pitch", "1", "*** Parts", "R1,1,100,50,10,10",  // no drill size
-                             "*** ThruHole", "99,50,10,10,0",    // through, but no drill size
-                             "100,51,10,10,12",                  // through, 1.2 mm
-                             "*** JumperHole", "98,52,10,10"});  // no drill size
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(box.Read("d.nc"), CrLf({"G90", "X0Y0", "T5", "X758Y758M05", "X504Y758M05",
-                                      "X758Y504M05", "X250Y250M05", "M02"}));
-    EXPECT_EQ(box.Read("d.gbr"), kHeader + "D5*G01X758Y758*D03*D02*D5*G01X504Y758*D03*D02*" +
-                                     "D5*G01X758Y504*D03*D02*D5*G01X250Y250*D03*D02*" + kStop);
+    Outputs run = Convert(kBase + kTools + ">H0 0.5\r\n>H1 1.2\r\n>H2 0.8\r\n",
+                          {"*** Pitch", "1", "*** Parts", "R1,1,100,50,10,10",  // no drill size
+                           "*** ThruHole", "99,50,10,10,0",    // through, but no drill size
+                           "100,51,10,10,12",                  // through, 1.2 mm
+                           "*** JumperHole", "98,52,10,10"});  // no drill size
+    ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
+    EXPECT_EQ(run.nc, CrLf({"G90", "X0Y0", "T5", "X758Y758M05", "X504Y758M05", "X758Y504M05",
+                            "X250Y250M05", "M02"}));
+    EXPECT_EQ(run.drill, kHeader + "D5*G01X758Y758*D03*D02*D5*G01X504Y758*D03*D02*" +
+                             "D5*G01X758Y504*D03*D02*D5*G01X250Y250*D03*D02*" + kStop);
     // Three holes took the default and one was drilled through, each counted by
     // both drill writers and halved in the summary.
     const std::string nonThrough =
         Cp932Lines({"使用Ｔコード(ノンスルーホール)", "------------------------------",
                     "T5 :φ 1.200 mm  3個所", "", "使用Ｔコード(スルーホール)",
                     "--------------------------", "T5 :φ 1.200 mm  1個所", ""});
-    std::string message = box.Read("board_.pas");
+    const std::string& message = run.message;
     std::size_t first = message.find(nonThrough);
     ASSERT_NE(first, std::string::npos) << message;
     EXPECT_NE(message.find(nonThrough, first + 1), std::string::npos) << message;
 }
 
 TEST(NcDrill, MergedPositionsAreDrilledOnceWithTheLargestDrill) {
-    Sandbox box;
     // A pad and a through hole at one position, a land-less hole whose drill is
     // replaced by a larger one: two holes in table order.
-    RunResult run =
-        Convert(box, kBase + kTools,
-                {"*** Hole", "99,50,8", "*** Parts", "R1,1,100,50,10,10", "*** ThruHole",
-                 "100,50,14,14,8", "99,50,10,10,12", "*** BottomFill", "98,52,98,52"});
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(box.Read("d.nc"),
-              CrLf({"G90", "X0Y0", "T5", "X504Y758M05", "T3", "X758Y758M05", "M02"}));
-    EXPECT_EQ(box.Read("d.gbr"),
-              kHeader + "D5*G01X504Y758*D03*D02*D3*G01X758Y758*D03*D02*" + kStop);
+    Outputs run = Convert(kBase + kTools,
+                          {"*** Hole", "99,50,8", "*** Parts", "R1,1,100,50,10,10", "*** ThruHole",
+                           "100,50,14,14,8", "99,50,10,10,12", "*** BottomFill", "98,52,98,52"});
+    ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
+    EXPECT_EQ(run.nc, CrLf({"G90", "X0Y0", "T5", "X504Y758M05", "T3", "X758Y758M05", "M02"}));
+    EXPECT_EQ(run.drill, kHeader + "D5*G01X504Y758*D03*D02*D3*G01X758Y758*D03*D02*" + kStop);
 }
 
 }  // namespace

@@ -3,22 +3,15 @@
 // stale copies never outlive a failing job.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 
-#include "support/sandbox.h"
+#include "support/job_files.h"
 
 namespace velmora::test {
 namespace {
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-const std::string kSampleConfig = Slurp(fs::path(VELMORA_EXAMPLES) / "velmora.cfg");
-const std::string kSampleBoard = Slurp(fs::path(VELMORA_EXAMPLES) / "board.pad");
+const std::string kSampleConfig = ReadFile(fs::path(VELMORA_EXAMPLES) / "velmora.cfg");
+const std::string kSampleBoard = ReadFile(fs::path(VELMORA_EXAMPLES) / "board.pad");
 
 // Everything the job itself writes for the sample configuration.
 const char* const kJobFiles[] = {
@@ -162,9 +155,7 @@ TEST(FabCopies, WithEmptyCodeTablesEveryLandAndHoleIsAProblem) {
     // MaxY 4, no margin, so they plot at (0, 0) and (2540, 1016).
     box.Write("board.pad",
               "*** Pitch\r\n0\r\n*** ThruHole\r\n0,4,10,10,8\r\n*** Hole\r\n10,0,30\r\n");
-    box.WriteConfig(
-        ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n"
-        ">F7 o.gbr\r\n>X1 fab\r\n");
+    box.WriteConfig(kNames + ">X1 fab\r\n");
     ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
     std::string report = box.Read("fab/board-fab.txt");
     EXPECT_NE(report.find("Not written\r\n"
@@ -199,8 +190,8 @@ TEST(FabCopies, RenumberedCodesAndProblemsAreReported) {
     // code; T2.5 has a fraction.
     Sandbox box;
     fs::path fixture = fs::path(VELMORA_FIXTURES) / "fab" / "remap";
-    box.Write("board.pad", Slurp(fixture / "board.pad"));
-    box.WriteConfig(Slurp(fixture / "velmora.cfg"));
+    box.Write("board.pad", ReadFile(fixture / "board.pad"));
+    box.WriteConfig(ReadFile(fixture / "velmora.cfg"));
     RunResult run = box.RunBoard("board");
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     std::string report = box.Read("fab/board-fab.txt");
@@ -237,9 +228,8 @@ TEST(FabCopies, RenumberedCodesAndProblemsAreReported) {
 TEST(FabCopies, ADCodeWithTwoUsedSizesCannotBeToldApart) {
     Sandbox box;
     box.Write("board.pad", "*** Pitch\r\n0\r\n*** BottomLine\r\n0,0,10,0,5\r\n0,5,10,5,10\r\n");
-    box.WriteConfig(
-        ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n"
-        ">F7 o.gbr\r\n>A1\r\n>D0.20 10\r\n>D0.40 10\r\n>V021 0.2\r\n>V041 0.4\r\n>X1 fab\r\n");
+    box.WriteConfig(kNames +
+                    ">A1\r\n>D0.20 10\r\n>D0.40 10\r\n>V021 0.2\r\n>V041 0.4\r\n>X1 fab\r\n");
     ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
     std::string report = box.Read("fab/board-fab.txt");
     EXPECT_TRUE(report.ends_with(

@@ -23,65 +23,20 @@
 #include <string>
 #include <vector>
 
-#include "support/sandbox.h"
+#include "support/job_files.h"
 
 namespace velmora::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-const std::string kNames =
-    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 "
-    "o.gbr\r\n";
 // Tools and apertures for every size the layouts below use.
 const std::string kTables = ">Z0.25\r\n>D0.1 10\r\n>L0 20\r\n>T0.1 3\r\n";
 const std::string kConfig = kNames + kTables;
-
-const std::string kHeader = "G71*G90*D02*";
-const std::string kStop = "G01X0Y0*M00*\r\n";
 
 #ifdef _WIN32
 bool RunningAsRoot() { return false; }
 #else
 bool RunningAsRoot() { return ::geteuid() == 0; }
 #endif
-
-Lines SplitLines(const std::string& text) {
-    Lines lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
-// The message file of a failed job: "*** Message", what came before, the
-// error report naming `step`, the banner; and no summary. Returns the
-// description (line 3 of the report).
-std::string ExpectErrorReport(const std::string& text, const std::string& step) {
-    Lines lines = SplitLines(text);
-    const Lines banner = Banner();
-    if (lines.size() < 12) {
-        ADD_FAILURE() << "too short for a report and the banner:\n" << text;
-        return "";
-    }
-    EXPECT_EQ(lines.front(), "*** Message");
-    const std::size_t end = lines.size() - banner.size();
-    EXPECT_TRUE(text.ends_with(Cp932Lines(banner))) << text;
-    EXPECT_EQ(lines[end - 5], "<ERROR>") << text;
-    EXPECT_EQ(lines[end - 4], "==SYSTEM ERROR==") << text;
-    EXPECT_EQ(lines[end - 2], step) << text;
-    EXPECT_EQ(lines[end - 1], "") << text;
-    EXPECT_EQ(text.find(Cp932("出力フォルダ")), std::string::npos) << "a summary after a failure:\n"
-                                                                   << text;
-    return lines[end - 3];
-}
 
 // Names below the folder, folders with a trailing "/", without the
 // executable's folder and the run's captured output.
@@ -180,16 +135,14 @@ TEST(Faults, AnOutputFolderThatCannotBeWrittenStopsTheFirstWriter) {
 
 TEST(Faults, AnOutputNameThatIsAnExistingFolderStopsItsWriterAndKeepsTheFolder) {
     Sandbox box;
-    box.WriteConfig(kConfig);
-    box.Write("board.pad", CrLf({"*** Hole", "100,50,10"}));
     box.Write("p1.gbr/inside", "kept");  // the pattern file of the solder side is a folder
-    RunResult run = box.RunBoard("board");
-    EXPECT_EQ(run.exitStatus, 1);
-    std::string description = ExpectErrorReport(box.Read("board_.pas"), "OutputLandPatan1");
+    Outputs run = Convert(box, kConfig, {"*** Hole", "100,50,10"});
+    EXPECT_EQ(run.result.exitStatus, 1);
+    std::string description = ExpectErrorReport(run.message, "OutputLandPatan1");
     EXPECT_NE(description.find("p1.gbr"), std::string::npos) << description;
     // The two resist files came before it and are complete; nothing came after it.
-    EXPECT_EQ(box.Read("r1.gbr"), kHeader + kStop);
-    EXPECT_EQ(box.Read("r2.gbr"), kHeader + kStop);
+    EXPECT_EQ(run.r1, kHeader + kStop);
+    EXPECT_EQ(run.r2, kHeader + kStop);
     EXPECT_EQ(box.Read("p1.gbr/inside"), "kept");
     EXPECT_EQ(Listing(box), (std::set<std::string>{"board.pad", "board_.pas", "p1.gbr/",
                                                    "p1.gbr/inside", "r1.gbr", "r2.gbr"}));
@@ -287,10 +240,9 @@ Lines BigFillLayout() {
 TEST(Faults, AWriteThatFailsPartWayLeavesWhatWasWrittenAndNoSummary) {
     // The same job without a limit tells what the pattern file would hold.
     Sandbox whole;
-    whole.WriteConfig(kConfig);
-    whole.Write("board.pad", CrLf(BigFillLayout()));
-    ASSERT_EQ(whole.RunBoard("board").exitStatus, 0);
-    const std::string full = whole.Read("p1.gbr");
+    const Outputs wholeRun = Convert(whole, kConfig, BigFillLayout());
+    ASSERT_EQ(wholeRun.result.exitStatus, 0);
+    const std::string& full = wholeRun.p1;
     ASSERT_GT(full.size(), 100000u);
 
     Sandbox box;
@@ -421,26 +373,22 @@ TEST(Faults, ALayoutWithoutAFinalLineEndDrawsItsLastLine) {
 
 TEST(Faults, AnEmptyLayoutConvertsToEmptyFiles) {
     Sandbox box;
-    box.WriteConfig(kConfig);
-    box.Write("board.pad", "");
-    RunResult run = box.RunBoard("board");
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(box.Read("p1.gbr"), kHeader);
-    EXPECT_EQ(box.Read("r1.gbr"), kHeader + kStop);
-    EXPECT_EQ(box.Read("d.nc"), "G90\r\nX0Y0\r\nM02\r\n");
+    Outputs run = Convert(box, kConfig, {});
+    EXPECT_EQ(run.result.exitStatus, 0);
+    EXPECT_EQ(run.p1, kHeader);
+    EXPECT_EQ(run.r1, kHeader + kStop);
+    EXPECT_EQ(run.nc, "G90\r\nX0Y0\r\nM02\r\n");
     EXPECT_FALSE(box.Exists("o.gbr"));
-    EXPECT_NE(box.Read("board_.pas").find(Cp932("出力フォルダ")), std::string::npos);
+    EXPECT_NE(run.message.find(Cp932("出力フォルダ")), std::string::npos);
 }
 
 TEST(Faults, AnEmptyConfigurationNamesNoOutputAndStopsTheFirstWriter) {
     Sandbox box;
-    box.WriteConfig("");
-    box.Write("board.pad", CrLf({"*** Hole", "100,50,10"}));
     box.Write("r1.gbr", "not named, so not an output");
-    RunResult run = box.RunBoard("board");
-    EXPECT_EQ(run.exitStatus, 1);
-    ExpectErrorReport(box.Read("board_.pas"), "OutputRegst1");
-    EXPECT_EQ(box.Read("r1.gbr"), "not named, so not an output");
+    Outputs run = Convert(box, "", {"*** Hole", "100,50,10"});
+    EXPECT_EQ(run.result.exitStatus, 1);
+    ExpectErrorReport(run.message, "OutputRegst1");
+    EXPECT_EQ(run.r1, "not named, so not an output");
     EXPECT_EQ(Listing(box), (std::set<std::string>{"board.pad", "board_.pas", "r1.gbr"}));
 }
 
@@ -498,18 +446,17 @@ TEST(Faults, NumbersFarBeyondEveryRangeFailWhereTheyAreConverted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sandbox box;
-        box.WriteConfig(kConfig + c.config);
-        box.Write("board.pad", CrLf(c.layout));
         box.Write("r1.gbr", "earlier");
-        RunResult run = box.RunBoard("board");
-        EXPECT_EQ(run.exitStatus, 1);
+        Outputs run = Convert(box, kConfig + c.config, c.layout);
+        EXPECT_EQ(run.result.exitStatus, 1);
         if (c.step) {
-            ExpectErrorReport(box.Read("board_.pas"), c.step);
+            ExpectErrorReport(run.message, c.step);
         } else {
+            const std::string& err = run.result.err;
             EXPECT_FALSE(box.Exists("board_.pas"));
-            EXPECT_TRUE(run.err.starts_with("ERROR\n")) << run.err;
-            EXPECT_TRUE(run.err.ends_with(std::string("\n") + c.stepOnStderr + "\n")) << run.err;
-            EXPECT_EQ(box.Read("r1.gbr"), "earlier");
+            EXPECT_TRUE(err.starts_with("ERROR\n")) << err;
+            EXPECT_TRUE(err.ends_with(std::string("\n") + c.stepOnStderr + "\n")) << err;
+            EXPECT_EQ(run.r1, "earlier");
         }
     }
 }

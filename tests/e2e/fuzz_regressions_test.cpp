@@ -6,19 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "support/sandbox.h"
+#include "support/job_files.h"
 
 namespace velmora::test {
 namespace {
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 const fs::path kFixtures = fs::path(VELMORA_FIXTURES) / "fuzz";
 const fs::path kExamples = VELMORA_EXAMPLES;
@@ -27,20 +21,9 @@ const fs::path kExamples = VELMORA_EXAMPLES;
 // layout with a configuration.
 RunResult RunFixture(const Sandbox& box, const fs::path& fixture) {
     const bool layout = fixture.extension() == ".pad";
-    box.WriteConfig(layout ? Slurp(kExamples / "velmora.cfg") : Slurp(fixture));
-    box.Write("board.pad", layout ? Slurp(fixture) : Slurp(kExamples / "board.pad"));
+    box.WriteConfig(layout ? ReadFile(kExamples / "velmora.cfg") : ReadFile(fixture));
+    box.Write("board.pad", layout ? ReadFile(fixture) : ReadFile(kExamples / "board.pad"));
     return box.RunBoard("board");
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
 }
 
 TEST(FuzzRegressions, EveryKeptInputEndsAsAJobEnds) {
@@ -89,20 +72,8 @@ TEST(FuzzRegressions, UnwritableCharactersInAQuotedLineOrNameStillGiveACompleteR
         RunResult run = RunFixture(box, kFixtures / c.fixture);
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.err, "");
-        std::vector<std::string> lines = Lines(box.Read("board_.pas"));
-        ASSERT_GE(lines.size(), 12u);
-        const std::size_t report = lines.size() - 11;
-        EXPECT_EQ(lines[report], "<ERROR>");
-        EXPECT_EQ(lines[report + 1], "==SYSTEM ERROR==");
-        EXPECT_NE(lines[report + 2].find(c.shown), std::string::npos) << lines[report + 2];
-        EXPECT_EQ(lines[report + 3], c.step);
-        EXPECT_EQ(
-            std::vector<std::string>(lines.begin() + static_cast<long>(report) + 4, lines.end()),
-            Lines(Cp932Lines([] {
-                std::vector<std::string> tail = {""};
-                for (const std::string& line : Banner()) tail.push_back(line);
-                return tail;
-            }())));
+        std::string description = ExpectErrorReport(box.Read("board_.pas"), c.step);
+        EXPECT_NE(description.find(c.shown), std::string::npos) << description;
     }
 }
 

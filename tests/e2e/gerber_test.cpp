@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "support/sandbox.h"
+#include "support/job_files.h"
 
 namespace velmora::test {
 namespace {
-
-const std::string kNames =
-    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 "
-    "o.gbr\r\n";
 
 // D: 0.2 -> 13 (tracks of drawn width 10), 0.3 -> 10 (fills), 0.5 -> 12 (outline);
 // 9 and 14 are never chosen. L: drawn 10 -> 1.2 mm -> 11, drawn 14 -> 1.6 mm -> 20.
@@ -26,31 +22,6 @@ const std::string kConfig = kNames +
                             ">L0.5 19\r\n>L1.0 11\r\n>L1.5 20\r\n"
                             ">T0.5 1\r\n>T0.8 3\r\n>T1.2 5\r\n>T2.0 7\r\n"
                             ">V041 0.25\r\n>V042 1.2\r\n>V052 1.6\r\n";
-
-const std::string kHeader = "G71*G90*D02*";
-const std::string kStop = "G01X0Y0*M00*\r\n";
-const std::string kEnd = "G01X0Y0*M02*\r\n";
-
-struct Outputs {
-    RunResult result;
-    std::string p1, p2, r1, r2, nc, drill, outline;
-};
-
-Outputs Convert(const Sandbox& box, const std::string& config,
-                const std::vector<std::string>& layout) {
-    box.WriteConfig(config);
-    box.Write("board.pad", CrLf(layout));
-    Outputs run;
-    run.result = box.RunBoard("board");
-    run.p1 = box.Read("p1.gbr");
-    run.p2 = box.Read("p2.gbr");
-    run.r1 = box.Read("r1.gbr");
-    run.r2 = box.Read("r2.gbr");
-    run.nc = box.Read("d.nc");
-    run.drill = box.Read("d.gbr");
-    run.outline = box.Read("o.gbr");
-    return run;
-}
 
 TEST(GerberScenario, AllSevenFilesOfASmallBoard) {
     Sandbox box;

@@ -10,22 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "support/sandbox.h"
+#include "support/job_files.h"
 
 namespace velmora::test {
 namespace {
-
-const std::string kNames =
-    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 "
-    "o.gbr\r\n";
 
 std::string Config(const std::string& length, const std::string& auxWidth = "0.1",
                    const std::string& auxCode = "12") {
     return kNames + ">Z0.25\r\n>A1\r\n>S1\r\n>D0.1 " + auxCode + "\r\n>D0.3 10\r\n>L1.0 11\r\n" +
            ">V041 0.3\r\n>V042 1.0\r\n>V043 " + auxWidth + "\r\n>V044 " + length + "\r\n";
 }
-
-const std::string kHeader = "G71*G90*D02*";
 
 std::string Stroke(const std::string& code, const std::string& from, const std::string& to) {
     return "D" + code + "*G01" + from + "*D01*G01" + to + "*D02*";
@@ -34,23 +28,6 @@ std::string Stroke(const std::string& code, const std::string& from, const std::
 std::vector<std::string> Layout(std::vector<std::string> lines) {
     lines.insert(lines.begin(), {"*** Hole", "98,52,8"});
     return lines;
-}
-
-struct Result {
-    RunResult run;
-    std::string p1, p2, message;
-};
-
-Result Convert(const std::string& config, const std::vector<std::string>& layout) {
-    Sandbox box;
-    box.WriteConfig(config);
-    box.Write("board.pad", CrLf(layout));
-    Result result;
-    result.run = box.RunBoard("board");
-    result.p1 = box.Read("p1.gbr");
-    result.p2 = box.Read("p2.gbr");
-    result.message = box.Read("board_.pas");
-    return result;
 }
 
 // Track (99,50)-(99,51) and its auxiliary strokes with length 0.5 mm.
@@ -105,10 +82,10 @@ TEST(AuxiliaryLands, PadTestAndFreeEndTestAreIndependent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Result result = Convert(Config("0.5"), Layout(c.layout));
-        ASSERT_EQ(result.run.exitStatus, 0) << result.run.err;
-        EXPECT_EQ(result.p1, c.p1);
-        EXPECT_EQ(result.p2, c.p2);
+        Outputs run = Convert(Config("0.5"), Layout(c.layout));
+        ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
+        EXPECT_EQ(run.p1, c.p1);
+        EXPECT_EQ(run.p2, c.p2);
     }
 }
 
@@ -133,12 +110,12 @@ TEST(AuxiliaryLands, OffsetsFollowTheAxisOrRunAt45Degrees) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.length) + " towards " + c.other);
-        Result result = Convert(
-            Config(c.length), Layout({"*** BottomLine", std::string("99,50,") + c.other + ",10"}));
-        ASSERT_EQ(result.run.exitStatus, 0) << result.run.err;
-        EXPECT_EQ(result.p1, kHeader + Stroke("10", "X504Y758", c.otherPlot) +
-                                 Stroke("12", "X504Y758", c.fromStart) +
-                                 Stroke("12", c.otherPlot, c.fromEnd));
+        Outputs run = Convert(Config(c.length),
+                              Layout({"*** BottomLine", std::string("99,50,") + c.other + ",10"}));
+        ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
+        EXPECT_EQ(run.p1, kHeader + Stroke("10", "X504Y758", c.otherPlot) +
+                              Stroke("12", "X504Y758", c.fromStart) +
+                              Stroke("12", c.otherPlot, c.fromEnd));
     }
 }
 
@@ -156,15 +133,15 @@ TEST(AuxiliaryLands, NothingIsWrittenWhenTheAuxiliaryCodeIsZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Result result = Convert(
+        Outputs run = Convert(
             c.config, Layout({"*** Parts", "R1,1,99,50,10,0", "*** BottomLine", "99,50,99,51,10"}));
-        ASSERT_EQ(result.run.exitStatus, 0) << result.run.err;
-        EXPECT_EQ(result.p1, kHeader + kLand + kTrack);
+        ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
+        EXPECT_EQ(run.p1, kHeader + kLand + kTrack);
         std::vector<std::string> block = {"(丸アパーチャ　ライン)", "----------------------"};
         block.insert(block.end(), c.lineApertures.begin(), c.lineApertures.end());
         block.push_back("");
         block.push_back("使用Ｄコード");
-        EXPECT_NE(result.message.find(Cp932Lines(block)), std::string::npos) << result.message;
+        EXPECT_NE(run.message.find(Cp932Lines(block)), std::string::npos) << run.message;
     }
 }
 
@@ -172,25 +149,25 @@ TEST(AuxiliaryLands, AnOffsetIsWorkedOutOnlyForAStrokeThatIsDue) {
     // 5,000,000 mm cannot be an offset in micrometres (32 bits).
     const std::string tooLong = Config("5e6");
     // Two equal tracks: neither end is free and no end lies on a land.
-    Result none = Convert(tooLong, Layout({"*** BottomLine", "99,50,99,51,10", "99,50,99,51,10"}));
-    EXPECT_EQ(none.run.exitStatus, 0) << none.message;
+    Outputs none = Convert(tooLong, Layout({"*** BottomLine", "99,50,99,51,10", "99,50,99,51,10"}));
+    EXPECT_EQ(none.result.exitStatus, 0) << none.message;
     EXPECT_EQ(none.p1, kHeader + kTrack + kTrack);
     // One track: its start is a free end, so the stroke is due and cannot be drawn.
-    Result due = Convert(tooLong, Layout({"*** BottomLine", "99,50,99,51,10"}));
-    EXPECT_EQ(due.run.exitStatus, 1);
+    Outputs due = Convert(tooLong, Layout({"*** BottomLine", "99,50,99,51,10"}));
+    EXPECT_EQ(due.result.exitStatus, 1);
     EXPECT_EQ(due.p1, kHeader + kTrack);
     EXPECT_TRUE(due.message.ends_with(Cp932Lines({"LineCode", ""}) + Cp932Lines(Banner())))
         << due.message;
 }
 
 TEST(AuxiliaryLands, SwitchedOffTracksGetTheirStrokeOnly) {
-    Result result =
+    Outputs run =
         Convert(Config("0.5") + ">S0\r\n",
                 Layout({"*** Parts", "R1,1,99,50,10,0", "*** BottomLine", "99,50,99,51,10"}));
-    ASSERT_EQ(result.run.exitStatus, 0) << result.run.err;
-    EXPECT_EQ(result.p1, kHeader + kLand + kTrack);
+    ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
+    EXPECT_EQ(run.p1, kHeader + kLand + kTrack);
     // The auxiliary aperture is never looked up.
-    EXPECT_EQ(result.message.find(Cp932("D12 :φ")), std::string::npos) << result.message;
+    EXPECT_EQ(run.message.find(Cp932("D12 :φ")), std::string::npos) << run.message;
 }
 
 }  // namespace

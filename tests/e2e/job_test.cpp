@@ -2,25 +2,10 @@
 // file's frame, the output folder and the removal of earlier outputs.
 #include <gtest/gtest.h>
 
-#include "support/sandbox.h"
+#include "support/job_files.h"
 
 namespace velmora::test {
 namespace {
-
-const char* const kUsage = "velmora <フルパス>\\<主ファイル名> の形式で起動してください。";
-
-std::string BoxOnStderr(const std::string& message) {
-    return std::string("ERROR\n") + message + "\n\n" + kUsage + "\n";
-}
-
-const std::string kNames =
-    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 "
-    "o.gbr\r\n";
-
-std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 TEST(MessageBoxes, EachUsageFaultShowsItsBoxAndTouchesNothing) {
     struct Case {
@@ -51,26 +36,22 @@ TEST(MessageBoxes, EachUsageFaultShowsItsBoxAndTouchesNothing) {
 
 TEST(MessageFile, MissingOutputFolderEndsBeforeAnyRemoval) {
     Sandbox box;
-    box.WriteConfig(">P2 " + box.Dir().string() + "/absent\r\n" + kNames);
-    box.Write("board.pad", "*** Parts\r\nR1,1,1,1,10,10\r\n");
     box.Write("p1.gbr", "earlier");
-    RunResult run = box.RunBoard("board");
-    EXPECT_EQ(run.exitStatus, 1);
+    Outputs run = Convert(box, ">P2 " + box.Dir().string() + "/absent\r\n" + kNames,
+                          {"*** Parts", "R1,1,1,1,10,10"});
+    EXPECT_EQ(run.result.exitStatus, 1);
     EXPECT_EQ(
-        box.Read("board_.pas"),
+        run.message,
         Cp932Lines(Concat({"*** Message", "<ERROR>", "出力先のフォルダが存在しません"}, Banner())));
-    EXPECT_EQ(box.Read("p1.gbr"), "earlier");
+    EXPECT_EQ(run.p1, "earlier");
 }
 
 TEST(MessageFile, RunTimeFailureWritesTheReportAndBanner) {
-    Sandbox box;
-    box.WriteConfig(kNames);
     // Field 4 of a pad line is missing: the extraction fails in the hole table scan.
-    box.Write("board.pad", "*** Parts\r\nR1,1,100\r\n");
-    RunResult run = box.RunBoard("board");
-    EXPECT_EQ(run.exitStatus, 1);
-    std::string text = box.Read("board_.pas");
-    std::vector<std::string> tail = Concat({"PickData", ""}, Banner());
+    Outputs run = Convert(kNames, {"*** Parts", "R1,1,100"});
+    EXPECT_EQ(run.result.exitStatus, 1);
+    const std::string& text = run.message;
+    Lines tail = Concat({"PickData", ""}, Banner());
     EXPECT_TRUE(text.starts_with(Cp932Lines({"*** Message", "<ERROR>", "==SYSTEM ERROR=="})))
         << text;
     EXPECT_TRUE(text.ends_with(Cp932Lines(tail))) << text;
@@ -81,9 +62,7 @@ TEST(MessageFile, RunTimeFailureWritesTheReportAndBanner) {
 
 TEST(MessageFile, ConfigurationFailureBeforeTheMessageFileGoesToStandardError) {
     Sandbox box;
-    box.WriteConfig(">F8 nowhere\r\n");
-    box.Write("board.pad", "");
-    RunResult run = box.RunBoard("board");
+    RunResult run = Convert(box, ">F8 nowhere\r\n", {}).result;
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_FALSE(box.Exists("board_.pas"));
     EXPECT_TRUE(run.err.starts_with("ERROR\n")) << run.err;
@@ -106,32 +85,50 @@ TEST(OutputFolder, PSettingMovesOutputsWhileTheMessageFileStaysBesideTheLayout) 
     RunResult run = box.RunBoard("pcb/board");
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(box.Exists("pcb/board_.pas"));
-    EXPECT_EQ(box.Read("out/r1.gbr"), "G71*G90*D02*G01X0Y0*M00*\r\n");
+    EXPECT_EQ(box.Read("out/r1.gbr"), kHeader + kStop);
     EXPECT_FALSE(box.Exists("pcb/r1.gbr"));
 }
 
 TEST(OutputFolder, EarlierOutputsAreRemovedEvenWhenThisRunDoesNotWriteThem) {
     Sandbox box;
-    box.WriteConfig(kNames);
-    box.Write("board.pad", "");
     box.Write("o.gbr", "an outline of an earlier run");
     box.Write("unrelated.gbr", "kept");
-    RunResult run = box.RunBoard("board");
+    RunResult run = Convert(box, kNames, {}).result;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_FALSE(box.Exists("o.gbr"));
     EXPECT_EQ(box.Read("unrelated.gbr"), "kept");
 }
 
-TEST(OutputFolder, AnOutputThatWouldOverwriteAnInputStopsTheJobBeforeRemoval) {
-    Sandbox box;
-    box.WriteConfig(">F1 board.pad\r\n>F2 p2.gbr\r\n");
-    box.Write("board.pad", "*** Pitch\r\n0\r\n");
-    box.Write("p2.gbr", "earlier");
-    RunResult run = box.RunBoard("board");
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(box.Read("board.pad"), "*** Pitch\r\n0\r\n");
-    EXPECT_EQ(box.Read("p2.gbr"), "earlier");
-    EXPECT_NE(box.Read("board_.pas").find(Cp932Lines({"DeleteFile", ""})), std::string::npos);
+TEST(OutputFolder, AnOutputNamingWhatTheJobReadsOrReportsIntoStopsTheJobBeforeRemoval) {
+    struct Case {
+        const char* name;
+        const char* output;  // the name of output file 1
+        const char* what;    // how the report names the file it would overwrite
+    };
+    const Case cases[] = {
+        {"the layout", "board.pad", "the layout data file"},
+        {"the message file", "board_.pas", "the message file"},
+        {"the configuration", "bin/velmora.cfg", "the configuration file"},
+#ifdef _WIN32
+        // The file system does not tell letter cases apart.
+        {"the layout in other letters", "BOARD.PAD", "the layout data file"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        const std::string config = std::string(">F1 ") + c.output + "\r\n>F2 p2.gbr\r\n";
+        box.Write("p2.gbr", "earlier");
+        Outputs run = Convert(box, config, {"*** Pitch", "0"});
+        EXPECT_EQ(run.result.exitStatus, 1);
+        EXPECT_EQ(box.Read("board.pad"), "*** Pitch\r\n0\r\n");
+        EXPECT_EQ(box.Read("bin/velmora.cfg"), config);
+        EXPECT_EQ(run.p2, "earlier");
+        std::string description = ExpectErrorReport(run.message, "DeleteFile");
+        EXPECT_NE(description.find(std::string(" would overwrite ") + c.what + " "),
+                  std::string::npos)
+            << description;
+    }
 }
 
 TEST(CommandLine, HelpAndVersionPrintAndSucceed) {

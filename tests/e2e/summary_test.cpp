@@ -7,28 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "support/sandbox.h"
+#include "support/job_files.h"
 
 namespace velmora::test {
 namespace {
-
-using Lines = std::vector<std::string>;
-
-Lines Concat(Lines a, const Lines& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// Entry 7 has no name: no outline is drawn, and the summary shows two quotes.
-const std::string kNames =
-    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n";
 
 // D: track width 0.254 mm -> entry 2 (code 10), fills 0.3 mm -> entry 3 (code 11);
 //    entries 1 and 4 never fit.
 // L: drawn 10 -> 1.5 mm -> entry 2 (code 30), drawn 14 -> 1.6 mm -> entry 3
 //    (code 22), drawn 15 -> 2.0 mm -> entry 4 (code 22 again); entries 1, 5 unused.
 // T: 0.8 mm -> entry 2 (T3), 1.0 -> entry 3 (T4), 1.2 -> entry 4 (T5); 1 and 5 unused.
-const std::string kConfig = kNames +
+// Entry 7 has no name: no outline is drawn, and the summary shows two quotes.
+const std::string kConfig = kNamesButOutline +
                             ">Z0\r\n>A1\r\n>H0 0.8\r\n"
                             ">D0.15 9\r\n>D0.254 10\r\n>D0.3 11\r\n>D1.0 19\r\n"
                             ">L1.0 21\r\n>L1.2345 30\r\n>L1.6 22\r\n>L2.0 22\r\n>L3.0 25\r\n"
@@ -48,10 +38,6 @@ const Lines kNonThrough = {"T3 :φ 0.800 mm  3個所", "T5 :φ 1.200 mm  2個所
 const Lines kThrough = {"T3 :φ 0.800 mm  2個所", "T4 :φ 1.000 mm  1個所"};
 
 const std::string kFormat = "整数部 4，少数部 3，小数点無し　先行ゼロサプレス";
-
-Lines HeadPart(const std::string& folder) {
-    return {"出力フォルダ", "------------", folder, "", ""};
-}
 
 Lines PatternPart(const Lines& lines, const Lines& lands, const std::string& outline) {
     Lines part = {"■パターンデータ出力",
@@ -98,12 +84,6 @@ Lines DrillParts(const Lines& nonThrough, const Lines& through) {
 
 const Lines kCompletion = {"*** Message", "ガーバーデータ変換処理　終了", "", ""};
 
-RunResult Convert(const Sandbox& box, const std::string& config, const Lines& layout) {
-    box.WriteConfig(config);
-    box.Write("board.pad", CrLf(layout));
-    return box.RunBoard("board");
-}
-
 std::set<std::string> FilesIn(const Sandbox& box) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(box.Dir()))
@@ -113,9 +93,9 @@ std::set<std::string> FilesIn(const Sandbox& box) {
 
 TEST(Summary, FullReportOfAJobWithUsedAndUnusedEntries) {
     Sandbox box;
-    RunResult run = Convert(box, kConfig, kLayout);
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
-    Lines expected = Concat(kCompletion, HeadPart(box.Dir().string()));
+    Outputs run = Convert(box, kConfig, kLayout);
+    ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
+    Lines expected = Concat(kCompletion, SummaryHead(box.Dir().string()));
     expected = Concat(expected, PatternPart(kUsedLines, kUsedLands, ""));
     expected = Concat(expected, DrillParts(kNonThrough, kThrough));
     expected = Concat(expected, Banner());
@@ -128,9 +108,9 @@ TEST(Summary, FullReportOfAJobWithUsedAndUnusedEntries) {
 
 TEST(Summary, EmptyListsLeaveOnlyTheirHeadingsAndRules) {
     Sandbox box;
-    RunResult run = Convert(box, kNames + ">F7 o.gbr\r\n", {});
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
-    Lines expected = Concat(kCompletion, HeadPart(box.Dir().string()));
+    Outputs run = Convert(box, kNames, {});
+    ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
+    Lines expected = Concat(kCompletion, SummaryHead(box.Dir().string()));
     expected = Concat(expected, PatternPart({}, {}, "o.gbr"));
     expected = Concat(expected, DrillParts({}, {}));
     EXPECT_EQ(box.Read("board_.pas"), Cp932Lines(Concat(expected, Banner())));
@@ -138,8 +118,8 @@ TEST(Summary, EmptyListsLeaveOnlyTheirHeadingsAndRules) {
 
 TEST(Summary, JapaneseTextsAreWrittenInCodePage932) {
     Sandbox box;
-    RunResult run = Convert(box, kConfig, kLayout);
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    Outputs run = Convert(box, kConfig, kLayout);
+    ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
     const std::string text = box.Read("board_.pas");
     // Byte values written out by hand: "■" 81 A1, "φ" 83 D3, the ideographic
     // space 81 40, the full-width comma 81 43, "ド" 83 68, "リ" 83 8A, "ル" 83 8B.
@@ -205,14 +185,14 @@ TEST(MirrorLists, ThePatternPartGoesToList1AndTheDrillPartsToList2) {
         box.Write("l1.lst", "earlier list 1\r\n");
         box.Write("l2.lst", "earlier list 2\r\n");
         box.Write("both.lst", "earlier list\r\n");
-        RunResult run = Convert(box, kConfig + c.lists, kLayout);
-        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        Outputs run = Convert(box, kConfig + c.lists, kLayout);
+        ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
         for (const auto& [name, lines] : c.files)
             EXPECT_EQ(box.Read(name), Cp932Lines(lines)) << name;
         for (const std::string& name : c.absent)
             EXPECT_TRUE(box.Read(name).starts_with("earlier")) << name;
         // The message file holds the whole summary whatever the lists are.
-        Lines expected = Concat(kCompletion, HeadPart(box.Dir().string()));
+        Lines expected = Concat(kCompletion, SummaryHead(box.Dir().string()));
         expected = Concat(Concat(Concat(expected, pattern), drill), Banner());
         EXPECT_EQ(box.Read("board_.pas"), Cp932Lines(expected));
     }
@@ -222,8 +202,8 @@ TEST(MirrorLists, AListThatCannotBeCreatedFailsTheJobBeforeTheSummary) {
     Sandbox box;
     // A folder where list 1 should go cannot be opened as a file.
     box.Write("taken.lst/keep", "");
-    RunResult run = Convert(box, kConfig + ">O1 taken.lst\r\n", kLayout);
-    EXPECT_EQ(run.exitStatus, 1);
+    Outputs run = Convert(box, kConfig + ">O1 taken.lst\r\n", kLayout);
+    EXPECT_EQ(run.result.exitStatus, 1);
     const std::string text = box.Read("board_.pas");
     EXPECT_TRUE(text.starts_with(Cp932Lines(kCompletion))) << text;
     EXPECT_EQ(text.find(Cp932("出力フォルダ")), std::string::npos) << text;

@@ -9,25 +9,10 @@
 #include <atomic>
 #include <fstream>
 
-#include "support/sandbox.h"
+#include "support/job_files.h"
 
 namespace velmora::test {
 namespace {
-
-const char* const kUsage = "velmora <フルパス>\\<主ファイル名> の形式で起動してください。";
-
-std::string BoxOnStderr(const std::string& message) {
-    return std::string("ERROR\n") + message + "\n\n" + kUsage + "\n";
-}
-
-const std::string kNames =
-    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n>F7 "
-    "o.gbr\r\n";
-
-// The first lines of the summary: its heading and the output folder.
-std::string FolderPart(const std::string& folder) {
-    return Cp932Lines({"出力フォルダ", "------------", folder, "", ""});
-}
 
 TEST(WindowsCommandLine, TheTextAfterTheProgramNameIsTakenAsItStands) {
     struct Case {
@@ -87,7 +72,7 @@ TEST(WindowsCommandLine, ABoardOnWinesZDriveIsFoundAndWrittenThere) {
         if (c == '/') c = '\\';
     RunResult run = box.Run({folder + "\\board"});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_NE(box.Read("pcb/board_.pas").find(FolderPart(folder)), std::string::npos);
+    EXPECT_NE(box.Read("pcb/board_.pas").find(Cp932Lines(SummaryHead(folder))), std::string::npos);
     EXPECT_TRUE(box.Exists("pcb/r1.gbr"));
 }
 
@@ -132,20 +117,18 @@ TEST(WindowsCommandLine, ABoardInTheDriveRootWritesItsOutputsThere) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     // The folder is the drive with its backslash, "C:\"; the outputs are built
     // from it like from any other, "C:\" + "\" + name.
-    std::ifstream message(files.PathOf("board_.pas"), std::ios::binary);
-    std::string text(std::istreambuf_iterator<char>(message), {});
-    EXPECT_NE(text.find(FolderPart(Utf8(root))), std::string::npos) << text;
+    std::string text = ReadFile(files.PathOf("board_.pas"));
+    EXPECT_NE(text.find(Cp932Lines(SummaryHead(Utf8(root)))), std::string::npos) << text;
     EXPECT_TRUE(fs::exists(files.PathOf("r1.gbr")));
     EXPECT_FALSE(fs::exists(files.PathOf("o.gbr")));
 }
 
 TEST(WindowsConfiguration, IsFoundBesideARenamedExecutable) {
     Sandbox box("Board Tool.exe");
-    box.WriteConfig(kNames);  // bin\Board Tool.cfg
     box.Write("bin/velmora.cfg", ">F3 wrong.gbr\r\n");
-    box.Write("board.pad", "");
-    // The program's name has a blank, so the layout editor quotes it too.
-    RunResult run = box.RunBoard("board");
+    // Convert writes kNames into bin\Board Tool.cfg. The program's name has a
+    // blank, so the layout editor quotes it too.
+    RunResult run = Convert(box, kNames, {}).result;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(box.Exists("r1.gbr"));
     EXPECT_FALSE(box.Exists("wrong.gbr"));
@@ -173,46 +156,31 @@ TEST(WindowsPaths, FoldersWithJapaneseNamesAreReadAndWritten) {
         box.Write("基板データ/board.pad", "");
         RunResult run = box.RunBoard("基板データ/board");
         EXPECT_EQ(run.exitStatus, 0) << run.err;
-        EXPECT_NE(box.Read("基板データ/board_.pas").find(FolderPart(box.Path(c.writtenTo))),
-                  std::string::npos);
+        EXPECT_NE(
+            box.Read("基板データ/board_.pas").find(Cp932Lines(SummaryHead(box.Path(c.writtenTo)))),
+            std::string::npos);
         EXPECT_TRUE(box.Exists(c.writtenTo + "/r1.gbr"));
     }
-}
-
-TEST(WindowsPaths, AnOutputNamedLikeTheLayoutInOtherLettersIsTheLayout) {
-    Sandbox box;
-    box.WriteConfig(">F1 BOARD.PAD\r\n>F2 p2.gbr\r\n");
-    box.Write("board.pad", "*** Pitch\r\n0\r\n");
-    box.Write("p2.gbr", "earlier");
-    RunResult run = box.RunBoard("board");
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(box.Read("board.pad"), "*** Pitch\r\n0\r\n");
-    EXPECT_EQ(box.Read("p2.gbr"), "earlier");
-    EXPECT_NE(box.Read("board_.pas").find(Cp932Lines({"DeleteFile", ""})), std::string::npos);
 }
 
 TEST(WindowsPaths, AnOutputNamedNulIsTheNullDeviceAndIsNeverRemoved) {
     // NUL names the device in every folder; a removal would fail and end the job.
     Sandbox box;
-    box.WriteConfig(kNames + ">F5 NUL\r\n");
-    box.Write("board.pad", "");
-    RunResult run = box.RunBoard("board");
+    RunResult run = Convert(box, kNames + ">F5 NUL\r\n", {}).result;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(box.Exists("r1.gbr"));
 }
 
 TEST(WindowsPaths, AReadOnlyEarlierOutputIsNotRemovedAndEndsTheJob) {
     Sandbox box;
-    box.WriteConfig(kNames);
-    box.Write("board.pad", "");
     fs::path earlier = box.Write("p1.gbr", "earlier");
     fs::permissions(earlier,
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    RunResult run = box.RunBoard("board");
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(box.Read("p1.gbr"), "earlier");
-    EXPECT_NE(box.Read("board_.pas").find(Cp932Lines({"DeleteFile", ""})), std::string::npos);
+    Outputs run = Convert(box, kNames, {});
+    EXPECT_EQ(run.result.exitStatus, 1);
+    EXPECT_EQ(run.p1, "earlier");
+    EXPECT_NE(run.message.find(Cp932Lines({"DeleteFile", ""})), std::string::npos);
 }
 
 }  // namespace

@@ -8,54 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "support/sandbox.h"
+#include "support/job_files.h"
 
 namespace velmora::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-const std::string kNames =
-    ">F1 p1.gbr\r\n>F2 p2.gbr\r\n>F3 r1.gbr\r\n>F4 r2.gbr\r\n>F5 d.nc\r\n>F6 d.gbr\r\n";
-const std::string kOutline = ">F7 o.gbr\r\n";
-
-const std::string kHeader = "G71*G90*D02*";
-const std::string kStop = "G01X0Y0*M00*\r\n";
-
-RunResult Convert(const Sandbox& box, const std::string& config, const Lines& layout) {
-    box.WriteConfig(config);
-    box.Write("board.pad", CrLf(layout));
-    return box.RunBoard("board");
-}
-
-// The message file of a job that failed before the conversion pass finished:
-// "*** Message", the error report with a one-line description, the banner.
-// Returns the description.
-std::string ErrorDescription(const std::string& text, const std::string& step) {
-    const std::string head = Cp932Lines({"*** Message", "<ERROR>", "==SYSTEM ERROR=="});
-    Lines tail = {step, ""};
-    const Lines banner = Banner();
-    tail.insert(tail.end(), banner.begin(), banner.end());
-    const std::string end = Cp932Lines(tail);
-    EXPECT_TRUE(text.starts_with(head)) << text;
-    EXPECT_TRUE(text.ends_with(end)) << text;
-    if (!text.starts_with(head) || !text.ends_with(end) ||
-        text.size() < head.size() + end.size() + 2)
-        return "";
-    std::string description = text.substr(head.size(), text.size() - head.size() - end.size());
-    EXPECT_TRUE(description.ends_with("\r\n")) << description;
-    description.resize(description.size() - 2);
-    EXPECT_FALSE(description.empty());
-    EXPECT_EQ(description.find_first_of("\r\n"), std::string::npos) << description;
-    return description;
-}
+// Every job here fails before the conversion pass has finished, so nothing
+// stands between "*** Message" and the error report.
+const Lines kNothingBefore = {};
 
 TEST(WriterFailure, AToolCodeBeyond16BitsStopsTheNcDrillFileUnderHoleCode) {
     Sandbox box;
-    RunResult run = Convert(box, kNames + kOutline + ">Z0.25\r\n>T0.8 3\r\n>T5.0 40000\r\n",
-                            {"*** Hole", "98,52,8", "100,50,50", "*** Area", "98,52,100,52"});
-    EXPECT_EQ(run.exitStatus, 1);
-    ErrorDescription(box.Read("board_.pas"), "HoleCode");
+    Outputs run = Convert(box, kNames + ">Z0.25\r\n>T0.8 3\r\n>T5.0 40000\r\n",
+                          {"*** Hole", "98,52,8", "100,50,50", "*** Area", "98,52,100,52"});
+    EXPECT_EQ(run.result.exitStatus, 1);
+    ExpectErrorReport(run.message, "HoleCode", kNothingBefore);
     // The first hole is in the file; the drill flashes and the outline never came.
     EXPECT_EQ(box.Read("d.nc"), CrLf({"G90", "X0Y0", "T3", "X250Y250M05"}));
     EXPECT_FALSE(box.Exists("d.gbr"));
@@ -68,11 +35,11 @@ TEST(WriterFailure, APitchClassOutsideTheValueTableStopsATrackUnderPixelToNum) {
     Sandbox box;
     // No L codes: the land lookups never reach the value table and give empty
     // codes. The track's width lookup does reach it and fails.
-    RunResult run = Convert(box, kNames + kOutline + ">Z0.25\r\n>A1\r\n>D0.3 10\r\n>T0.8 3\r\n",
-                            {"*** Pitch", "3", "*** ThruHole", "100,50,10,10,8", "99,50,14,0,8",
-                             "*** BottomLine", "98,52,100,52,10", "*** Area", "98,52,100,52"});
-    EXPECT_EQ(run.exitStatus, 1);
-    ErrorDescription(box.Read("board_.pas"), "PixelToNum");
+    Outputs run = Convert(box, kNames + ">Z0.25\r\n>A1\r\n>D0.3 10\r\n>T0.8 3\r\n",
+                          {"*** Pitch", "3", "*** ThruHole", "100,50,10,10,8", "99,50,14,0,8",
+                           "*** BottomLine", "98,52,100,52,10", "*** Area", "98,52,100,52"});
+    EXPECT_EQ(run.result.exitStatus, 1);
+    ExpectErrorReport(run.message, "PixelToNum", kNothingBefore);
     const std::string bottom = "D*G01X758Y758D03*D02*D*G01X504Y758D03*D02*";
     const std::string top = "D*G01X758Y758D03*D02*";
     EXPECT_EQ(box.Read("r1.gbr"), kHeader + bottom + kStop);
@@ -88,10 +55,10 @@ TEST(WriterFailure, APitchClassOutsideTheValueTableStopsATrackUnderPixelToNum) {
 TEST(WriterFailure, AnOutlineFieldThatIsNoNumberStopsTheOutlineUnderPickData) {
     Sandbox box;
     // The extent scan reads 5x as 5; the outline writer wants one whole number.
-    RunResult run = Convert(box, kNames + kOutline + ">Z0.25\r\n>D0.5 12\r\n",
-                            {"*** Area", "98,52,100,52", "100,52,100,5x", "100,50,98,52"});
-    EXPECT_EQ(run.exitStatus, 1);
-    ErrorDescription(box.Read("board_.pas"), "PickData");
+    Outputs run = Convert(box, kNames + ">Z0.25\r\n>D0.5 12\r\n",
+                          {"*** Area", "98,52,100,52", "100,52,100,5x", "100,50,98,52"});
+    EXPECT_EQ(run.result.exitStatus, 1);
+    ExpectErrorReport(run.message, "PickData", kNothingBefore);
     EXPECT_EQ(box.Read("o.gbr"), kHeader + "D12*G01X250Y250*D01*G01X758Y250*D02*");
 }
 
@@ -108,10 +75,11 @@ TEST(WriterFailure, AnOutlineThatCannotBeCreatedFailsUnderOutputBoard) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sandbox box;
-        RunResult run = Convert(box, kNames + c.outline + ">Z0.25\r\n>D0.3 10\r\n>D0.5 12\r\n",
-                                {"*** BottomFill", "98,52,100,52", "*** Area", "98,52,100,52"});
-        EXPECT_EQ(run.exitStatus, 1);
-        std::string description = ErrorDescription(box.Read("board_.pas"), "OutputBoard");
+        Outputs run =
+            Convert(box, kNamesButOutline + c.outline + ">Z0.25\r\n>D0.3 10\r\n>D0.5 12\r\n",
+                    {"*** BottomFill", "98,52,100,52", "*** Area", "98,52,100,52"});
+        EXPECT_EQ(run.result.exitStatus, 1);
+        std::string description = ExpectErrorReport(run.message, "OutputBoard", kNothingBefore);
         EXPECT_NE(description.find(c.mentioned), std::string::npos) << description;
         // The fill run before it is complete.
         EXPECT_EQ(box.Read("p1.gbr"), kHeader + "D10*G01X250Y250*D01*G01X758Y250*D02*" + kStop);
@@ -121,19 +89,19 @@ TEST(WriterFailure, AnOutlineThatCannotBeCreatedFailsUnderOutputBoard) {
 TEST(WriterFailure, AnOutlineRunKeepsItsTrailerWhenALaterSectionFails) {
     Sandbox box;
     // The track has no field 5; the pre-scans read only fields 1 to 4.
-    RunResult run = Convert(box, kNames + kOutline,
-                            {"*** Area", "98,52,100,52", "*** BottomLine", "98,52,100,52"});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(box.Read("o.gbr"), kHeader + "D*G01X0Y0*D01*G01X508Y0*D02*" + "G01X0Y0*M02*\r\n");
-    ErrorDescription(box.Read("board_.pas"), "PickData");
+    Outputs run =
+        Convert(box, kNames, {"*** Area", "98,52,100,52", "*** BottomLine", "98,52,100,52"});
+    EXPECT_EQ(run.result.exitStatus, 1);
+    EXPECT_EQ(box.Read("o.gbr"), kHeader + "D*G01X0Y0*D01*G01X508Y0*D02*" + kEnd);
+    ExpectErrorReport(run.message, "PickData", kNothingBefore);
 }
 
 TEST(WriterFailure, AReportQuotingACharacterTheCodePageLacksIsStillComplete) {
     Sandbox box;
     // 0x80 is no character of code page 932; the pad line also lacks fields 4 to 6.
-    RunResult run = Convert(box, kNames + kOutline, {"*** Parts", "R\x80,1,10"});
-    EXPECT_EQ(run.exitStatus, 1);
-    std::string description = ErrorDescription(box.Read("board_.pas"), "PickData");
+    Outputs run = Convert(box, kNames, {"*** Parts", "R\x80,1,10"});
+    EXPECT_EQ(run.result.exitStatus, 1);
+    std::string description = ExpectErrorReport(run.message, "PickData", kNothingBefore);
     EXPECT_NE(description.find("R?,1,10"), std::string::npos) << description;
 }
 
@@ -149,9 +117,9 @@ TEST(WriterFailure, AnEmptyNameOfAnEarlierWriterFailsUnderThatWritersName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         Sandbox box;
-        RunResult run = Convert(box, c.names + ">Z0.25\r\n", {"*** Hole", "98,52,8"});
-        EXPECT_EQ(run.exitStatus, 1);
-        ErrorDescription(box.Read("board_.pas"), c.step);
+        Outputs run = Convert(box, c.names + ">Z0.25\r\n", {"*** Hole", "98,52,8"});
+        EXPECT_EQ(run.result.exitStatus, 1);
+        ExpectErrorReport(run.message, c.step, kNothingBefore);
         EXPECT_FALSE(box.Exists("d.gbr"));
     }
 }

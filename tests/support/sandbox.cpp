@@ -10,10 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include <atomic>
 #include <fstream>
-#include <iterator>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -21,79 +18,21 @@
 
 namespace velmora::test {
 
-namespace {
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-unsigned long ProcessId() {
-#ifdef _WIN32
-    return GetCurrentProcessId();
-#else
-    return static_cast<unsigned long>(::getpid());
-#endif
-}
-
-}  // namespace
-
-std::string Utf8(const fs::path& path) {
-    std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 Sandbox::Sandbox(const std::string& exeName) {
-    static std::atomic<int> serial{0};
-    std::random_device seed;
-    dir_ = fs::temp_directory_path() / ("velmora-test-" + std::to_string(ProcessId()) + "-" +
-                                        std::to_string(serial++) + "-" + std::to_string(seed()));
-    fs::create_directories(dir_ / "bin");
+    fs::create_directory(Dir() / "bin");
     std::string name = exeName;
 #ifdef _WIN32
     if (!name.ends_with(".exe")) name += ".exe";
 #endif
-    exe_ = dir_ / "bin" / fs::u8path(name);
+    exe_ = Dir() / "bin" / fs::u8path(name);
     fs::copy_file(VELMORA_EXE, exe_, fs::copy_options::overwrite_existing);
     fs::permissions(exe_, fs::perms::owner_all, fs::perm_options::add);
-}
-
-Sandbox::~Sandbox() {
-    std::error_code ec;
-    // Tests may take rights away; give them back so the folder can go.
-    for (auto it = fs::recursive_directory_iterator(dir_, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-}
-
-std::string Sandbox::Path(const std::string& relative) const {
-    fs::path path = relative.empty() ? dir_ : dir_ / fs::u8path(relative);
-    return Utf8(path.make_preferred());
 }
 
 void Sandbox::WriteConfig(const std::string& bytes) const {
     fs::path cfg = exe_;
     cfg.replace_extension(".cfg");
     std::ofstream(cfg, std::ios::binary) << bytes;
-}
-
-fs::path Sandbox::Write(const std::string& relative, const std::string& bytes) const {
-    fs::path path = dir_ / fs::u8path(relative);
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
-
-std::string Sandbox::Read(const std::string& relative) const {
-    fs::path path = dir_ / fs::u8path(relative);
-    if (!fs::exists(path)) return "<missing>";
-    return Slurp(path);
-}
-
-bool Sandbox::Exists(const std::string& relative) const {
-    return fs::exists(fs::symlink_status(dir_ / fs::u8path(relative)));
 }
 
 #ifdef _WIN32
@@ -115,7 +54,7 @@ HANDLE Inheritable(const fs::path& path, bool write) {
 std::string Sandbox::QuotedExe() const { return "\"" + Utf8(exe_) + "\""; }
 
 RunResult Sandbox::RunCommandLine(const std::string& commandLine) const {
-    fs::path outPath = dir_ / ".stdout", errPath = dir_ / ".stderr";
+    fs::path outPath = Dir() / ".stdout", errPath = Dir() / ".stderr";
     HANDLE in = Inheritable(L"NUL", false);
     HANDLE out = Inheritable(outPath, true);
     HANDLE err = Inheritable(errPath, true);
@@ -128,7 +67,7 @@ RunResult Sandbox::RunCommandLine(const std::string& commandLine) const {
     PROCESS_INFORMATION process{};
     std::wstring line = platform::Widen(commandLine);
     BOOL started = CreateProcessW(exe_.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                  CREATE_NO_WINDOW, nullptr, dir_.c_str(), &startup, &process);
+                                  CREATE_NO_WINDOW, nullptr, Dir().c_str(), &startup, &process);
     DWORD why = GetLastError();
     CloseHandle(in);
     CloseHandle(out);
@@ -141,8 +80,8 @@ RunResult Sandbox::RunCommandLine(const std::string& commandLine) const {
     CloseHandle(process.hProcess);
     RunResult result;
     result.exitStatus = static_cast<int>(status);
-    result.out = Slurp(outPath);
-    result.err = Slurp(errPath);
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
     return result;
 }
 
@@ -156,7 +95,7 @@ RunResult Sandbox::Run(const std::vector<std::string>& args) const {
 #else
 
 RunResult Sandbox::Run(const std::vector<std::string>& args) const {
-    fs::path outPath = dir_ / ".stdout", errPath = dir_ / ".stderr";
+    fs::path outPath = Dir() / ".stdout", errPath = Dir() / ".stderr";
     pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
@@ -164,7 +103,7 @@ RunResult Sandbox::Run(const std::vector<std::string>& args) const {
         int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+        if (::chdir(Dir().c_str()) != 0) ::_exit(127);
         std::vector<char*> argv;
         std::string exe = exe_.string();
         argv.push_back(exe.data());
@@ -178,8 +117,8 @@ RunResult Sandbox::Run(const std::vector<std::string>& args) const {
     ::waitpid(child, &status, 0);
     RunResult result;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = Slurp(outPath);
-    result.err = Slurp(errPath);
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
     return result;
 }
 

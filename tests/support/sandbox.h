@@ -2,13 +2,12 @@
 // that run the real program the way the layout editor does.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-namespace velmora::test {
+#include "support/temp_dir.h"
 
-namespace fs = std::filesystem;
+namespace velmora::test {
 
 struct RunResult {
     int exitStatus = -1;
@@ -16,27 +15,16 @@ struct RunResult {
     std::string err;  // standard error
 };
 
-class Sandbox {
+// Dir, Path, Write, Read and Exists are the temporary folder's.
+class Sandbox : public TempDir {
   public:
     // Creates the folder and copies the executable into bin/ under `exeName`
     // (UTF-8); on Windows ".exe" is added to a name that does not end with it.
     explicit Sandbox(const std::string& exeName = "velmora");
-    ~Sandbox();
-    Sandbox(const Sandbox&) = delete;
-    Sandbox& operator=(const Sandbox&) = delete;
 
-    const fs::path& Dir() const { return dir_; }
-    // The folder, or a path below it, as the UTF-8 text of a native path, with
-    // the platform's separators.
-    std::string Path(const std::string& relative = "") const;
     fs::path Exe() const { return exe_; }
     // bin/<exe name>.cfg, written as raw bytes.
     void WriteConfig(const std::string& bytes) const;
-    // Writes raw bytes to a file below the folder, creating folders on the way.
-    fs::path Write(const std::string& relative, const std::string& bytes) const;
-    // Reads a file below the folder as raw bytes; "<missing>" when it does not exist.
-    std::string Read(const std::string& relative) const;
-    bool Exists(const std::string& relative) const;
 
     // Runs the executable with exactly these arguments (no shell), in the folder.
     // On Windows, where a program gets one command-line text, the arguments are
@@ -53,12 +41,8 @@ class Sandbox {
 #endif
 
   private:
-    fs::path dir_;
     fs::path exe_;
 };
-
-// A path as UTF-8 text.
-std::string Utf8(const fs::path& path);
 
 // UTF-8 text to code page 932 bytes, with CR LF after every line of `lines`.
 std::string Cp932Lines(const std::vector<std::string>& lines);

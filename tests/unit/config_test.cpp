@@ -10,35 +10,19 @@
 #include "base/failure.h"
 #include "config/config_reader.h"
 #include "support/sandbox.h"
+#include "support/temp_dir.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for the files of one test.
-class TempDir {
-  public:
-    TempDir() {
-        std::random_device random;
-        for (;;) {
-            path_ = fs::temp_directory_path() / ("velmora-config-" + std::to_string(random()));
-            if (fs::create_directory(path_)) break;
-        }
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        fs::path file = path_ / name;
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file.string();
-    }
+using test::TempDir;
 
-  private:
-    fs::path path_;
-};
+// Writes a file into the folder and gives its path as text.
+std::string WriteFile(const TempDir& dir, const std::string& name, const std::string& bytes) {
+    return test::Utf8(dir.Write(name, bytes));
+}
 
 // What a configuration is read into, as the driver holds it.
 struct Configured {
@@ -422,7 +406,7 @@ TEST(ConfigFileRead, LinesThatAreNoKeyLinesChangeNothing) {
     TempDir dir;
     Configured job;
     job.settings.outputFolder = "/derived";
-    job.settings.configPath = dir.Write("v.cfg",
+    job.settings.configPath = WriteFile(dir, "v.cfg",
                                         "; a comment\r\n"
                                         "\r\n"
                                         " >D0.2 10\r\n"
@@ -443,7 +427,7 @@ TEST(ConfigFileRead, EmptyFileLeavesStartValues) {
     TempDir dir;
     Configured job;
     job.settings.outputFolder = "/derived";
-    job.settings.configPath = dir.Write("v.cfg", "");
+    job.settings.configPath = WriteFile(dir, "v.cfg", "");
     job.Read();
     ExpectStartValues(job);
 }
@@ -452,7 +436,7 @@ TEST(ConfigFileRead, EveryKeyReachesItsSetterWithThePayloadFromCharacterThree) {
     TempDir dir;
     Configured job;
     job.settings.outputFolder = "/derived";
-    job.settings.configPath = dir.Write("v.cfg",
+    job.settings.configPath = WriteFile(dir, "v.cfg",
                                         ">P2 /out\r\n"
                                         ">A1\r\n"
                                         ">S1\r\n"
@@ -494,7 +478,7 @@ TEST(ConfigFileRead, EveryKeyReachesItsSetterWithThePayloadFromCharacterThree) {
 TEST(ConfigFileRead, LastLineWinsForOneCellAndCodeLinesAppend) {
     TempDir dir;
     Configured job;
-    job.settings.configPath = dir.Write("v.cfg",
+    job.settings.configPath = WriteFile(dir, "v.cfg",
                                         ">Z1\n"  // LF alone reads the same
                                         ">D0.5 12\n"
                                         ">F1 first.gbr\n"
@@ -517,8 +501,8 @@ TEST(ConfigFileRead, LastLineWinsForOneCellAndCodeLinesAppend) {
 TEST(ConfigFileRead, DoubleByteTextIsReadFromCodePage932) {
     TempDir dir;
     Configured job;
-    job.settings.configPath =
-        dir.Write("v.cfg", test::Cp932Lines({">F1 基板パターン.gbr", ">F2表ｶﾅ.gbr", ">I0 ドリル"}));
+    job.settings.configPath = WriteFile(
+        dir, "v.cfg", test::Cp932Lines({">F1 基板パターン.gbr", ">F2表ｶﾅ.gbr", ">I0 ドリル"}));
     job.Read();
     EXPECT_EQ(job.settings.fileNames[1], "基板パターン.gbr");
     EXPECT_EQ(job.settings.fileNames[2],
@@ -542,7 +526,7 @@ TEST(ConfigFileRead, FailuresLeaveTheStepNameOfWhereTheyHappened) {
         TempDir dir;
         Configured job;
         job.settings.configPath =
-            dir.Write("v.cfg", std::string(">Z1\r\n") + c.line + "\r\n>Z2\r\n");
+            WriteFile(dir, "v.cfg", std::string(">Z1\r\n") + c.line + "\r\n>Z2\r\n");
         std::string step;
         try {
             job.Read();
@@ -557,7 +541,7 @@ TEST(ConfigFileRead, FailuresLeaveTheStepNameOfWhereTheyHappened) {
 TEST(ConfigFileRead, MissingFileFailsUnderConfigFileRead) {
     TempDir dir;
     Configured job;
-    job.settings.configPath = dir.Write("present.cfg", "") + ".absent";
+    job.settings.configPath = WriteFile(dir, "present.cfg", "") + ".absent";
     const StepGuard before(job.steps, Step::ReadCommandLine);
     EXPECT_THROW(job.Read(), JobFailure);
     EXPECT_EQ(job.steps.Text(), "ConfigFileRead");

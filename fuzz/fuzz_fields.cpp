@@ -8,24 +8,23 @@
 // 48 + 2 x bits 0 to 2, times 600 characters; bit 6: double-byte; bit 7: after); the rest is one
 // line as it is on disk (code page 932, cut at its first LF) and is decoded the way the reader
 // decodes it.
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "base/job_state.h"
+#include "base/failure.h"
 #include "base/numeric.h"
+#include "base/step.h"
+#include "fuzz_reference.h"
 #include "fuzz_support.h"
 #include "layout/fields.h"
 #include "platform/platform.h"
 
 namespace velmora::fuzz {
 namespace {
-
-// The reference is not what is being explored: no coverage for it.
-#define VELMORA_NO_COVERAGE __attribute__((no_sanitize("coverage")))
 
 // The line with one comma appended, and where each of its characters starts.
 struct Characters {
@@ -78,33 +77,6 @@ VELMORA_NO_COVERAGE std::optional<std::string> ReferencePick(const Characters& l
     return std::string();
 }
 
-// The longest leading number once blanks, tabs and line feeds are gone.
-VELMORA_NO_COVERAGE double ReferenceValue(std::string_view text) {
-    std::string t;
-    for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\n') t += c;
-    auto digit = [&](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
-    std::size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (digit(i)) ++i, ++digits;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (digit(i)) ++i, ++digits;
-    }
-    if (digits == 0) return 0;
-    std::size_t mantissaEnd = i;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-        if (digit(j)) {
-            while (digit(j)) ++j;
-            mantissaEnd = j;
-        }
-    }
-    return std::strtod(t.substr(0, mantissaEnd).c_str(), nullptr);
-}
-
 VELMORA_NO_COVERAGE std::optional<double> ReferenceWhole(std::string_view text) {
     std::size_t b = 0, e = text.size();
     while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
@@ -134,13 +106,6 @@ std::optional<int16_t> ReferenceInt16(double v) {
     double r = std::nearbyint(v);
     if (r < -32768 || r > 32767) return std::nullopt;
     return static_cast<int16_t>(r);
-}
-
-std::optional<float> ReferenceFloat(double v) {
-    // Beyond the float range once rounded: from 2^128 - 2^103 on.
-    if (std::isnan(v) || !(std::fabs(v) < 0x1.ffffffp127)) return std::nullopt;
-    if (std::fabs(v) > FLT_MAX) return std::copysign(FLT_MAX, static_cast<float>(v < 0 ? -1 : 1));
-    return static_cast<float>(v);
 }
 
 bool SameDouble(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
@@ -184,34 +149,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         line = (stretch & 0x80) ? line + filler : filler + line;
     }
 
-    JobState job;
     const Characters characters(line);
     std::optional<std::string> wanted[10];
     for (int k = 0; k <= 9; ++k) wanted[k] = ReferencePick(characters, k);
     for (int k = 0; k <= 9; ++k) {
         const std::optional<std::string>& want = wanted[k];
+        // A trace of its own, so that the field step is seen to be entered by this call.
+        StepTrace steps;
         std::optional<std::string> got =
-            Attempt<std::string>([&] { return std::string(PickData(job, line, k)); });
-        FUZZ_CHECK(got == want, "PickData field " + std::to_string(k) + " of the " + Show(line) +
+            Attempt<std::string>([&] { return std::string(PickField(steps, line, k)); });
+        FUZZ_CHECK(got == want, "PickField field " + std::to_string(k) + " of the " + Show(line) +
                                     " gives " + (got ? "\"" + *got + "\"" : "a failure") +
                                     ", the rule gives " +
                                     (want ? "\"" + *want + "\"" : "a failure"));
-        if (k >= 1) FUZZ_CHECK(job.StepName == "PickData", "step name after PickData");
+        if (k >= 1) FUZZ_CHECK(steps.Text() == "PickData", "step name after PickField");
     }
 
-    // A DataLine asked in some order gives each field as PickData does, up to
+    // A DataLine asked in some order gives each field as PickField does, up to
     // its first failure (after which a reader never asks again).
     {
-        DataLine walk(line);
+        StepTrace steps;
+        DataLine walk(line, steps);
         unsigned seed = order * 2654435761u + static_cast<unsigned>(size);
         for (int i = 0; i < 6; ++i) {
             seed = seed * 1103515245u + 12345u;
             int k = static_cast<int>((seed >> 16) % 10);
             const std::optional<std::string>& want = wanted[k];
             std::optional<std::string> got =
-                Attempt<std::string>([&] { return std::string(walk.Field(job, k)); });
+                Attempt<std::string>([&] { return std::string(walk.Field(k)); });
             FUZZ_CHECK(got == want, "DataLine field " + std::to_string(k) + " (request " +
                                         std::to_string(i) + ") of the " + Show(line));
+            FUZZ_CHECK(steps.Text() == "PickData", "step name after a DataLine field");
             if (!got) break;
         }
     }
@@ -231,41 +199,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(got == want,
                    std::string(what) + " of field " + std::to_string(n) + " of the " + Show(line));
     };
-    if (n >= 1) {
-        auto intWant = field ? ReferenceInt16(value) : std::nullopt;
-        expect(Attempt<int16_t>([&] {
-                   DataLine fresh(line);
-                   return IntegerField(job, fresh, n);
-               }),
-               intWant, "IntegerField");
-        auto floatWant = field ? ReferenceFloat(value) : std::nullopt;
-        auto floatGot = Attempt<float>([&] {
-            DataLine fresh(line);
-            return FloatField(job, fresh, n);
+    // Each conversion reads field n of a line of its own, as a reader does.
+    auto convert = [&](auto conversion) {
+        using Result = decltype(conversion(std::declval<DataLine&>(), n));
+        return Attempt<Result>([&] {
+            StepTrace steps;
+            DataLine fresh(line, steps);
+            return conversion(fresh, n);
         });
+    };
+    if (n >= 1) {
+        const auto intWant = field ? ReferenceInt16(value) : std::nullopt;
+        expect(convert(IntegerField), intWant, "IntegerField");
+        const auto floatWant = field ? ReferenceFloat(value) : std::nullopt;
+        const auto floatGot = convert(FloatField);
         expect(floatGot.has_value(), floatWant.has_value(), "FloatField success");
         if (floatGot && floatWant)
             expect(*floatGot == *floatWant || (std::isnan(*floatGot) && std::isnan(*floatWant)),
                    true, "FloatField");
-        auto floatIntWant = floatWant ? ReferenceInt16(*floatWant) : std::nullopt;
-        expect(Attempt<int16_t>([&] {
-                   DataLine fresh(line);
-                   return FloatIntegerField(job, fresh, n);
-               }),
-               floatIntWant, "FloatIntegerField");
-        auto zeroWant = field ? std::optional<bool>(value == 0) : std::nullopt;
-        expect(Attempt<bool>([&] {
-                   DataLine fresh(line);
-                   return ZeroField(job, fresh, n);
-               }),
-               zeroWant, "ZeroField");
-        std::optional<double> whole = field ? ReferenceWhole(*field) : std::nullopt;
-        auto directWant = whole ? ReferenceInt16(*whole) : std::nullopt;
-        expect(Attempt<int16_t>([&] {
-                   DataLine fresh(line);
-                   return DirectIntegerField(job, fresh, n);
-               }),
-               directWant, "DirectIntegerField");
+        const auto floatIntWant = floatWant ? ReferenceInt16(*floatWant) : std::nullopt;
+        expect(convert(FloatIntegerField), floatIntWant, "FloatIntegerField");
+        const auto zeroWant = field ? std::optional<bool>(value == 0) : std::nullopt;
+        expect(convert(ZeroField), zeroWant, "ZeroField");
+        const std::optional<double> whole = field ? ReferenceWhole(*field) : std::nullopt;
+        const auto directWant = whole ? ReferenceInt16(*whole) : std::nullopt;
+        expect(convert(DirectIntegerField), directWant, "DirectIntegerField");
     }
     expect(Attempt<int16_t>([&] { return WholeLineInteger(line); }),
            ReferenceInt16(ReferenceValue(line)), "WholeLineInteger");

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/driver.h"
-#include "base/job_state.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
+#include "report/job_end.h"
 
 namespace velmora::fuzz {
 
@@ -43,9 +43,9 @@ class JobFolder {
     JobFolder() : root_(TempRoot() / "job") { fs::create_directories(root_ / "bin"); }
     const fs::path& Root() const { return root_; }
 
-    // `inspect` sees the job's record once the job has ended.
+    // `inspect` sees the job's data once the job has ended.
     JobOutcome Run(const std::string& layout, const std::string& config,
-                   const std::function<void(const JobState&)>& inspect = {}) {
+                   const std::function<void(const Job&)>& inspect = {}) {
         ClearFolder(root_, {"bin"});
         fs::create_directories(root_ / "cwd" / "deep");
         WriteFile(root_ / "bin" / "velmora.cfg", config);
@@ -55,7 +55,7 @@ class JobFolder {
         JobOutcome outcome{};
         {
             CapturedErrors errors;
-            auto job = std::make_unique<JobState>();
+            auto job = std::make_unique<Job>();
             outcome.exitStatus = RunJob(*job, "\"" + (root_ / "board").string() + "\"",
                                         (root_ / "bin" / "velmora").string());
             outcome.errors = errors.Text();
@@ -78,10 +78,11 @@ class JobFolder {
     // file, after "*** Message", closed by the banner; or, before the message
     // file exists, a report on standard error.
     static void CheckEnding(const JobOutcome& run) {
-        static const std::string banner = Cp932(
-            "\r\n=============================\r\nＶｅｌｍｏｒａ  Version 1.21\r\n"
-            "Velmora - Gerber and NC drill converter (C) The Velmora developers\r\n"
-            "=============================\r\nhttps://velmora.example.com/\r\n");
+        static const std::string banner = [] {
+            std::string lines;
+            for (const std::string& line : BannerLines()) lines += line + "\r\n";
+            return Cp932(lines);
+        }();
         static const std::string done =
             Cp932("\r\nガーバーデータ変換処理　終了\r\n\r\n\r\n出力フォルダ\r\n");
         static const std::string folderMissing =

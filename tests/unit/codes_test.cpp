@@ -8,53 +8,65 @@
 #include <utility>
 #include <vector>
 
-#include "base/job_state.h"
+#include "base/failure.h"
 
 namespace velmora {
 namespace {
 
-// A job as StartJob leaves it, with the drawn-size table built.
-JobState NewJob() {
-    JobState job;
-    job.PixelSizes = kPixelSizes;
-    job.MinX = 10000;
-    return job;
-}
+// What the lookups of one job work on. The lookups hold references to the
+// other members, so a job is never copied.
+struct Job {
+    Job() = default;
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    Settings settings;
+    Board board;
+    CodeTables tables;
+    StepTrace steps;
+    CodeLookups lookups{settings, board, tables, steps};
+
+    float& Value(Quantity quantity, int sizeClass, int pitchClass) {
+        return settings.values[static_cast<int>(quantity)][sizeClass][pitchClass];
+    }
+};
+
+// Leaves `step` as the one entered last, as the caller of a lookup would.
+void Enter(StepTrace& steps, Step step) { const StepGuard entered(steps, step); }
 
 // Entries (size, code) in listed order.
 void Fill(CodeTable& table, const std::vector<std::pair<float, float>>& entries) {
     table.count = 0;
     for (auto [size, code] : entries) {
         ++table.count;
-        table.entries[static_cast<std::size_t>(table.count)].size = size;
-        table.entries[static_cast<std::size_t>(table.count)].code = code;
+        table.Entry(table.count).size = size;
+        table.Entry(table.count).code = code;
     }
 }
 
-std::vector<int16_t> Marks(const CodeTable& table) {
-    std::vector<int16_t> marks;
-    for (int16_t n = 1; n <= table.count; ++n)
-        marks.push_back(table.entries[static_cast<std::size_t>(n)].used);
+std::vector<bool> Marks(const CodeTable& table) {
+    std::vector<bool> marks;
+    for (int16_t n = 1; n <= table.count; ++n) marks.push_back(table.Entry(n).used);
     return marks;
 }
 
-TEST(PixelToNum, DrawnSizesSelectTheirClassOnlyWithAutoOn) {
+TEST(SizeClass, DrawnSizesSelectTheirClassOnlyWhenSwitchedOn) {
     const float sizes[] = {0, 3.5f, 5, 7, 10, 14, 15, 20, 30};
-    JobState job = NewJob();
-    job.flgAuto = -1;
+    Job job;
+    job.settings.drawnSizeClasses = true;
     for (int16_t c = 0; c < 9; ++c) {
-        job.StepName = "LandCode";
-        EXPECT_EQ(PixelToNum(job, sizes[c]), c) << "drawn size " << sizes[c];
-        EXPECT_EQ(job.StepName, "PixelToNum");
+        Enter(job.steps, Step::FindLandAperture);
+        EXPECT_EQ(job.lookups.SizeClass(sizes[c]), c) << "drawn size " << sizes[c];
+        EXPECT_EQ(job.steps.Text(), "PixelToNum");
     }
     const float others[] = {4, 3.4f, 3.49f, std::nextafter(3.5f, 4.0f), -3.5f, 31, 1e30f, 0.5f};
-    for (float s : others) EXPECT_EQ(PixelToNum(job, s), 0) << "drawn size " << s;
+    for (float s : others) EXPECT_EQ(job.lookups.SizeClass(s), 0) << "drawn size " << s;
 
-    job.flgAuto = 0;
+    job.settings.drawnSizeClasses = false;
     for (float s : sizes) {
-        job.StepName = "OutputPatan1";
-        EXPECT_EQ(PixelToNum(job, s), 0) << "drawn size " << s;
-        EXPECT_EQ(job.StepName, "PixelToNum");
+        Enter(job.steps, Step::WriteTracksSolder);
+        EXPECT_EQ(job.lookups.SizeClass(s), 0) << "drawn size " << s;
+        EXPECT_EQ(job.steps.Text(), "PixelToNum");
     }
 }
 
@@ -64,174 +76,191 @@ TEST(LineCode, LastListedEntryNotAboveTheWantedSize) {
         std::vector<std::pair<float, float>> table;
         float wanted;
         const char* code;
-        std::vector<int16_t> marks;
+        std::vector<bool> marks;
     };
     const std::vector<std::pair<float, float>> ascending = {{0.2f, 10}, {0.3f, 11}, {0.5f, 12}};
     const std::vector<std::pair<float, float>> descending = {{0.5f, 12}, {0.3f, 11}, {0.2f, 10}};
     const Case cases[] = {
-        {"ascending", ascending, 0.4f, "11", {0, -1, 0}},
-        {"ascending", ascending, 0.3f, "11", {0, -1, 0}},
-        {"ascending", ascending, 0.6f, "12", {0, 0, -1}},
-        {"ascending", ascending, 0.5f, "12", {0, 0, -1}},
-        {"ascending", ascending, 0.2f, "10", {-1, 0, 0}},
-        {"ascending", ascending, 0.1f, "", {0, 0, 0}},
+        {"ascending", ascending, 0.4f, "11", {false, true, false}},
+        {"ascending", ascending, 0.3f, "11", {false, true, false}},
+        {"ascending", ascending, 0.6f, "12", {false, false, true}},
+        {"ascending", ascending, 0.5f, "12", {false, false, true}},
+        {"ascending", ascending, 0.2f, "10", {true, false, false}},
+        {"ascending", ascending, 0.1f, "", {false, false, false}},
         // Exact float comparison: just below 0.3 does not reach the 0.3 entry.
-        {"ascending", ascending, std::nextafter(0.3f, 0.0f), "10", {-1, 0, 0}},
-        {"descending", descending, 0.4f, "10", {0, 0, -1}},
-        {"descending", descending, 0.6f, "10", {0, 0, -1}},
-        {"descending", descending, 0.2f, "10", {0, 0, -1}},
-        {"descending", descending, 0.1f, "", {0, 0, 0}},
-        {"equal sizes", {{0.3f, 11}, {0.3f, 21}}, 0.3f, "21", {0, -1}},
-        {"equal sizes", {{0.3f, 11}, {0.3f, 21}}, 0.9f, "21", {0, -1}},
-        {"size 0 listed last", {{0.5f, 12}, {0.3f, 11}, {0.0f, 99}}, 0.4f, "99", {0, 0, -1}},
-        {"size 0 listed last", {{0.5f, 12}, {0.3f, 11}, {0.0f, 99}}, 0.0f, "99", {0, 0, -1}},
-        {"size 0 listed last", {{0.5f, 12}, {0.3f, 11}, {0.0f, 99}}, -0.1f, "", {0, 0, 0}},
+        {"ascending", ascending, std::nextafter(0.3f, 0.0f), "10", {true, false, false}},
+        {"descending", descending, 0.4f, "10", {false, false, true}},
+        {"descending", descending, 0.6f, "10", {false, false, true}},
+        {"descending", descending, 0.2f, "10", {false, false, true}},
+        {"descending", descending, 0.1f, "", {false, false, false}},
+        {"equal sizes", {{0.3f, 11}, {0.3f, 21}}, 0.3f, "21", {false, true}},
+        {"equal sizes", {{0.3f, 11}, {0.3f, 21}}, 0.9f, "21", {false, true}},
+        {"size 0 listed last",
+         {{0.5f, 12}, {0.3f, 11}, {0.0f, 99}},
+         0.4f,
+         "99",
+         {false, false, true}},
+        {"size 0 listed last",
+         {{0.5f, 12}, {0.3f, 11}, {0.0f, 99}},
+         0.0f,
+         "99",
+         {false, false, true}},
+        {"size 0 listed last",
+         {{0.5f, 12}, {0.3f, 11}, {0.0f, 99}},
+         -0.1f,
+         "",
+         {false, false, false}},
         {"empty table", {}, 0.4f, "", {}},
-        {"fractional code", {{0.1f, 10.5f}}, 0.3f, "10.5", {-1}},
+        {"fractional code", {{0.1f, 10.5f}}, 0.3f, "10.5", {true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.order) + ", wanted " + std::to_string(c.wanted));
-        JobState job = NewJob();
-        Fill(job.DCodeTable, c.table);
-        EXPECT_EQ(LineCode(job, c.wanted), c.code);
-        EXPECT_EQ(Marks(job.DCodeTable), c.marks);
-        EXPECT_EQ(job.StepName, "LineCode");
+        Job job;
+        Fill(job.tables.lineApertures, c.table);
+        EXPECT_EQ(job.lookups.LineCode(c.wanted), c.code);
+        EXPECT_EQ(Marks(job.tables.lineApertures), c.marks);
+        EXPECT_EQ(job.steps.Text(), "LineCode");
     }
 }
 
 TEST(LineCode, MarksStayAndOnlyTheDTableIsTouched) {
-    JobState job = NewJob();
-    Fill(job.DCodeTable, {{0.2f, 10}, {0.3f, 11}, {0.5f, 12}});
-    Fill(job.LCodeTable, {{0.2f, 30}});
-    Fill(job.TCodeTable, {{0.2f, 1}});
-    EXPECT_EQ(LineCode(job, 0.25f), "10");
-    EXPECT_EQ(LineCode(job, 0.55f), "12");
-    EXPECT_EQ(LineCode(job, 0.25f), "10");  // the same text on a later use
-    EXPECT_EQ(Marks(job.DCodeTable), (std::vector<int16_t>{-1, 0, -1}));
-    EXPECT_EQ(Marks(job.LCodeTable), (std::vector<int16_t>{0}));
-    EXPECT_EQ(Marks(job.TCodeTable), (std::vector<int16_t>{0}));
-    EXPECT_EQ(job.TCodeTable.entries[1].holeCount, 0);
+    Job job;
+    Fill(job.tables.lineApertures, {{0.2f, 10}, {0.3f, 11}, {0.5f, 12}});
+    Fill(job.tables.landApertures, {{0.2f, 30}});
+    Fill(job.tables.drillTools, {{0.2f, 1}});
+    EXPECT_EQ(job.lookups.LineCode(0.25f), "10");
+    EXPECT_EQ(job.lookups.LineCode(0.55f), "12");
+    EXPECT_EQ(job.lookups.LineCode(0.25f), "10");  // the same text on a later use
+    EXPECT_EQ(Marks(job.tables.lineApertures), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(Marks(job.tables.landApertures), (std::vector<bool>{false}));
+    EXPECT_EQ(Marks(job.tables.drillTools), (std::vector<bool>{false}));
+    EXPECT_EQ(job.tables.drillTools.Entry(1).holeCount, 0);
 }
 
 class LandCodeTest : public ::testing::Test {
   protected:
-    LandCodeTest() : job(NewJob()) {
-        job.flgAuto = -1;
-        job.PitchClass = 1;
-        job.ValueTable[2][5][1] = 1.6f;  // drawn size 14
-        job.ValueTable[2][0][1] = 0.9f;  // size class 0
-        job.ValueTable[2][5][0] = 3.0f;  // another pitch class
-        job.ValueTable[2][5][2] = 1.2f;
-        job.ValueTable[1][5][1] = 2.5f;  // a track width, not a land size
-        Fill(job.LCodeTable, {{1.0f, 20}, {1.5f, 21}, {2.0f, 22}});
+    LandCodeTest() {
+        job.settings.drawnSizeClasses = true;
+        job.board.pitchClass = 1;
+        job.Value(Quantity::LandSize, 5, 1) = 1.6f;  // drawn size 14
+        job.Value(Quantity::LandSize, 0, 1) = 0.9f;  // size class 0
+        job.Value(Quantity::LandSize, 5, 0) = 3.0f;  // another pitch class
+        job.Value(Quantity::LandSize, 5, 2) = 1.2f;
+        job.Value(Quantity::TrackWidth, 5, 1) = 2.5f;  // a track width, not a land size
+        Fill(job.tables.landApertures, {{1.0f, 20}, {1.5f, 21}, {2.0f, 22}});
     }
-    JobState job;
+    Job job;
 };
 
 TEST_F(LandCodeTest, WantedSizeIsTheLandSizeOfTheClassAndPitch) {
-    EXPECT_EQ(LandCode(job, 14), "21");
-    EXPECT_EQ(Marks(job.LCodeTable), (std::vector<int16_t>{0, -1, 0}));
-    EXPECT_EQ(LandCode(job, 4), "");  // no drawn size of the table: class 0, 0.9 fits nothing
-    EXPECT_EQ(LandCode(job, 0), "");
-    job.PitchClass = 2;
-    EXPECT_EQ(LandCode(job, 14), "20");
-    job.PitchClass = 0;
-    EXPECT_EQ(LandCode(job, 14), "22");
-    EXPECT_EQ(Marks(job.LCodeTable), (std::vector<int16_t>{-1, -1, -1}));
+    EXPECT_EQ(job.lookups.LandCode(14), "21");
+    EXPECT_EQ(Marks(job.tables.landApertures), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(job.lookups.LandCode(4),
+              "");  // no drawn size of the table: class 0, 0.9 fits nothing
+    EXPECT_EQ(job.lookups.LandCode(0), "");
+    job.board.pitchClass = 2;
+    EXPECT_EQ(job.lookups.LandCode(14), "20");
+    job.board.pitchClass = 0;
+    EXPECT_EQ(job.lookups.LandCode(14), "22");
+    EXPECT_EQ(Marks(job.tables.landApertures), (std::vector<bool>{true, true, true}));
 }
 
-TEST_F(LandCodeTest, WithAutoOffEveryLandIsSizeClassZero) {
-    job.flgAuto = 0;
-    job.ValueTable[2][0][1] = 2.0f;
-    EXPECT_EQ(LandCode(job, 14), "22");
-    EXPECT_EQ(RegistCode(job, 3.5f), "22");
-    EXPECT_EQ(Marks(job.LCodeTable), (std::vector<int16_t>{0, 0, -1}));
+TEST_F(LandCodeTest, WithDrawnSizeClassesOffEveryLandIsSizeClassZero) {
+    job.settings.drawnSizeClasses = false;
+    job.Value(Quantity::LandSize, 0, 1) = 2.0f;
+    EXPECT_EQ(job.lookups.LandCode(14), "22");
+    EXPECT_EQ(job.lookups.ResistCode(3.5f), "22");
+    EXPECT_EQ(Marks(job.tables.landApertures), (std::vector<bool>{false, false, true}));
 }
 
-TEST_F(LandCodeTest, RegistCodeBehavesLikeLandCode) {
-    EXPECT_EQ(RegistCode(job, 14), "21");
-    EXPECT_EQ(Marks(job.LCodeTable), (std::vector<int16_t>{0, -1, 0}));
-    EXPECT_EQ(LandCode(job, 14), RegistCode(job, 14));
-    EXPECT_EQ(Marks(job.DCodeTable), std::vector<int16_t>{});
+TEST_F(LandCodeTest, ResistCodeBehavesLikeLandCode) {
+    EXPECT_EQ(job.lookups.ResistCode(14), "21");
+    EXPECT_EQ(Marks(job.tables.landApertures), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(job.lookups.LandCode(14), job.lookups.ResistCode(14));
+    EXPECT_EQ(Marks(job.tables.lineApertures), std::vector<bool>{});
 }
 
-TEST_F(LandCodeTest, StepNameLeftBehindIsPixelToNumWhenAnEntryWasExamined) {
-    job.StepName = "OutputLandPatan1";
-    LandCode(job, 14);
-    EXPECT_EQ(job.StepName, "PixelToNum");
-    job.StepName = "OutputRegst1";
-    RegistCode(job, 4);  // nothing fits, every entry examined
-    EXPECT_EQ(job.StepName, "PixelToNum");
+TEST_F(LandCodeTest, StepLeftBehindIsPixelToNumWhenAnEntryWasExamined) {
+    Enter(job.steps, Step::WriteLandsSolder);
+    job.lookups.LandCode(14);
+    EXPECT_EQ(job.steps.Text(), "PixelToNum");
+    Enter(job.steps, Step::WriteResistSolder);
+    job.lookups.ResistCode(4);  // nothing fits, every entry examined
+    EXPECT_EQ(job.steps.Text(), "PixelToNum");
 }
 
 TEST_F(LandCodeTest, PitchClassOutsideItsBoundsFailsOnlyWithEntries) {
     for (int16_t pitch : {int16_t{3}, int16_t{-1}, int16_t{7}}) {
         SCOPED_TRACE(pitch);
-        job.PitchClass = pitch;
-        Fill(job.LCodeTable, {{1.0f, 20}});
-        job.StepName = "OutputLandPatan1";
-        EXPECT_THROW(LandCode(job, 14), JobFailure);
-        EXPECT_EQ(job.StepName, "PixelToNum");
-        EXPECT_THROW(RegistCode(job, 14), JobFailure);
-        EXPECT_EQ(job.StepName, "PixelToNum");
-        EXPECT_EQ(Marks(job.LCodeTable), (std::vector<int16_t>{0}));
+        job.board.pitchClass = pitch;
+        Fill(job.tables.landApertures, {{1.0f, 20}});
+        Enter(job.steps, Step::WriteLandsSolder);
+        EXPECT_THROW(job.lookups.LandCode(14), JobFailure);
+        EXPECT_EQ(job.steps.Text(), "PixelToNum");
+        EXPECT_THROW(job.lookups.ResistCode(14), JobFailure);
+        EXPECT_EQ(job.steps.Text(), "PixelToNum");
+        EXPECT_EQ(Marks(job.tables.landApertures), (std::vector<bool>{false}));
 
-        Fill(job.LCodeTable, {});
-        EXPECT_EQ(LandCode(job, 14), "");
-        EXPECT_EQ(job.StepName, "LandCode");
-        EXPECT_EQ(RegistCode(job, 14), "");
-        EXPECT_EQ(job.StepName, "RegistCode");
+        Fill(job.tables.landApertures, {});
+        EXPECT_EQ(job.lookups.LandCode(14), "");
+        EXPECT_EQ(job.steps.Text(), "LandCode");
+        EXPECT_EQ(job.lookups.ResistCode(14), "");
+        EXPECT_EQ(job.steps.Text(), "RegistCode");
     }
 }
 
 TEST(HoleCode, CountsHolesAndThroughHolesOfTheChosenTool) {
-    JobState job = NewJob();
-    Fill(job.TCodeTable, {{0.8f, 1}, {1.0f, 2}, {1.2f, 3}});
-    struct Step {
-        float drill;
-        int16_t through;
+    Job job;
+    Fill(job.tables.drillTools, {{0.8f, 1}, {1.0f, 2}, {1.2f, 3}});
+    struct Hole {
+        DrillNeed drill;
         float code;
     };
-    const Step steps[] = {
-        {1.0f, -1, 2}, {1.1f, 0, 2}, {1.1f, 1, 2},  // only -1 counts as a through hole
-        {0.5f, -1, 0},                              // nothing fits
-        {5.0f, -1, 3}, {0.8f, 0, 1},
+    const Hole holes[] = {
+        {{1.0f, true}, 2},   // through
+        {{1.1f, false}, 2},  // not through
+        {{1.1f, false}, 2},  // the same tool again
+        {{0.5f, true}, 0},   // nothing fits
+        {{5.0f, true}, 3},   // through
+        {{0.8f, false}, 1},  // not through
     };
-    for (const Step& s : steps) {
-        job.StepName = "OutputHoleH";
-        EXPECT_EQ(HoleCode(job, s.drill, s.through), s.code) << "drill " << s.drill;
-        EXPECT_EQ(job.StepName, "HoleCode");
+    for (const Hole& h : holes) {
+        Enter(job.steps, Step::WriteNcDrill);
+        EXPECT_EQ(job.lookups.HoleCode(h.drill), h.code) << "drill " << h.drill.size;
+        EXPECT_EQ(job.steps.Text(), "HoleCode");
     }
-    const auto& e = job.TCodeTable.entries;
-    EXPECT_EQ(Marks(job.TCodeTable), (std::vector<int16_t>{-1, -1, -1}));
-    EXPECT_EQ(e[1].holeCount, 1);
-    EXPECT_EQ(e[1].throughCount, 0);
-    EXPECT_EQ(e[2].holeCount, 3);
-    EXPECT_EQ(e[2].throughCount, 1);
-    EXPECT_EQ(e[3].holeCount, 1);
-    EXPECT_EQ(e[3].throughCount, 1);
+    const CodeTable& t = job.tables.drillTools;
+    EXPECT_EQ(Marks(t), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(t.Entry(1).holeCount, 1);
+    EXPECT_EQ(t.Entry(1).throughCount, 0);
+    EXPECT_EQ(t.Entry(2).holeCount, 3);
+    EXPECT_EQ(t.Entry(2).throughCount, 1);
+    EXPECT_EQ(t.Entry(3).holeCount, 1);
+    EXPECT_EQ(t.Entry(3).throughCount, 1);
 }
 
 TEST(HoleCode, NoFitChangesNothingAndFractionalCodesSurvive) {
-    JobState job = NewJob();
-    EXPECT_EQ(HoleCode(job, 1.0f, -1), 0.0f);  // empty table
-    Fill(job.TCodeTable, {{1.2f, 3}, {0.5f, 2.5f}});
-    EXPECT_EQ(HoleCode(job, 0.4f, -1), 0.0f);
-    EXPECT_EQ(Marks(job.TCodeTable), (std::vector<int16_t>{0, 0}));
-    EXPECT_EQ(job.TCodeTable.entries[1].holeCount + job.TCodeTable.entries[2].holeCount, 0);
+    Job job;
+    EXPECT_EQ(job.lookups.HoleCode({1.0f, true}), 0.0f);  // empty table
+    CodeTable& t = job.tables.drillTools;
+    Fill(t, {{1.2f, 3}, {0.5f, 2.5f}});
+    EXPECT_EQ(job.lookups.HoleCode({0.4f, true}), 0.0f);
+    EXPECT_EQ(Marks(t), (std::vector<bool>{false, false}));
+    EXPECT_EQ(t.Entry(1).holeCount + t.Entry(2).holeCount, 0);
     // Listed out of order: the last-listed fitting entry, not the largest.
-    EXPECT_EQ(HoleCode(job, 1.5f, 0), 2.5f);
-    EXPECT_EQ(Marks(job.TCodeTable), (std::vector<int16_t>{0, -1}));
+    EXPECT_EQ(job.lookups.HoleCode({1.5f, false}), 2.5f);
+    EXPECT_EQ(Marks(t), (std::vector<bool>{false, true}));
 }
 
 TEST(HoleCode, CountsGoBeyondSixteenBits) {
-    JobState job = NewJob();
-    Fill(job.TCodeTable, {{1.0f, 2}});
-    job.TCodeTable.entries[1].holeCount = 32767;
-    job.TCodeTable.entries[1].throughCount = 32767;
-    EXPECT_NO_THROW(HoleCode(job, 1.0f, -1));
-    EXPECT_EQ(job.TCodeTable.entries[1].holeCount, 32768);
-    EXPECT_EQ(job.TCodeTable.entries[1].throughCount, 32768);
+    Job job;
+    CodeTable& t = job.tables.drillTools;
+    Fill(t, {{1.0f, 2}});
+    t.Entry(1).holeCount = 32767;
+    t.Entry(1).throughCount = 32767;
+    EXPECT_NO_THROW(job.lookups.HoleCode({1.0f, true}));
+    EXPECT_EQ(t.Entry(1).holeCount, 32768);
+    EXPECT_EQ(t.Entry(1).throughCount, 32768);
 }
 
 TEST(CodeText, ShortestFormWithAtMostSevenSignificantDigits) {

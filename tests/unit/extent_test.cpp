@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/job_state.h"
+#include "base/failure.h"
 #include "layout/hole_table.h"
 
 namespace velmora {
@@ -20,6 +20,11 @@ namespace fs = std::filesystem;
 
 using Points = std::vector<std::pair<int16_t, int16_t>>;
 
+// Leaves `step` as the one entered last, as the job would before a scan.
+void Enter(StepTrace& steps, Step step) { const StepGuard entered(steps, step); }
+
+using ScanStep = void (*)(const std::string& layoutPath, Board& board, StepTrace& steps);
+
 class ExtentTest : public ::testing::Test {
   public:
     ExtentTest() {
@@ -28,7 +33,7 @@ class ExtentTest : public ::testing::Test {
             dir_ = fs::temp_directory_path() / ("velmora-extent-" + std::to_string(random()));
             if (fs::create_directory(dir_)) break;
         }
-        job.DataFilePath = (dir_ / "board.pad").string();
+        layoutPath = (dir_ / "board.pad").string();
     }
     ~ExtentTest() override {
         std::error_code ignored;
@@ -36,41 +41,35 @@ class ExtentTest : public ::testing::Test {
     }
 
     void WriteLayout(const std::vector<std::string>& lines) {
-        std::ofstream file(job.DataFilePath, std::ios::binary);
+        std::ofstream file(layoutPath, std::ios::binary);
         for (const std::string& line : lines) file << line << "\r\n";
     }
-    // A fresh job as StartJob leaves it, then the track-end scan.
+    // A fresh board, then the track-end scan.
     void ScanLines(const std::vector<std::string>& lines) {
-        Reset();
+        board = Board{};
         WriteLayout(lines);
-        FileDataCount(job);
-        LineDataSet(job);
+        CountLayoutLines(layoutPath, board, steps);
+        ReadTrackEnds(layoutPath, board, steps);
     }
-    // A fresh job as StartJob leaves it, then the extent scan.
+    // A fresh board, then the extent scan.
     void ScanArea(const std::vector<std::string>& lines) {
-        Reset();
+        board = Board{};
         WriteLayout(lines);
-        AreaOtherSet(job);
-    }
-    void Reset() {
-        std::string path = job.DataFilePath;
-        job.MinX = 10000;
-        job.MaxY = 0;
-        job.PitchClass = 0;
-        job.DataFilePath = path;
+        ReadExtent(layoutPath, board, steps);
     }
     template <typename Scan>
     std::string FailedStep(Scan scan, const std::vector<std::string>& lines) {
         try {
             (this->*scan)(lines);
         } catch (const JobFailure&) {
-            return std::string(job.StepName);
+            return std::string(steps.Text());
         }
         return "";
     }
-    Points Ends(bool bottom) const {
-        const auto& list = bottom ? job.BottomLineEnds : job.TopLineEnds;
-        int16_t count = bottom ? job.BottomLineEndCount : job.TopLineEndCount;
+    Points Ends(Side side) const {
+        const bool solder = side == Side::Solder;
+        const auto& list = solder ? board.solderEnds : board.componentEnds;
+        int16_t count = solder ? board.solderEndCount : board.componentEndCount;
         Points points;
         for (int16_t n = 1; n <= count; ++n)
             points.emplace_back(list.at(static_cast<std::size_t>(n)).x,
@@ -78,7 +77,9 @@ class ExtentTest : public ::testing::Test {
         return points;
     }
 
-    JobState job;
+    std::string layoutPath;
+    Board board;
+    StepTrace steps;
 
   private:
     fs::path dir_;
@@ -118,31 +119,31 @@ TEST_F(ExtentTest, TrackLinesStoreBothEndsOnTheirSide) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScanLines(c.lines);
-        EXPECT_EQ(Ends(true), c.bottom);
-        EXPECT_EQ(Ends(false), c.top);
-        EXPECT_EQ(job.StepName, c.bottom.empty() && c.top.empty() ? "LineDataSet" : "PickData");
+        EXPECT_EQ(Ends(Side::Solder), c.bottom);
+        EXPECT_EQ(Ends(Side::Component), c.top);
+        EXPECT_EQ(steps.Text(), c.bottom.empty() && c.top.empty() ? "LineDataSet" : "PickData");
     }
 }
 
 TEST_F(ExtentTest, TrackEndsAtCountsEveryStoredEnd) {
     ScanLines({"*** BottomLine", "10,20,30,40,5", "30,40,50,60,5", "70,70,70,70,5", "*** TopLine",
                "30,40,1,1,5"});
-    EXPECT_EQ(TrackEndsAt(job, 1, 30, 40), 2);  // two tracks meet there
-    EXPECT_EQ(TrackEndsAt(job, 1, 70, 70), 2);  // a track whose ends coincide
-    EXPECT_EQ(TrackEndsAt(job, 1, 10, 20), 1);
-    EXPECT_EQ(TrackEndsAt(job, 1, 1, 1), 0);
-    EXPECT_EQ(TrackEndsAt(job, 2, 30, 40), 1);
-    EXPECT_EQ(TrackEndsAt(job, 2, 1, 1), 1);
-    EXPECT_EQ(TrackEndsAt(job, 2, 10, 20), 0);
-    EXPECT_EQ(TrackEndsAt(job, 1, 30, -40), 0);
+    EXPECT_EQ(board.TrackEndsAt(Side::Solder, 30, 40), 2);  // two tracks meet there
+    EXPECT_EQ(board.TrackEndsAt(Side::Solder, 70, 70), 2);  // a track whose ends coincide
+    EXPECT_EQ(board.TrackEndsAt(Side::Solder, 10, 20), 1);
+    EXPECT_EQ(board.TrackEndsAt(Side::Solder, 1, 1), 0);
+    EXPECT_EQ(board.TrackEndsAt(Side::Component, 30, 40), 1);
+    EXPECT_EQ(board.TrackEndsAt(Side::Component, 1, 1), 1);
+    EXPECT_EQ(board.TrackEndsAt(Side::Component, 10, 20), 0);
+    EXPECT_EQ(board.TrackEndsAt(Side::Solder, 30, -40), 0);
 }
 
 TEST_F(ExtentTest, RescanStartsTheListsAfresh) {
     std::vector<std::string> lines{"*** BottomLine", "1,2,3,4,5"};
     ScanLines(lines);
-    LineDataSet(job);
-    EXPECT_EQ(Ends(true), (Points{{1, 2}, {3, 4}}));
-    EXPECT_EQ(TrackEndsAt(job, 1, 1, 2), 1);
+    ReadTrackEnds(layoutPath, board, steps);
+    EXPECT_EQ(Ends(Side::Solder), (Points{{1, 2}, {3, 4}}));
+    EXPECT_EQ(board.TrackEndsAt(Side::Solder, 1, 2), 1);
 }
 
 TEST_F(ExtentTest, TrackScanFailuresLeavePickData) {
@@ -192,8 +193,8 @@ TEST_F(ExtentTest, ExtentTakesSmallestXAndLargestYOfThePositions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScanArea(c.lines);
-        EXPECT_EQ(job.MinX, c.minX);
-        EXPECT_EQ(job.MaxY, c.maxY);
+        EXPECT_EQ(board.minX, c.minX);
+        EXPECT_EQ(board.maxY, c.maxY);
     }
 }
 
@@ -218,11 +219,11 @@ TEST_F(ExtentTest, PitchClassIsTheLastLineOfTheLastPitchSection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScanArea(c.lines);
-        EXPECT_EQ(job.PitchClass, c.pitch);
+        EXPECT_EQ(board.pitchClass, c.pitch);
     }
 }
 
-TEST_F(ExtentTest, ExtentScanFailuresLeaveTheStepName) {
+TEST_F(ExtentTest, ExtentScanFailuresLeaveTheStep) {
     struct Case {
         const char* name;
         std::vector<std::string> lines;
@@ -245,34 +246,31 @@ TEST_F(ExtentTest, ExtentScanFailuresLeaveTheStepName) {
     }
 }
 
-TEST_F(ExtentTest, EachScanRecordsItsNameBeforeOpeningTheFile) {
-    job.StepName = "HoleDataSet";
-    EXPECT_THROW(LineDataSet(job), JobFailure);
-    EXPECT_EQ(job.StepName, "LineDataSet");
-    job.StepName = "HoleDataSet";
-    EXPECT_THROW(AreaOtherSet(job), JobFailure);
-    EXPECT_EQ(job.StepName, "AreaOtherSet");
+// No layout is written: opening it fails.
+TEST_F(ExtentTest, EachScanEntersItsStepBeforeOpeningTheFile) {
+    const std::pair<ScanStep, const char*> scans[] = {{ReadTrackEnds, "LineDataSet"},
+                                                      {ReadExtent, "AreaOtherSet"}};
+    for (auto [scan, text] : scans) {
+        SCOPED_TRACE(text);
+        Enter(steps, Step::ReadHoles);
+        EXPECT_THROW(scan(layoutPath, board, steps), JobFailure);
+        EXPECT_EQ(steps.Text(), text);
+    }
 }
 
-TEST_F(ExtentTest, RangeUpdatesMoveOnlyOutwards) {
-    job.MinX = 10000;
-    job.MaxY = 0;
-    job.StepName = "AreaOtherSet";
-    UpdateRangeX(job, 10000);
-    UpdateRangeY(job, 0);
-    EXPECT_EQ(job.MinX, 10000);
-    EXPECT_EQ(job.MaxY, 0);
-    UpdateRangeX(job, 9999);
-    UpdateRangeY(job, 1);
-    UpdateRangeX(job, 20000);
-    UpdateRangeY(job, -5);
-    EXPECT_EQ(job.MinX, 9999);
-    EXPECT_EQ(job.MaxY, 1);
-    UpdateRangeX(job, -32768);
-    UpdateRangeY(job, 32767);
-    EXPECT_EQ(job.MinX, -32768);
-    EXPECT_EQ(job.MaxY, 32767);
-    EXPECT_EQ(job.StepName, "AreaOtherSet");  // they record no step name
+// Extend takes no step trace, so it can enter no step.
+TEST(BoardExtend, MovesTheExtentOnlyOutwards) {
+    Board board;
+    board.Extend(10000, 0);
+    EXPECT_EQ(board.minX, 10000);
+    EXPECT_EQ(board.maxY, 0);
+    board.Extend(9999, 1);
+    board.Extend(20000, -5);
+    EXPECT_EQ(board.minX, 9999);
+    EXPECT_EQ(board.maxY, 1);
+    board.Extend(-32768, 32767);
+    EXPECT_EQ(board.minX, -32768);
+    EXPECT_EQ(board.maxY, 32767);
 }
 
 }  // namespace

@@ -7,22 +7,25 @@
 #include <string>
 #include <vector>
 
-#include "base/job_state.h"
+#include "base/failure.h"
 
 namespace velmora {
 namespace {
 
+// Leaves `step` as the one entered last, as the reader that calls in would.
+void Enter(StepTrace& steps, Step step) { const StepGuard entered(steps, step); }
+
 // The field text, or nothing when the extraction fails.
 std::optional<std::string> Field(const std::string& line, int n) {
-    JobState job;
+    StepTrace steps;
     try {
-        return std::string(PickData(job, line, n));
+        return std::string(PickField(steps, line, n));
     } catch (const JobFailure&) {
         return std::nullopt;
     }
 }
 
-TEST(PickData, PlainQuotedAndMissingFields) {
+TEST(PickField, PlainQuotedAndMissingFields) {
     struct Case {
         std::string line;
         int n;
@@ -75,26 +78,26 @@ TEST(PickData, PlainQuotedAndMissingFields) {
     }
 }
 
-TEST(PickData, FieldNumberBelowOneGivesEmptyText) {
+TEST(PickField, FieldNumberBelowOneGivesEmptyText) {
     EXPECT_EQ(Field("10,20", 0), "");
     EXPECT_EQ(Field("10,20", -1), "");
     EXPECT_EQ(Field("\"unclosed", 0), "");
 }
 
-TEST(PickData, RecordsItsNameAtEveryCall) {
-    JobState job;
-    job.StepName = "HoleDataSet";
-    PickData(job, "1,2", 1);
-    EXPECT_EQ(job.StepName, "PickData");
-    job.StepName = "LineDataSet";
-    PickData(job, "1,2", 0);
-    EXPECT_EQ(job.StepName, "PickData");
-    job.StepName = "AreaOtherSet";
-    EXPECT_THROW(PickData(job, "1,2", 3), JobFailure);
-    EXPECT_EQ(job.StepName, "PickData");
+TEST(PickField, EntersItsStepAtEveryCall) {
+    StepTrace steps;
+    Enter(steps, Step::ReadHoles);
+    PickField(steps, "1,2", 1);
+    EXPECT_EQ(steps.Text(), "PickData");
+    Enter(steps, Step::ReadTrackEnds);
+    PickField(steps, "1,2", 0);
+    EXPECT_EQ(steps.Text(), "PickData");
+    Enter(steps, Step::ReadExtent);
+    EXPECT_THROW(PickField(steps, "1,2", 3), JobFailure);
+    EXPECT_EQ(steps.Text(), "PickData");
 }
 
-TEST(PickData, PositionsBeyond32767Fail) {
+TEST(PickField, PositionsBeyond32767Fail) {
     std::string ja;  // 32,767 characters of three bytes each
     for (int i = 0; i < 32767; ++i) ja += "日";
     struct Case {
@@ -129,14 +132,13 @@ TEST(PickData, PositionsBeyond32767Fail) {
 
 // The conversions; nothing stands for a failure.
 template <typename T>
-std::optional<T> Converted(T (*convert)(JobState&, DataLine&, int), const std::string& line,
-                           int n) {
-    JobState job;
-    DataLine data(line);
+std::optional<T> Converted(T (*convert)(DataLine&, int), const std::string& line, int n) {
+    StepTrace steps;
+    DataLine data(line, steps);
     try {
-        return convert(job, data, n);
+        return convert(data, n);
     } catch (const JobFailure&) {
-        EXPECT_EQ(job.StepName, "PickData") << "a failed conversion follows its extraction";
+        EXPECT_EQ(steps.Text(), "PickData") << "a failed conversion follows its extraction";
         return std::nullopt;
     }
 }
@@ -234,14 +236,14 @@ TEST(FieldConversions, ZeroTestComparesTheNumericValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("line \"" + c.line + "\"");
-        JobState job;
-        DataLine line(c.line);
-        EXPECT_EQ(ZeroField(job, line, 2), c.zero);
+        StepTrace steps;
+        DataLine line(c.line, steps);
+        EXPECT_EQ(ZeroField(line, 2), c.zero);
     }
-    JobState job;
-    DataLine shortLine("R1");
-    EXPECT_THROW(ZeroField(job, shortLine, 2), JobFailure);
-    EXPECT_EQ(job.StepName, "PickData");
+    StepTrace steps;
+    DataLine shortLine("R1", steps);
+    EXPECT_THROW(ZeroField(shortLine, 2), JobFailure);
+    EXPECT_EQ(steps.Text(), "PickData");
 }
 
 TEST(FieldConversions, DirectIntegerNeedsTheWholeTextToBeOneNumber) {
@@ -303,9 +305,9 @@ TEST(FieldConversions, WholeLineIsTheNumericValueOfTheLine) {
     }
 }
 
-// A line's fields taken one after another walk the line as PickData does, in
+// A line's fields taken one after another walk the line as PickField does, in
 // any order of field numbers, also past the fields whose ends are kept.
-TEST(DataLine, FieldsInAnyOrderAreThoseOfPickData) {
+TEST(DataLine, FieldsInAnyOrderAreThoseOfPickField) {
     const std::string line = "1,\"a,b\",3,4,5,6,7,8,\"9,9\",10,x\"y,z\",12";
     const std::vector<std::string> fields = {"1", "a,b", "3",   "4",  "5",     "6",
                                              "7", "8",   "9,9", "10", "\"y,z", "12"};
@@ -320,40 +322,40 @@ TEST(DataLine, FieldsInAnyOrderAreThoseOfPickData) {
         {5, 5, 4, 6, 12, 10, 7},
     };
     for (const std::vector<int>& order : orders) {
-        JobState job;
-        DataLine data(line);
+        StepTrace steps;
+        DataLine data(line, steps);
         std::string trace;
         for (int n : order) {
             trace += " " + std::to_string(n);
             SCOPED_TRACE("fields asked:" + trace);
-            job.StepName = "x";
-            std::string got(data.Field(job, n));
-            EXPECT_EQ(job.StepName, "PickData");
+            Enter(steps, Step::StartJob);
+            std::string got(data.Field(n));
+            EXPECT_EQ(steps.Text(), "PickData");
             EXPECT_EQ(got, n < 1 ? "" : fields[static_cast<std::size_t>(n - 1)]);
         }
-        EXPECT_THROW(data.Field(job, 13), JobFailure);
-        EXPECT_EQ(std::string(data.Field(job, 2)), "a,b") << "after a failed walk";
+        EXPECT_THROW(data.Field(13), JobFailure);
+        EXPECT_EQ(std::string(data.Field(2)), "a,b") << "after a failed walk";
     }
 }
 
 TEST(DataLine, ConversionsOnOneLineInReaderOrder) {
-    JobState job;
-    DataLine pad("R1,0,100,-50,10.5,7");
-    EXPECT_EQ(IntegerField(job, pad, 3), 100);
-    EXPECT_EQ(IntegerField(job, pad, 4), -50);
-    EXPECT_EQ(FloatField(job, pad, 5), 10.5f);
-    EXPECT_EQ(FloatField(job, pad, 6), 7.0f);
-    EXPECT_TRUE(ZeroField(job, pad, 2));
-    EXPECT_EQ(FloatIntegerField(job, pad, 5), 10);
-    EXPECT_EQ(DirectIntegerField(job, pad, 3), 100);
-    EXPECT_THROW(IntegerField(job, pad, 7), JobFailure);
-    EXPECT_EQ(job.StepName, "PickData");
+    StepTrace steps;
+    DataLine pad("R1,0,100,-50,10.5,7", steps);
+    EXPECT_EQ(IntegerField(pad, 3), 100);
+    EXPECT_EQ(IntegerField(pad, 4), -50);
+    EXPECT_EQ(FloatField(pad, 5), 10.5f);
+    EXPECT_EQ(FloatField(pad, 6), 7.0f);
+    EXPECT_TRUE(ZeroField(pad, 2));
+    EXPECT_EQ(FloatIntegerField(pad, 5), 10);
+    EXPECT_EQ(DirectIntegerField(pad, 3), 100);
+    EXPECT_THROW(IntegerField(pad, 7), JobFailure);
+    EXPECT_EQ(steps.Text(), "PickData");
 
-    DataLine outline("90, 300 ,2 0,\"4\"");
-    EXPECT_EQ(DirectIntegerField(job, outline, 2), 300);
-    EXPECT_EQ(DirectIntegerField(job, outline, 4), 4);  // quotes removed first
-    EXPECT_THROW(DirectIntegerField(job, outline, 3), JobFailure);
-    EXPECT_EQ(IntegerField(job, outline, 3), 20);
+    DataLine outline("90, 300 ,2 0,\"4\"", steps);
+    EXPECT_EQ(DirectIntegerField(outline, 2), 300);
+    EXPECT_EQ(DirectIntegerField(outline, 4), 4);  // quotes removed first
+    EXPECT_THROW(DirectIntegerField(outline, 3), JobFailure);
+    EXPECT_EQ(IntegerField(outline, 3), 20);
 }
 
 }  // namespace

@@ -7,14 +7,20 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "base/job_state.h"
+#include "base/failure.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Leaves `step` as the one entered last, as the job would before a scan.
+void Enter(StepTrace& steps, Step step) { const StepGuard entered(steps, step); }
+
+using ScanStep = void (*)(const std::string& layoutPath, Board& board, StepTrace& steps);
 
 class HoleTableTest : public ::testing::Test {
   protected:
@@ -24,8 +30,7 @@ class HoleTableTest : public ::testing::Test {
             dir_ = fs::temp_directory_path() / ("velmora-holes-" + std::to_string(random()));
             if (fs::create_directory(dir_)) break;
         }
-        job.DataFilePath = (dir_ / "board.pad").string();
-        job.MinX = 10000;
+        layoutPath = (dir_ / "board.pad").string();
     }
     ~HoleTableTest() override {
         std::error_code ignored;
@@ -33,30 +38,32 @@ class HoleTableTest : public ::testing::Test {
     }
 
     void WriteLayout(const std::vector<std::string>& lines) {
-        std::ofstream file(job.DataFilePath, std::ios::binary);
+        std::ofstream file(layoutPath, std::ios::binary);
         for (const std::string& line : lines) file << line << "\r\n";
     }
     // Runs both pre-scans on the layout.
     void Scan(const std::vector<std::string>& lines) {
         WriteLayout(lines);
-        FileDataCount(job);
-        HoleDataSet(job);
+        CountLayoutLines(layoutPath, board, steps);
+        ReadHoles(layoutPath, board, steps);
     }
-    // The step name left by a failing scan, or "" when both scans succeeded.
+    // The step left by a failing scan, or "" when both scans succeeded.
     std::string FailedStep(const std::vector<std::string>& lines) {
         try {
             Scan(lines);
         } catch (const JobFailure&) {
-            return std::string(job.StepName);
+            return std::string(steps.Text());
         }
         return "";
     }
-    std::size_t HoleRoom() const { return job.HoleTable.size() - 1; }
-    std::size_t BottomRoom() const { return job.BottomLineEnds.size() - 1; }
-    std::size_t TopRoom() const { return job.TopLineEnds.size() - 1; }
-    const HoleRecord& Record(int n) const { return job.HoleTable.at(static_cast<std::size_t>(n)); }
+    std::size_t HoleRoom() const { return board.holes.size() - 1; }
+    std::size_t SolderRoom() const { return board.solderEnds.size() - 1; }
+    std::size_t ComponentRoom() const { return board.componentEnds.size() - 1; }
+    const HoleRecord& Record(int n) const { return board.holes.at(static_cast<std::size_t>(n)); }
 
-    JobState job;
+    std::string layoutPath;
+    Board board;
+    StepTrace steps;
 
   private:
     fs::path dir_;
@@ -65,7 +72,8 @@ class HoleTableTest : public ::testing::Test {
 struct Expected {
     int16_t x, y;
     float solder, component;
-    int16_t drill, noLand, through;
+    int16_t drill;
+    bool noLand, through;
 };
 
 void ExpectRecord(const HoleRecord& r, const Expected& e) {
@@ -83,21 +91,21 @@ TEST_F(HoleTableTest, CountsHeadsWithTheirDataLines) {
                  "R3,1,3,3,1,1", "*** Hole", "5,5,8", "6,6,8", "*** BottomLine", "1,1,2,2,5", "",
                  "*** TopLine", "1,1,2,2,5", "*** BottomFill", "not counted", "*** Area",
                  "not counted"});
-    FileDataCount(job);
-    EXPECT_EQ(job.StepName, "FileDataCount");
+    CountLayoutLines(layoutPath, board, steps);
+    EXPECT_EQ(steps.Text(), "FileDataCount");
     EXPECT_EQ(HoleRoom(), 7u);    // two heads and five data lines
-    EXPECT_EQ(BottomRoom(), 6u);  // twice: head, track, empty line
-    EXPECT_EQ(TopRoom(), 4u);
+    EXPECT_EQ(SolderRoom(), 6u);  // twice: head, track, empty line
+    EXPECT_EQ(ComponentRoom(), 4u);
 }
 
 TEST_F(HoleTableTest, CountingStopsAtAnyOtherStarLine) {
     WriteLayout({"*** Parts", "R1,1,1,1,1,1", "*** Unknown", "x", "y", "*** Parts ", "z",
                  "*** ThruHole", "1,1,1,1,1", "*** Pitch", "1", "*** JumperHole", "1,1,1,1",
                  "*** Type", "2", "*** BottomLine", "1,1,1,1,1", "*** Hole"});
-    FileDataCount(job);
+    CountLayoutLines(layoutPath, board, steps);
     EXPECT_EQ(HoleRoom(), 7u);  // Parts 2, ThruHole 2, JumperHole 2, the last Hole head 1
-    EXPECT_EQ(BottomRoom(), 4u);
-    EXPECT_EQ(TopRoom(), 0u);
+    EXPECT_EQ(SolderRoom(), 4u);
+    EXPECT_EQ(ComponentRoom(), 0u);
 }
 
 TEST_F(HoleTableTest, CountLimitsOfSixteenBits) {
@@ -121,16 +129,16 @@ TEST_F(HoleTableTest, CountLimitsOfSixteenBits) {
         WriteLayout(lines);
         std::string step;
         try {
-            FileDataCount(job);
+            CountLayoutLines(layoutPath, board, steps);
         } catch (const JobFailure&) {
-            step = job.StepName;
+            step = steps.Text();
         }
         EXPECT_EQ(step, c.fails ? "FileDataCount" : "");
         if (!c.fails && std::string(c.head) == "*** Hole") {
             EXPECT_EQ(HoleRoom(), 32767u);
         }
         if (!c.fails && std::string(c.head) == "*** BottomLine") {
-            EXPECT_EQ(BottomRoom(), 32766u);
+            EXPECT_EQ(SolderRoom(), 32766u);
         }
     }
 }
@@ -139,18 +147,18 @@ TEST_F(HoleTableTest, CandidateRecordOfEachSection) {
     Scan({"*** Parts", "R1,1,100,50,10,7", "R2,0,200,60,10,10", "R3,0.0,210,60,5,5",
           "R4,,220,60,5,5", "*** ThruHole", "300,70,14,5,8", "*** JumperHole", "400,80,10,15",
           "*** Hole", "500,90,12"});
-    EXPECT_EQ(job.StepName, "PickData");
-    ASSERT_EQ(job.HoleCount, 7);
-    ExpectRecord(Record(1), {100, 50, 10, 7, 0, 0, 0});
-    ExpectRecord(Record(2), {200, 60, 10, 10, 0, -1, 0});
-    ExpectRecord(Record(3), {210, 60, 5, 5, 0, -1, 0});
-    ExpectRecord(Record(4), {220, 60, 5, 5, 0, -1, 0});
-    ExpectRecord(Record(5), {300, 70, 14, 5, 8, 0, -1});
-    ExpectRecord(Record(6), {400, 80, 10, 15, 0, 0, 0});
-    ExpectRecord(Record(7), {500, 90, 0, 0, 12, -1, 0});
-    EXPECT_EQ(FindHole(job, 300, 70), 5);
-    EXPECT_EQ(FindHole(job, 500, 90), 7);
-    EXPECT_EQ(FindHole(job, 500, 91), 0);
+    EXPECT_EQ(steps.Text(), "PickData");
+    ASSERT_EQ(board.holeCount, 7);
+    ExpectRecord(Record(1), {100, 50, 10, 7, 0, false, false});
+    ExpectRecord(Record(2), {200, 60, 10, 10, 0, true, false});
+    ExpectRecord(Record(3), {210, 60, 5, 5, 0, true, false});
+    ExpectRecord(Record(4), {220, 60, 5, 5, 0, true, false});
+    ExpectRecord(Record(5), {300, 70, 14, 5, 8, false, true});
+    ExpectRecord(Record(6), {400, 80, 10, 15, 0, false, false});
+    ExpectRecord(Record(7), {500, 90, 0, 0, 12, true, false});
+    EXPECT_EQ(board.FindHole(300, 70), 5);
+    EXPECT_EQ(board.FindHole(500, 90), 7);
+    EXPECT_EQ(board.FindHole(500, 91), 0);
 }
 
 TEST_F(HoleTableTest, MergeRulesForOnePosition) {
@@ -163,102 +171,102 @@ TEST_F(HoleTableTest, MergeRulesForOnePosition) {
         // A bare hole holds the position first: the through hole's lands still count.
         {"hole, then through hole",
          {"*** Hole", "100,50,10", "*** ThruHole", "100,50,14,14,8"},
-         {100, 50, 14, 14, 10, 0, 0}},
+         {100, 50, 14, 14, 10, false, false}},
         {"through hole, then hole",
          {"*** ThruHole", "100,50,14,14,8", "*** Hole", "100,50,10"},
-         {100, 50, 14, 14, 10, 0, 0}},
+         {100, 50, 14, 14, 10, false, false}},
         {"pad, then through hole",
          {"*** Parts", "R1,1,100,50,10,7", "*** ThruHole", "100,50,14,5,8"},
-         {100, 50, 10, 5, 8, 0, -1}},
+         {100, 50, 10, 5, 8, false, true}},
         {"through hole, then pad",
          {"*** ThruHole", "100,50,14,5,8", "*** Parts", "R1,1,100,50,10,7"},
-         {100, 50, 10, 5, 8, 0, -1}},
+         {100, 50, 10, 5, 8, false, true}},
         {"equal drills keep the stored through flag (set)",
          {"*** ThruHole", "10,10,5,5,8", "*** Hole", "10,10,8"},
-         {10, 10, 5, 5, 8, 0, -1}},
+         {10, 10, 5, 5, 8, false, true}},
         {"equal drills keep the stored through flag (clear)",
          {"*** Hole", "10,10,8", "*** ThruHole", "10,10,5,5,8"},
-         {10, 10, 5, 5, 8, 0, 0}},
+         {10, 10, 5, 5, 8, false, false}},
         {"the larger drill brings its through flag",
          {"*** Hole", "10,10,6", "*** ThruHole", "10,10,5,5,9", "*** Hole", "10,10,7"},
-         {10, 10, 5, 5, 9, 0, -1}},
+         {10, 10, 5, 5, 9, false, true}},
         {"a candidate land of 0 or less changes nothing",
          {"*** ThruHole", "10,10,5,6,3", "*** JumperHole", "10,10,-1,0"},
-         {10, 10, 5, 6, 3, 0, -1}},
+         {10, 10, 5, 6, 3, false, true}},
         {"a stored land of 0 takes a positive candidate",
          {"*** Parts", "R1,1,10,10,0,7", "R2,1,10,10,-3,0", "*** JumperHole", "10,10,9,9"},
-         {10, 10, 9, 7, 0, 0, 0}},
+         {10, 10, 9, 7, 0, false, false}},
         {"a stored negative land takes a positive candidate",
          {"*** Parts", "R1,1,10,10,-3,-2", "*** JumperHole", "10,10,9,4"},
-         {10, 10, 9, 4, 0, 0, 0}},
+         {10, 10, 9, 4, 0, false, false}},
         {"of two positive lands the smaller stays",
          {"*** JumperHole", "10,10,10,7", "10,10,7,10", "10,10,8,8"},
-         {10, 10, 7, 7, 0, 0, 0}},
+         {10, 10, 7, 7, 0, false, false}},
         {"no-land flag stays set while every line sets it",
          {"*** Hole", "10,10,3", "*** Parts", "R1,0,10,10,5,5"},
-         {10, 10, 5, 5, 3, -1, 0}},
+         {10, 10, 5, 5, 3, true, false}},
         {"one line without the flag clears it",
          {"*** Hole", "10,10,3", "*** Parts", "R1,0,10,10,5,5", "*** JumperHole", "10,10,0,0"},
-         {10, 10, 5, 5, 3, 0, 0}},
+         {10, 10, 5, 5, 3, false, false}},
         {"a pad with land clears the flag of a hole",
          {"*** Parts", "R1,0,10,10,5,5", "R2,1,10,10,6,6"},
-         {10, 10, 5, 5, 0, 0, 0}},
+         {10, 10, 5, 5, 0, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scan(c.lines);
-        ASSERT_EQ(job.HoleCount, 1);
+        ASSERT_EQ(board.holeCount, 1);
         ExpectRecord(Record(1), c.record);
-        EXPECT_EQ(FindHole(job, c.record.x, c.record.y), 1);
+        EXPECT_EQ(board.FindHole(c.record.x, c.record.y), 1);
     }
 }
 
 TEST_F(HoleTableTest, RecordsInOrderOfFirstOccurrenceAndNeverMergedAcrossOneUnit) {
     Scan({"*** Hole", "10,10,3", "11,10,3", "*** Parts", "R1,1,10,11,5,5", "*** Hole", "-10,10,3",
           "10,-10,3", "-10,-10,3", "*** JumperHole", "11,10,7,7", "*** ThruHole", "10,10,4,4,5"});
-    ASSERT_EQ(job.HoleCount, 6);
+    ASSERT_EQ(board.holeCount, 6);
     const int16_t xy[][2] = {{10, 10}, {11, 10}, {10, 11}, {-10, 10}, {10, -10}, {-10, -10}};
     for (int n = 1; n <= 6; ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(Record(n).x, xy[n - 1][0]);
         EXPECT_EQ(Record(n).y, xy[n - 1][1]);
-        EXPECT_EQ(FindHole(job, xy[n - 1][0], xy[n - 1][1]), n);
+        EXPECT_EQ(board.FindHole(xy[n - 1][0], xy[n - 1][1]), n);
     }
-    ExpectRecord(Record(1), {10, 10, 4, 4, 5, 0, -1});
-    ExpectRecord(Record(2), {11, 10, 7, 7, 3, 0, 0});
+    ExpectRecord(Record(1), {10, 10, 4, 4, 5, false, true});
+    ExpectRecord(Record(2), {11, 10, 7, 7, 3, false, false});
 }
 
 TEST_F(HoleTableTest, OnlyDataLinesOfTheFourSectionsAreRead) {
     Scan({"1,1,1", "*** BottomLine", "2,2,3,3,5", "*** Parts ", "R1,1,4,4,5,5", "*** Hole", "5,5,8",
           "*** Other", "6,6,8", "*** Area", "7,7,8,8", "*** Pitch", "1"});
-    ASSERT_EQ(job.HoleCount, 1);
-    ExpectRecord(Record(1), {5, 5, 0, 0, 8, -1, 0});
+    ASSERT_EQ(board.holeCount, 1);
+    ExpectRecord(Record(1), {5, 5, 0, 0, 8, true, false});
 }
 
 TEST_F(HoleTableTest, SectionsMayRepeat) {
     Scan({"*** Hole", "1,1,8", "*** TopLine", "1,1,2,2,5", "*** Hole", "2,2,8", "*** Hole",
           "3,3,8"});
-    EXPECT_EQ(job.HoleCount, 3);
+    EXPECT_EQ(board.holeCount, 3);
     EXPECT_EQ(HoleRoom(), 6u);
 }
 
 TEST_F(HoleTableTest, NoPadOrHoleLineGivesAnEmptyTable) {
     Scan({"*** BottomLine", "1,1,2,2,5", "*** Area", "0,0,10,10"});
-    EXPECT_EQ(job.HoleCount, 0);
+    EXPECT_EQ(board.holeCount, 0);
     EXPECT_EQ(HoleRoom(), 0u);
-    EXPECT_EQ(job.StepName, "HoleDataSet");
+    EXPECT_EQ(steps.Text(), "HoleDataSet");
 }
 
 TEST_F(HoleTableTest, RescanDiscardsTheEarlierTable) {
     Scan({"*** Hole", "1,1,8", "2,2,8"});
-    ASSERT_EQ(job.HoleCount, 2);
+    ASSERT_EQ(board.holeCount, 2);
     Scan({"*** Hole", "3,3,8"});
-    ASSERT_EQ(job.HoleCount, 1);
-    EXPECT_EQ(FindHole(job, 1, 1), 0);
-    EXPECT_EQ(FindHole(job, 3, 3), 1);
+    ASSERT_EQ(board.holeCount, 1);
+    EXPECT_EQ(board.FindHole(1, 1), 0);
+    EXPECT_EQ(board.FindHole(3, 3), 1);
 }
 
-TEST_F(HoleTableTest, FailuresLeaveTheStepName) {
+TEST_F(HoleTableTest, FailuresLeaveTheStep) {
     struct Case {
         const char* name;
         std::vector<std::string> lines;
@@ -281,13 +289,16 @@ TEST_F(HoleTableTest, FailuresLeaveTheStepName) {
     }
 }
 
-TEST_F(HoleTableTest, EachScanRecordsItsNameBeforeOpeningTheFile) {
-    job.StepName = "StartJob";
-    EXPECT_THROW(FileDataCount(job), JobFailure);
-    EXPECT_EQ(job.StepName, "FileDataCount");
-    job.StepName = "StartJob";
-    EXPECT_THROW(HoleDataSet(job), JobFailure);
-    EXPECT_EQ(job.StepName, "HoleDataSet");
+// No layout is written: opening it fails.
+TEST_F(HoleTableTest, EachScanEntersItsStepBeforeOpeningTheFile) {
+    const std::pair<ScanStep, const char*> scans[] = {{CountLayoutLines, "FileDataCount"},
+                                                      {ReadHoles, "HoleDataSet"}};
+    for (auto [scan, text] : scans) {
+        SCOPED_TRACE(text);
+        Enter(steps, Step::StartJob);
+        EXPECT_THROW(scan(layoutPath, board, steps), JobFailure);
+        EXPECT_EQ(steps.Text(), text);
+    }
 }
 
 }  // namespace

@@ -6,8 +6,17 @@ namespace velmora {
 
 namespace {
 
-void WriteLands(const Settings& settings, const Board& board, CodeLookups& codes, OutputFile output,
+// A side's resist file is complete with its trailer; its copper pattern file
+// stays open-ended for the tracks and fills of the conversion pass.
+void WriteLands(const Settings& settings, const Board& board, CodeLookups& codes, StepTrace& steps,
                 Side side, bool resist) {
+    const bool solder = side == Side::Solder;
+    const StepGuard step(steps,
+                         resist ? (solder ? Step::WriteResistSolder : Step::WriteResistComponent)
+                                : (solder ? Step::WriteLandsSolder : Step::WriteLandsComponent));
+    const OutputFile output =
+        resist ? (solder ? OutputFile::ResistSolder : OutputFile::ResistComponent)
+               : (solder ? OutputFile::CopperSolder : OutputFile::CopperComponent);
     auto file = OpenOutput(settings, output, TextWriter::Mode::Create);
     file->Write(kGerberHeader);
     for (int32_t n = 1; n <= board.holeCount; ++n) {
@@ -25,18 +34,12 @@ void WriteLands(const Settings& settings, const Board& board, CodeLookups& codes
 
 void WriteSolderResist(const Settings& settings, const Board& board, CodeLookups& codes,
                        StepTrace& steps, Side side) {
-    const bool solder = side == Side::Solder;
-    const StepGuard step(steps, solder ? Step::WriteResistSolder : Step::WriteResistComponent);
-    WriteLands(settings, board, codes,
-               solder ? OutputFile::ResistSolder : OutputFile::ResistComponent, side, true);
+    WriteLands(settings, board, codes, steps, side, true);
 }
 
 void WriteCopperLands(const Settings& settings, const Board& board, CodeLookups& codes,
                       StepTrace& steps, Side side) {
-    const bool solder = side == Side::Solder;
-    const StepGuard step(steps, solder ? Step::WriteLandsSolder : Step::WriteLandsComponent);
-    WriteLands(settings, board, codes,
-               solder ? OutputFile::CopperSolder : OutputFile::CopperComponent, side, false);
+    WriteLands(settings, board, codes, steps, side, false);
 }
 
 }  // namespace velmora

@@ -191,7 +191,7 @@ TEST(ConfigSetters, FileNameSetStoresTrimmedNameInItsSlot) {
     }
 }
 
-TEST(ConfigSetters, ZeroPlaceTakesTheWholePayloadAsANumber) {
+TEST(ConfigSetters, PlotMarginTakesTheWholePayloadAsANumber) {
     struct Case {
         const char* payload;
         float value;
@@ -272,7 +272,7 @@ TEST(ConfigSetters, FiftyFirstCodeLineIsIgnoredEvenWithoutBlank) {
     }
 }
 
-TEST(ConfigSetters, IncludeTextSelectorChoosesTextOrMode) {
+TEST(ConfigSetters, DrillHeadTextSelectorChoosesTextOrOwnLine) {
     Configured job;
     job.Apply('I', "0 G90");
     EXPECT_EQ(job.settings.drillHeadText, "G90");
@@ -293,7 +293,7 @@ TEST(ConfigSetters, IncludeTextSelectorChoosesTextOrMode) {
     EXPECT_EQ(job.settings.drillHeadText, "");
 }
 
-TEST(ConfigSetters, OutListSelectorChoosesListOneOrTwo) {
+TEST(ConfigSetters, MirrorListSelectorChoosesListOneOrTwo) {
     struct Case {
         const char* payload;
         const char* list1;

@@ -29,10 +29,9 @@ int16_t FitEntry(const CodeTable& table, float wanted) {
 }
 
 int16_t LandEntry(const Settings& settings, const Board& board, const CodeTable& table,
-                  float drawnSize) {
+                  int16_t sizeClass) {
     if (table.count == 0) return 0;
-    return FitEntry(
-        table, TableValue(settings, board, Quantity::LandSize, SizeClassOf(settings, drawnSize)));
+    return FitEntry(table, TableValue(settings, board, Quantity::LandSize, sizeClass));
 }
 
 DrillNeed DrillNeedOf(const Settings& settings, const Board& board, const HoleRecord& record) {
@@ -65,10 +64,10 @@ std::string_view CodeLookups::LineCode(float wantedSize) {
 std::string_view CodeLookups::LandLookup(Step step, float drawnSize) {
     const StepGuard lookup(steps_, step);
     CodeTable& table = tables_.landApertures;
+    if (table.count == 0) return {};
     // Examining an entry looks up the size class, a step of its own, which a
     // failure after it names.
-    if (table.count != 0) SizeClass(drawnSize);
-    return Marked(table, LandEntry(settings_, board_, table, drawnSize));
+    return Marked(table, LandEntry(settings_, board_, table, SizeClass(drawnSize)));
 }
 
 std::string_view CodeLookups::LandCode(float drawnSize) {

@@ -28,9 +28,9 @@ float TableValue(const Settings& settings, const Board& board, Quantity quantity
 // exceed it, or 0.
 int16_t FitEntry(const CodeTable& table, float wanted);
 
-// The L code entry of a land's drawn size, or 0. An empty table asks for no size.
+// The L code entry of a land of a size class, or 0. An empty table asks for no size.
 int16_t LandEntry(const Settings& settings, const Board& board, const CodeTable& table,
-                  float drawnSize);
+                  int16_t sizeClass);
 
 // The drill a record asks for: its own size, or the default of the pitch class
 // (which never counts as through). A pitch class without a default is a job failure.

@@ -220,7 +220,8 @@ class LayerReader {
             expected = CodeText(entry ? table.Entry(entry).code : 0, false);
             source = "T" + op.code;
         } else {
-            entry = LandEntry(from_.settings, from_.board, table, hole->Land(side_));
+            entry = LandEntry(from_.settings, from_.board, table,
+                              SizeClassOf(from_.settings, hole->Land(side_)));
             expected = entry ? CodeText(table.Entry(entry).code) : std::string();
             source = "D" + op.code;
         }

@@ -46,25 +46,23 @@ void ReportFiles::OpenLists(const Settings& settings, StepTrace& steps) {
         second_ = CreateReportFile(settings.InOutputFolder(second));
 }
 
-void ReportFiles::CloseLists(const Settings& settings, StepTrace& steps) {
+// Only a list with a name is ever open.
+void ReportFiles::CloseOpenLists() {
+    for (auto* list : {&first_, &second_}) {
+        if (*list) (*list)->Close();
+        list->reset();
+    }
+}
+
+void ReportFiles::CloseLists(StepTrace& steps) {
     const StepGuard step(steps, Step::CloseMirrorLists);
-    if (!settings.ListName(MirrorList::First).empty() && first_) {
-        first_->Close();
-        first_.reset();
-    }
-    if (!settings.ListName(MirrorList::Second).empty() && second_) {
-        second_->Close();
-        second_.reset();
-    }
+    CloseOpenLists();
 }
 
 void ReportFiles::CloseAll() {
     message_->Close();
     message_.reset();
-    for (auto* list : {&first_, &second_}) {
-        if (*list) (*list)->Close();
-        list->reset();
-    }
+    CloseOpenLists();
 }
 
 }  // namespace velmora

@@ -26,13 +26,14 @@ class ReportFiles {
     // Creates the mirror lists that have a name. Two lists of one name are one
     // file, which receives both parts in order.
     void OpenLists(const Settings& settings, StepTrace& steps);
-    void CloseLists(const Settings& settings, StepTrace& steps);
+    void CloseLists(StepTrace& steps);
 
     // Closes the message file, then whatever list is still open with what it holds.
     void CloseAll();
 
   private:
     TextWriter* List(MirrorList list) const;
+    void CloseOpenLists();
 
     std::unique_ptr<TextWriter> message_;
     std::unique_ptr<TextWriter> first_;

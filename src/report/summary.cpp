@@ -111,7 +111,7 @@ void WriteSummary(const Settings& settings, const CodeTables& codes, ReportFiles
               OutputFile::DrillFlashes);
 
     report.Select(MirrorList::None);
-    report.CloseLists(settings, steps);
+    report.CloseLists(steps);
 }
 
 }  // namespace velmora

@@ -277,11 +277,10 @@ Layer TranslateLayer(const Sources& from, const LayerPlan& plan, const std::stri
                      Problems& problems) {
     Layer layer;
     layer.role = plan.role;
-    layer.fileNumber = FileNumber(plan.source);
     layer.sourceName = from.settings.FileName(plan.source);
     layer.title = plan.title;
     layer.fabName = base + plan.suffix;
-    std::string path = from.settings.InOutputFolder(layer.sourceName);
+    std::string path = from.settings.PathOf(plan.source);
     if (!platform::FileExists(path)) return layer;
     layer.present = true;
     LayerReader reader(from, plan, path, layer, problems);

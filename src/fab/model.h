@@ -28,7 +28,6 @@ enum class LayerRole { CopperBottom, CopperTop, MaskBottom, MaskTop, DrillMap, O
 
 struct Layer {
     LayerRole role;
-    int fileNumber = 0;      // the job's output file
     std::string sourceName;  // its name
     std::string title;       // what the layer is, for comments and the report
     std::string fabName;     // the fab copy's file name

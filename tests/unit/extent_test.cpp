@@ -3,20 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/failure.h"
 #include "layout/hole_table.h"
+#include "support/sandbox.h"
+#include "support/temp_dir.h"
 
 namespace velmora {
 namespace {
-
-namespace fs = std::filesystem;
 
 using Points = std::vector<std::pair<int16_t, int16_t>>;
 
@@ -27,22 +24,10 @@ using ScanStep = void (*)(const std::string& layoutPath, Board& board, StepTrace
 
 class ExtentTest : public ::testing::Test {
   public:
-    ExtentTest() {
-        std::random_device random;
-        for (;;) {
-            dir_ = fs::temp_directory_path() / ("velmora-extent-" + std::to_string(random()));
-            if (fs::create_directory(dir_)) break;
-        }
-        layoutPath = (dir_ / "board.pad").string();
-    }
-    ~ExtentTest() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    ExtentTest() : dir_("velmora-extent"), layoutPath(dir_.Path("board.pad")) {}
 
     void WriteLayout(const std::vector<std::string>& lines) {
-        std::ofstream file(layoutPath, std::ios::binary);
-        for (const std::string& line : lines) file << line << "\r\n";
+        dir_.Write("board.pad", test::CrLf(lines));
     }
     // A fresh board, then the track-end scan.
     void ScanLines(const std::vector<std::string>& lines) {
@@ -77,12 +62,13 @@ class ExtentTest : public ::testing::Test {
         return points;
     }
 
+  private:
+    test::TempDir dir_;  // before the path below it
+
+  public:
     std::string layoutPath;
     Board board;
     StepTrace steps;
-
-  private:
-    fs::path dir_;
 };
 
 TEST_F(ExtentTest, TrackLinesStoreBothEndsOnTheirSide) {

@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -14,35 +11,26 @@
 #include "base/text_file.h"
 #include "output/gerber.h"
 #include "platform/platform.h"
+#include "support/temp_dir.h"
 
 namespace velmora {
 namespace {
 
-namespace fs = std::filesystem;
-
 class GroupFile {
   public:
-    GroupFile()
-        : path_(fs::temp_directory_path() /
-                ("velmora-groups-" + std::to_string(std::random_device{}()) + ".gbr")) {}
-    ~GroupFile() {
-        std::error_code ec;
-        fs::remove(path_, ec);
-    }
     // Writes through a TextWriter and reads back what reached the file.
     template <typename Write>
     std::string Written(Write write) {
         {
-            TextWriter file(path_.string(), TextWriter::Mode::Create, platform::Files());
+            TextWriter file(dir_.Path("groups.gbr"), TextWriter::Mode::Create, platform::Files());
             write(file);
             file.Close();
         }
-        std::ifstream in(path_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return dir_.Read("groups.gbr");
     }
 
   private:
-    fs::path path_;
+    test::TempDir dir_{"velmora-groups"};
 };
 
 TEST(GerberText, NumbersAcrossTheSigned32BitRange) {

@@ -3,19 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/failure.h"
+#include "support/sandbox.h"
+#include "support/temp_dir.h"
 
 namespace velmora {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Leaves `step` as the one entered last, as the job would before a scan.
 void Enter(StepTrace& steps, Step step) { const StepGuard entered(steps, step); }
@@ -24,22 +21,10 @@ using ScanStep = void (*)(const std::string& layoutPath, Board& board, StepTrace
 
 class HoleTableTest : public ::testing::Test {
   protected:
-    HoleTableTest() {
-        std::random_device random;
-        for (;;) {
-            dir_ = fs::temp_directory_path() / ("velmora-holes-" + std::to_string(random()));
-            if (fs::create_directory(dir_)) break;
-        }
-        layoutPath = (dir_ / "board.pad").string();
-    }
-    ~HoleTableTest() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    HoleTableTest() : dir_("velmora-holes"), layoutPath(dir_.Path("board.pad")) {}
 
     void WriteLayout(const std::vector<std::string>& lines) {
-        std::ofstream file(layoutPath, std::ios::binary);
-        for (const std::string& line : lines) file << line << "\r\n";
+        dir_.Write("board.pad", test::CrLf(lines));
     }
     // Runs both pre-scans on the layout.
     void Scan(const std::vector<std::string>& lines) {
@@ -61,12 +46,13 @@ class HoleTableTest : public ::testing::Test {
     std::size_t ComponentRoom() const { return board.componentEnds.size() - 1; }
     const HoleRecord& Record(int n) const { return board.holes.at(static_cast<std::size_t>(n)); }
 
+  private:
+    test::TempDir dir_;  // before the path below it
+
+  public:
     std::string layoutPath;
     Board board;
     StepTrace steps;
-
-  private:
-    fs::path dir_;
 };
 
 struct Expected {

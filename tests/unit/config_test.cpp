@@ -17,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::TempDir;
-
-// Writes a file into the folder and gives its path as text.
-std::string WriteFile(const TempDir& dir, const std::string& name, const std::string& bytes) {
-    return test::Utf8(dir.Write(name, bytes));
-}
-
 // What a configuration is read into, as the driver holds it.
 struct Configured {
     Settings settings;
@@ -35,6 +28,13 @@ struct Configured {
         ApplyConfigLine(settings, codes, steps, std::string(">") + key + std::string(payload));
     }
     void Read() { ReadConfiguration(settings, codes, steps); }
+    // Writes the bytes as the configuration file and reads it.
+    void ReadText(const std::string& bytes) {
+        settings.configPath = test::Utf8(folder.Write("v.cfg", bytes));
+        Read();
+    }
+
+    test::TempDir folder{"velmora-config"};
 };
 
 // Applies a command and gives the step name it left after failing; "" when it did not fail.
@@ -403,56 +403,50 @@ void ExpectStartValues(const Configured& job) {
 }
 
 TEST(ConfigFileRead, LinesThatAreNoKeyLinesChangeNothing) {
-    TempDir dir;
     Configured job;
     job.settings.outputFolder = "/derived";
-    job.settings.configPath = WriteFile(dir, "v.cfg",
-                                        "; a comment\r\n"
-                                        "\r\n"
-                                        " >D0.2 10\r\n"
-                                        "D0.2 10\r\n"
-                                        ">d0.2 10\r\n"  // lower-case key
-                                        ">\r\n"
-                                        ">x1\r\n"
-                                        ">1 a\r\n"
-                                        "> D0.2 10\r\n"
-                                        ">日 x\r\n"
-                                        ">p2 /elsewhere\r\n");
-    job.Read();
+    job.ReadText(
+        "; a comment\r\n"
+        "\r\n"
+        " >D0.2 10\r\n"
+        "D0.2 10\r\n"
+        ">d0.2 10\r\n"  // lower-case key
+        ">\r\n"
+        ">x1\r\n"
+        ">1 a\r\n"
+        "> D0.2 10\r\n"
+        ">日 x\r\n"
+        ">p2 /elsewhere\r\n");
     ExpectStartValues(job);
     EXPECT_EQ(job.steps.Text(), "ConfigFileRead");
 }
 
 TEST(ConfigFileRead, EmptyFileLeavesStartValues) {
-    TempDir dir;
     Configured job;
     job.settings.outputFolder = "/derived";
-    job.settings.configPath = WriteFile(dir, "v.cfg", "");
-    job.Read();
+    job.ReadText("");
     ExpectStartValues(job);
 }
 
 TEST(ConfigFileRead, EveryKeyReachesItsSetterWithThePayloadFromCharacterThree) {
-    TempDir dir;
     Configured job;
     job.settings.outputFolder = "/derived";
-    job.settings.configPath = WriteFile(dir, "v.cfg",
-                                        ">P2 /out\r\n"
-                                        ">A1\r\n"
-                                        ">S1\r\n"
-                                        ">H1 0.9\r\n"
-                                        ">V152 1.6\r\n"
-                                        "comment between key lines\r\n"
-                                        ">F1 p1.gbr\r\n"
-                                        ">Z2.5\r\n"
-                                        ">D0.2 10\r\n"
-                                        ">L1.0 20\r\n"
-                                        ">T0.8 1\r\n"
-                                        ">I0 G90\r\n"
-                                        ">I2\r\n"
-                                        ">O1 list1.txt\r\n"
-                                        ">O2 list2.txt\r\n");
-    job.Read();
+    job.ReadText(
+        ">P2 /out\r\n"
+        ">A1\r\n"
+        ">S1\r\n"
+        ">H1 0.9\r\n"
+        ">V152 1.6\r\n"
+        "comment between key lines\r\n"
+        ">F1 p1.gbr\r\n"
+        ">Z2.5\r\n"
+        ">D0.2 10\r\n"
+        ">L1.0 20\r\n"
+        ">T0.8 1\r\n"
+        ">I0 G90\r\n"
+        ">I2\r\n"
+        ">O1 list1.txt\r\n"
+        ">O2 list2.txt\r\n");
     EXPECT_EQ(job.settings.outputFolder, "/out");
     EXPECT_TRUE(job.settings.drawnSizeClasses);
     EXPECT_TRUE(job.settings.auxiliaryLands);
@@ -476,19 +470,17 @@ TEST(ConfigFileRead, EveryKeyReachesItsSetterWithThePayloadFromCharacterThree) {
 }
 
 TEST(ConfigFileRead, LastLineWinsForOneCellAndCodeLinesAppend) {
-    TempDir dir;
     Configured job;
-    job.settings.configPath = WriteFile(dir, "v.cfg",
-                                        ">Z1\n"  // LF alone reads the same
-                                        ">D0.5 12\n"
-                                        ">F1 first.gbr\n"
-                                        ">Z3\n"
-                                        ">D0.3 11\n"
-                                        ">F1 second.gbr\n"
-                                        ">A1\n"
-                                        ">A0\n"
-                                        ">D0.2 10");  // a last line without a line end
-    job.Read();
+    job.ReadText(
+        ">Z1\n"  // LF alone reads the same
+        ">D0.5 12\n"
+        ">F1 first.gbr\n"
+        ">Z3\n"
+        ">D0.3 11\n"
+        ">F1 second.gbr\n"
+        ">A1\n"
+        ">A0\n"
+        ">D0.2 10");  // a last line without a line end
     EXPECT_EQ(job.settings.plotMargin, 3.0f);
     EXPECT_EQ(job.settings.fileNames[1], "second.gbr");
     EXPECT_FALSE(job.settings.drawnSizeClasses);
@@ -499,11 +491,8 @@ TEST(ConfigFileRead, LastLineWinsForOneCellAndCodeLinesAppend) {
 }
 
 TEST(ConfigFileRead, DoubleByteTextIsReadFromCodePage932) {
-    TempDir dir;
     Configured job;
-    job.settings.configPath = WriteFile(
-        dir, "v.cfg", test::Cp932Lines({">F1 基板パターン.gbr", ">F2表ｶﾅ.gbr", ">I0 ドリル"}));
-    job.Read();
+    job.ReadText(test::Cp932Lines({">F1 基板パターン.gbr", ">F2表ｶﾅ.gbr", ">I0 ドリル"}));
     EXPECT_EQ(job.settings.fileNames[1], "基板パターン.gbr");
     EXPECT_EQ(job.settings.fileNames[2],
               "ｶﾅ.gbr");  // "表" (0x95 0x5C) is character 2: one character
@@ -523,13 +512,10 @@ TEST(ConfigFileRead, FailuresLeaveTheStepNameOfWhereTheyHappened) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        TempDir dir;
         Configured job;
-        job.settings.configPath =
-            WriteFile(dir, "v.cfg", std::string(">Z1\r\n") + c.line + "\r\n>Z2\r\n");
         std::string step;
         try {
-            job.Read();
+            job.ReadText(std::string(">Z1\r\n") + c.line + "\r\n>Z2\r\n");
         } catch (const JobFailure&) {
             step = job.steps.Text();
         }
@@ -539,9 +525,8 @@ TEST(ConfigFileRead, FailuresLeaveTheStepNameOfWhereTheyHappened) {
 }
 
 TEST(ConfigFileRead, MissingFileFailsUnderConfigFileRead) {
-    TempDir dir;
     Configured job;
-    job.settings.configPath = WriteFile(dir, "present.cfg", "") + ".absent";
+    job.settings.configPath = job.folder.Path("absent.cfg");
     const StepGuard before(job.steps, Step::ReadCommandLine);
     EXPECT_THROW(job.Read(), JobFailure);
     EXPECT_EQ(job.steps.Text(), "ConfigFileRead");

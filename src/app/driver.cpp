@@ -32,6 +32,8 @@ void ReportWithoutMessageFile(const std::string& text) { platform::ShowMessageBo
 // A failure while the report or the banner is written is not caught again by
 // the job: the process ends with a word of its own.
 [[noreturn]] void EndUnreported(const std::exception& failure) {
+    // A job's own description may quote anything, so it is made one line as a
+    // report line is; the library's texts are shown as they are.
     const auto* jobFailure = dynamic_cast<const JobFailure*>(&failure);
     ReportWithoutMessageFile(
         "cannot finish the message file: " +

@@ -67,21 +67,24 @@ void StartJob(Job& job, const std::string& argumentText, const std::string& exec
 void ConvertJob(Job& job) {
     const Settings& settings = job.settings;
     StepTrace& steps = job.steps;
-    CountLayoutLines(settings.layoutPath, job.board, steps);
-    ReadHoles(settings.layoutPath, job.board, steps);
-    ReadTrackEnds(settings.layoutPath, job.board, steps);
-    ReadExtent(settings.layoutPath, job.board, steps);
+    CountLayoutLines(settings.layoutPath, job.layout, job.board, steps);
+    const LayoutText& layout = job.layout;
+    ReadHoles(layout, job.board, steps);
+    ReadTrackEnds(layout, job.board, steps);
+    Workers workers(job.threads);
+    ReadExtent(layout, job.board, steps, workers);
 
     // The board is complete: from here on the writers only read it.
     const Board& board = job.board;
     CodeLookups codes(settings, board, job.codes, steps);
+    DrawingFiles drawings;
     WriteSolderResist(settings, board, codes, steps, Side::Solder);
     WriteSolderResist(settings, board, codes, steps, Side::Component);
-    WriteCopperLands(settings, board, codes, steps, Side::Solder);
-    WriteCopperLands(settings, board, codes, steps, Side::Component);
+    WriteCopperLands(settings, board, codes, steps, Side::Solder, drawings);
+    WriteCopperLands(settings, board, codes, steps, Side::Component, drawings);
     WriteNcDrill(settings, board, codes, steps);
     WriteDrillFlashes(settings, board, codes, steps);
-    ConvertSections(settings, board, codes, steps);
+    ConvertSections(settings, board, layout, codes, steps, drawings, workers);
     job.report.Write("ガーバーデータ変換処理　終了");
     job.report.Write("");
     job.report.Write("");
@@ -155,6 +158,7 @@ int Main(int argc, char** argv) {
         }
     }
     Job job;
+    job.threads = JobThreads();
     return RunJob(job, platform::ArgumentText(argc, argv), platform::ExecutablePath());
 }
 

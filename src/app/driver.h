@@ -7,19 +7,25 @@
 #include "codes/codes.h"
 #include "config/settings.h"
 #include "layout/board.h"
+#include "layout/layout_text.h"
 #include "report/report_files.h"
 
 namespace velmora {
 
 // One job's data, by owner: the step trace of the error report, the settings
-// (fixed once the configuration is read), the board (fixed once the scans are
-// done), the code tables with what the writers used, and the report files.
+// (fixed once the configuration is read), the layout's text (read once by the
+// count), the board (fixed once the scans are done), the code tables with what
+// the writers used, and the report files.
 struct Job {
     StepTrace steps;
     Settings settings;
+    LayoutText layout;
     Board board;
     CodeTables codes;
     ReportFiles report;
+    // Threads for the long runs of the scans and the conversion pass; 1 keeps
+    // the whole job on the calling thread.
+    int threads = 1;
 };
 
 // The entry point: runs one job for the command line and returns the exit status.

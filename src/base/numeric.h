@@ -1,9 +1,11 @@
 // The numeric value of a text and the roundings used throughout the job.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -67,6 +69,57 @@ inline std::optional<int32_t> RoundToInt32(double value) {
     const double rounded = RoundHalfEven(value);
     if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
     return static_cast<int32_t>(rounded);
+}
+
+// The eight decimal digits of a value below 10^8 as eight ASCII bytes, the
+// first digit in the lowest byte: each step splits every lane of the word in
+// two (by 10,000, then 100, then 10) with a multiply and a shift, so no digit
+// costs a division of its own.
+inline uint64_t EightDigits(uint32_t value) {
+    uint64_t x = (value / 10000) | (static_cast<uint64_t>(value % 10000) << 32);
+    uint64_t high = ((x * 5243) >> 19) & 0x0000007F0000007Full;  // the lanes / 100
+    x = high | ((x - high * 100) << 16);
+    high = ((x * 103) >> 10) & 0x000F000F000F000Full;  // the lanes / 10
+    x = high | ((x - high * 10) << 8);
+    return x + 0x3030303030303030ull;
+}
+
+// Writes the decimal digits of a value, "-" in front of a negative one, and
+// gives the end: at most 11 characters, and `at` must have room for 16 bytes,
+// as the digits are stored eight at a time. The Gerber writers put millions
+// of coordinates this way.
+inline char* PutDecimal(char* at, int32_t value) {
+    uint32_t rest = static_cast<uint32_t>(value);
+    if (value < 0) {
+        *at++ = '-';
+        rest = 0u - rest;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        if (rest >= 100000000) {
+            const uint32_t top = rest / 100000000;  // 1 to 21
+            if (top >= 10) *at++ = static_cast<char>('0' + top / 10);
+            *at++ = static_cast<char>('0' + top % 10);
+            const uint64_t digits = EightDigits(rest % 100000000);
+            std::memcpy(at, &digits, 8);
+            return at + 8;
+        }
+        // Leading zeros are the lowest bytes equal to "0": shifted out.
+        const uint64_t digits = EightDigits(rest);
+        const int zeros = rest == 0 ? 7 : std::countr_zero(digits - 0x3030303030303030ull) / 8;
+        const uint64_t shown = digits >> (8 * zeros);
+        std::memcpy(at, &shown, 8);
+        return at + (8 - zeros);
+    } else {
+        char digits[10];
+        char* p = digits + sizeof digits;
+        do {
+            *--p = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        const std::size_t size = static_cast<std::size_t>(digits + sizeof digits - p);
+        std::memcpy(at, p, size);
+        return at + size;
+    }
 }
 
 }  // namespace velmora

@@ -117,6 +117,41 @@ void TextReader::Close() {
     file_ = nullptr;
 }
 
+FileBytes ReadWholeFile(const std::string& path, const FileSystem& system) {
+    errno = 0;
+    std::FILE* file = system.open(path, "rb");
+    if (!file) Fail("cannot open " + path + " for reading: " + SystemReason());
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+    // The size known beforehand makes one read of it; a size not known (a
+    // stream) or one that grows is read on by doubling the room.
+    std::size_t room = kChunk;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(file);
+        if (end >= 0) room = static_cast<std::size_t>(end) + 1;
+        std::rewind(file);
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    FileBytes bytes;
+    bytes.data.reset(new char[room]);
+    for (;;) {
+        if (bytes.size == room) {
+            const std::size_t bigger = room * 2;
+            std::unique_ptr<char[]> grown(new char[bigger]);
+            std::memcpy(grown.get(), bytes.data.get(), bytes.size);
+            bytes.data = std::move(grown);
+            room = bigger;
+        }
+        errno = 0;
+        const std::size_t got = std::fread(bytes.data.get() + bytes.size, 1, room - bytes.size, file);
+        bytes.size += got;
+        if (got == 0) {
+            if (std::ferror(file)) Fail("cannot read " + path + ": " + SystemReason());
+            break;
+        }
+    }
+    return bytes;
+}
+
 TextWriter::TextWriter(const std::string& path, Mode mode, const FileSystem& system)
     : path_(path), system_(system) {
     errno = 0;

@@ -51,6 +51,19 @@ class TextReader {
     std::string decoded_;
 };
 
+// A whole file's bytes, as they are on disk.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+
+    std::string_view View() const { return {data.get(), size}; }
+};
+
+// Reads a file whole, in as few reads as its size allows; a file that cannot
+// be opened or read is a job failure. A file that grows while it is read is
+// taken up to where its reading ended.
+FileBytes ReadWholeFile(const std::string& path, const FileSystem& system);
+
 // True when no byte of the text is above 0x7F, eight bytes at a time.
 inline bool IsAsciiText(std::string_view text) {
     const char* p = text.data();

@@ -58,7 +58,11 @@ std::string_view CodeLookups::Marked(CodeTable& table, int16_t n) {
 
 std::string_view CodeLookups::LineCode(float wantedSize) {
     const StepGuard step(steps_, Step::FindLineAperture);
-    return Marked(tables_.lineApertures, FitEntry(tables_.lineApertures, wantedSize));
+    if (lastLineEntry_ < 0 || !(lastLineSize_ == wantedSize)) {
+        lastLineEntry_ = FitEntry(tables_.lineApertures, wantedSize);
+        lastLineSize_ = wantedSize;
+    }
+    return Marked(tables_.lineApertures, lastLineEntry_);
 }
 
 std::string_view CodeLookups::LandLookup(Step step, float drawnSize) {

@@ -71,6 +71,10 @@ class CodeLookups {
     const Board& board_;
     CodeTables& tables_;
     StepTrace& steps_;
+    // The last line aperture asked for: fills and the outline ask for one
+    // size line after line, and the table does not change during the job.
+    float lastLineSize_ = 0;
+    int16_t lastLineEntry_ = -1;
 };
 
 }  // namespace velmora

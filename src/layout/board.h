@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
+
+#include "layout/point_table.h"
 
 namespace velmora {
 
@@ -34,10 +35,14 @@ struct TrackEnd {
     int16_t y = 0;
 };
 
-// Key of a layout point in the lookup indexes.
-inline uint32_t PointKey(int16_t x, int16_t y) {
-    return (static_cast<uint32_t>(static_cast<uint16_t>(x)) << 16) | static_cast<uint16_t>(y);
-}
+// The four coordinates of a track or fill line, as the extent scan read them:
+// the conversion pass draws from these instead of reading the line again.
+struct Stroke {
+    int16_t x1 = 0;
+    int16_t y1 = 0;
+    int16_t x2 = 0;
+    int16_t y2 = 0;
+};
 
 struct Board {
     std::vector<HoleRecord> holes;  // numbered from 1; size() - 1 is the room
@@ -51,24 +56,24 @@ struct Board {
     int16_t minX = 10000;
     int16_t maxY = 0;
     int16_t pitchClass = 0;
+    // The track and fill lines of the drawing sections in the layout's order,
+    // up to kKeptStrokes of them (32 MiB): a layout of more is drawn from its
+    // text past that many, so that memory stays bounded.
+    static constexpr std::size_t kKeptStrokes = std::size_t{1} << 22;
+    std::vector<Stroke> strokes;
 
     // Indexes that answer the table searches in constant time: the record at a
     // position, and the number of track ends of a side at a point.
-    std::unordered_map<uint32_t, int32_t> holeIndex;
-    std::unordered_map<uint32_t, int32_t> solderEndCounts;
-    std::unordered_map<uint32_t, int32_t> componentEndCounts;
+    PointTable holeIndex;
+    PointTable solderEndCounts;
+    PointTable componentEndCounts;
 
     const HoleRecord& Hole(int32_t n) const { return holes[static_cast<std::size_t>(n)]; }
     // The record at a position, or 0 when none is there.
-    int32_t FindHole(int16_t x, int16_t y) const {
-        auto found = holeIndex.find(PointKey(x, y));
-        return found == holeIndex.end() ? 0 : found->second;
-    }
+    int32_t FindHole(int16_t x, int16_t y) const { return holeIndex.Find(x, y); }
     // How many track ends of a side lie at a point.
     int32_t TrackEndsAt(Side side, int16_t x, int16_t y) const {
-        const auto& index = side == Side::Solder ? solderEndCounts : componentEndCounts;
-        auto found = index.find(PointKey(x, y));
-        return found == index.end() ? 0 : found->second;
+        return (side == Side::Solder ? solderEndCounts : componentEndCounts).Find(x, y);
     }
     // Takes a point into the plot extent: the X first, then the Y.
     void Extend(int16_t x, int16_t y) {

@@ -1,17 +1,20 @@
 // Track end points, the plot extent and the pitch class.
 #pragma once
 
-#include <string>
-
 #include "base/step.h"
+#include "base/workers.h"
 #include "layout/board.h"
+#include "layout/layout_text.h"
 
 namespace velmora {
 
 // The two end points of every track line, side by side.
-void ReadTrackEnds(const std::string& layoutPath, Board& board, StepTrace& steps);
+void ReadTrackEnds(const LayoutText& layout, Board& board, StepTrace& steps);
 
-// The extent of everything drawn, and the pitch class.
-void ReadExtent(const std::string& layoutPath, Board& board, StepTrace& steps);
+// The extent of everything drawn, the pitch class, and the coordinates of the
+// track and fill lines as the conversion pass draws them. Long runs of track
+// and fill lines are read on the workers, with the result and any failure of
+// one thread.
+void ReadExtent(const LayoutText& layout, Board& board, StepTrace& steps, Workers& workers);
 
 }  // namespace velmora

@@ -160,6 +160,43 @@ int16_t IntegerField(DataLine& line, int n) {
     return *value;
 }
 
+bool PlainIntegerFields(std::string_view text, int16_t* values, int count) {
+    if (text.size() >= kMaxPosition) return false;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (int k = 0; k < count; ++k) {
+        const bool negative = p < end && *p == '-';
+        p += negative;
+        const char* const first = p;
+        const char* const limit = end - p > 5 ? p + 5 : end;  // five digits at most
+        int32_t value = 0;
+        for (; p < limit; ++p) {
+            const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+            if (d > 9) break;
+            value = value * 10 + static_cast<int32_t>(d);
+        }
+        if (p == first) return false;
+        // The field ends at a comma; only the last one asked for may end the line.
+        if (p == end) {
+            if (k + 1 < count) return false;
+        } else if (*p++ != ',') {
+            return false;  // a sixth digit, or anything else the rules must read
+        }
+        if (negative) value = -value;
+        if (value < -32768 || value > 32767) return false;
+        values[k] = static_cast<int16_t>(value);
+    }
+    return true;
+}
+
+void IntegerFields(DataLine& line, int16_t* values, int count) {
+    {
+        const StepGuard step(line.Steps(), Step::PickField);
+        if (PlainIntegerFields(line.Text(), values, count)) return;
+    }
+    for (int k = 0; k < count; ++k) values[k] = IntegerField(line, k + 1);
+}
+
 float FloatField(DataLine& line, int n) {
     std::string_view field = line.Field(n);
     std::optional<float> value = ToFloat32(NumericValue(field));

@@ -21,6 +21,7 @@ class DataLine {
   public:
     DataLine(std::string_view text, StepTrace& steps) : text_(text), steps_(steps) {}
     std::string_view Text() const { return text_; }
+    StepTrace& Steps() const { return steps_; }
     std::string_view Field(int n) {
         const StepGuard step(steps_, Step::PickField);
         if (plain_ < 0) ScanPlainFields();
@@ -45,6 +46,17 @@ class DataLine {
 // Field n of the line, converted: the numeric value rounded to a signed 16-bit
 // integer, halves to even.
 int16_t IntegerField(DataLine& line, int n);
+// Fields 1 to count (at most 8) of the line, each as IntegerField reads it,
+// into values[0] to values[count - 1]; a failure is IntegerField's for the
+// first field that fails. Most lines hold plain integers only: those are read
+// in one pass, without a field search per field.
+void IntegerFields(DataLine& line, int16_t* values, int count);
+// The plain reading of IntegerFields: true, with the values, for a line whose
+// fields 1 to count are integers of at most five digits with an optional "-"
+// that fit 16 bits, each ending at a comma (the last one may end the line);
+// false for any other line, which only the field rules can read. Enters no
+// step and never fails, so that any thread may call it.
+bool PlainIntegerFields(std::string_view text, int16_t* values, int count);
 // The numeric value as a 32-bit float.
 float FloatField(DataLine& line, int n);
 // The numeric value as a 32-bit float, then rounded to a signed 16-bit integer.

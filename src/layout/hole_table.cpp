@@ -82,14 +82,15 @@ bool IsHoleSection(Section s) {
 
 }  // namespace
 
-void CountLayoutLines(const std::string& layoutPath, Board& board, StepTrace& steps) {
+void CountLayoutLines(const std::string& layoutPath, LayoutText& layout, Board& board,
+                      StepTrace& steps) {
     const StepGuard step(steps, Step::CountLayoutLines);
+    layout.Read(layoutPath, platform::Files());
     int16_t holeLines = 0, bottomLines = 0, topLines = 0;
     int16_t* current = nullptr;
     const char* what = "";
-    TextReader file(layoutPath, platform::Files());
-    while (!file.AtEnd()) {
-        Classified line = ClassifyLine(file.ReadLine());
+    for (LayoutText::Lines lines(layout); !lines.AtEnd();) {
+        Classified line = ClassifyLine(lines.Next());
         if (line.kind != LineKind::Data) {
             current = nullptr;
             if (IsHoleSection(line.section)) {
@@ -105,35 +106,32 @@ void CountLayoutLines(const std::string& layoutPath, Board& board, StepTrace& st
         }
         if (current) CountUp(*current, what);
     }
-    file.Close();
     board.holes.assign(static_cast<std::size_t>(holeLines) + 1, HoleRecord{});
     board.solderEnds.assign(static_cast<std::size_t>(Twice(bottomLines, "bottom track lines")) + 1,
                             TrackEnd{});
     board.componentEnds.assign(static_cast<std::size_t>(Twice(topLines, "top track lines")) + 1,
                                TrackEnd{});
     board.holeCount = 0;
-    board.holeIndex.clear();
-    board.holeIndex.reserve(static_cast<std::size_t>(holeLines));
+    board.holeIndex.Reset(static_cast<std::size_t>(holeLines));
 }
 
-void ReadHoles(const std::string& layoutPath, Board& board, StepTrace& steps) {
+void ReadHoles(const LayoutText& layout, Board& board, StepTrace& steps) {
     const StepGuard step(steps, Step::ReadHoles);
     board.holeCount = 0;
-    board.holeIndex.clear();
-    ForEachDataLine(layoutPath, [&](Section section, std::string_view text) {
+    board.holeIndex.Reset(board.holes.size());
+    ForEachDataLine(layout, [&](Section section, std::string_view text) {
         if (!IsHoleSection(section)) return;
         HoleRecord candidate = Candidate(steps, section, text);
         // Positions are unique in the table, so the index finds the one record
         // that a search from the last record down would find.
-        auto [slot, added] = board.holeIndex.try_emplace(PointKey(candidate.x, candidate.y), 0);
-        if (!added) {
-            Merge(board.holes[static_cast<std::size_t>(slot->second)], candidate);
+        int32_t& record = board.holeIndex.At(candidate.x, candidate.y);
+        if (record != 0) {
+            Merge(board.holes[static_cast<std::size_t>(record)], candidate);
             return;
         }
-        if (static_cast<std::size_t>(board.holeCount) + 1 >= board.holes.size())
-            Fail("the layout data file grew while it was read: the hole table is full");
+        // The count made the room for every line of the file just read.
         ++board.holeCount;
-        slot->second = board.holeCount;
+        record = board.holeCount;
         board.holes[static_cast<std::size_t>(board.holeCount)] = candidate;
     });
 }

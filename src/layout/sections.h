@@ -1,11 +1,9 @@
 // Section heads of the layout data file, classified the same way by every reader.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "base/text_file.h"
-#include "platform/platform.h"
+#include "layout/layout_text.h"
 
 namespace velmora {
 
@@ -66,21 +64,18 @@ inline Section NextSection(Section current, const Classified& line) {
     return line.kind == LineKind::Data ? current : line.section;
 }
 
-// Reads the layout data file from the top as file 1 and hands every data line
-// that belongs to a section to onData(section, line); heads, other "***" lines
-// and lines outside any section are skipped, as every pre-scan but the count
-// skips them.
+// Walks the layout from the top and hands every data line that belongs to a
+// section to onData(section, line); heads, other "***" lines and lines outside
+// any section are skipped, as every pre-scan but the count skips them.
 template <typename OnData>
-void ForEachDataLine(const std::string& path, OnData onData) {
+void ForEachDataLine(const LayoutText& layout, OnData onData) {
     Section section = Section::None;
-    TextReader file(path, platform::Files());
-    while (!file.AtEnd()) {
-        std::string_view text = file.ReadLine();
+    for (LayoutText::Lines lines(layout); !lines.AtEnd();) {
+        std::string_view text = lines.Next();
         Classified line = ClassifyLine(text);
         section = NextSection(section, line);
         if (line.kind == LineKind::Data && section != Section::None) onData(section, text);
     }
-    file.Close();
 }
 
 }  // namespace velmora

@@ -5,24 +5,13 @@
 #include "base/failure.h"
 #include "base/numeric.h"
 #include "layout/fields.h"
+#include "layout/line_blocks.h"
 #include "layout/sections.h"
 #include "output/gerber.h"
-#include "platform/platform.h"
 
 namespace velmora {
 
 namespace {
-
-// Every run of "*** Area" lines goes into one outline file: the first run
-// creates it with its header, every run ends it with the trailer its end calls
-// for, and a later run takes that trailer off again before it appends, so the
-// file is complete after each run and ends with exactly one trailer.
-struct OutlineState {
-    bool started = false;
-    int64_t trailerEnd = -1;  // the file's size right after its trailer
-};
-
-constexpr int64_t kTrailerSize = 14;  // "G01X0Y0*M0n*" and CR LF
 
 enum class Drawing { Outline, Tracks, Fills };
 
@@ -61,31 +50,62 @@ const SectionWriter* WriterFor(Section section) {
     }
 }
 
-// What the drawing of one section run works from.
+// What the drawing of the section runs works from.
 struct Pass {
     const Settings& settings;
     const Board& board;
     CodeLookups& codes;
     StepTrace& steps;
+    DrawingFiles& files;
+    Plotter plot;
+    std::size_t strokes = 0;  // track and fill lines drawn so far
 
-    PlotPoint Plot(int16_t x, int16_t y) const { return ToPlot(settings, board, x, y); }
+    // The coordinates of the next track or fill line: those the extent scan
+    // kept, or past what it kept, read again by the same rule.
+    Stroke NextStroke(DataLine& line) {
+        const std::size_t n = strokes++;
+        if (n < board.strokes.size()) return board.strokes[n];
+        Stroke stroke;
+        stroke.x1 = IntegerField(line, 1);
+        stroke.y1 = IntegerField(line, 2);
+        stroke.x2 = IntegerField(line, 3);
+        stroke.y2 = IntegerField(line, 4);
+        return stroke;
+    }
 };
 
-bool BeginsWithStars(std::string_view line) { return line.substr(0, 3) == "***"; }
+// A run of data lines opens its file, unless it is already open: the copper
+// pattern files since their lands, the outline since its first run, which
+// creates it with its header. A later outline run takes back the trailer of
+// the run before it, so that the file ends with exactly one trailer.
+TextWriter& BeginRun(Pass& pass, const SectionWriter& writer) {
+    std::unique_ptr<TextWriter>& file = writer.drawing == Drawing::Outline
+                                            ? pass.files.Outline()
+                                            : pass.files.Copper(writer.side);
+    if (writer.drawing == Drawing::Outline) {
+        if (file) {
+            pass.files.TakeBackOutlineTrailer();
+        } else {
+            file = OpenOutput(pass.settings, writer.file, TextWriter::Mode::Create);
+            file->Write(kGerberHeader);
+        }
+    } else if (!file) {
+        file = OpenOutput(pass.settings, writer.file, TextWriter::Mode::Append);
+    }
+    return *file;
+}
 
-// Before a later "*** Area" run appends, the trailer of the run before it comes
-// off, as long as the file still ends with it.
-void TakeOffTrailer(const Settings& settings, const OutlineState& outline) {
-    std::string path = settings.PathOf(OutputFile::Outline);
-    if (outline.trailerEnd < kTrailerSize || platform::FileSize(path) != outline.trailerEnd) return;
-    if (!platform::TruncateFile(path, outline.trailerEnd - kTrailerSize))
-        Fail("cannot take the trailer off the board outline file " + path);
+// A run ends at a "***" line or at the end of the layout: the outline with the
+// trailer that its end calls for, a fill run with the stop trailer.
+void EndRun(Pass& pass, const SectionWriter& writer, TextWriter& file, bool atEnd) {
+    if (writer.drawing == Drawing::Outline)
+        pass.files.HoldOutlineTrailer(atEnd ? kStopTrailer : kEndTrailer);
+    if (writer.drawing == Drawing::Fills) file.WriteLine(kStopTrailer);
 }
 
 // The outline is drawn 0.5 mm wide, fills 0.3 mm; a track's width comes from
 // the value table.
-void DrawLine(const Pass& pass, const SectionWriter& writer, TextWriter& file,
-              std::string_view text) {
+void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::string_view text) {
     DataLine line(text, pass.steps);
     if (writer.drawing == Drawing::Outline) {
         int16_t x1 = DirectIntegerField(line, 1);
@@ -93,57 +113,88 @@ void DrawLine(const Pass& pass, const SectionWriter& writer, TextWriter& file,
         int16_t x2 = DirectIntegerField(line, 3);
         int16_t y2 = DirectIntegerField(line, 4);
         std::string_view code = pass.codes.LineCode(0.5f);
-        WriteStroke(file, code, pass.Plot(x1, y1), pass.Plot(x2, y2));
+        WriteStroke(file, code, pass.plot(x1, y1), pass.plot(x2, y2));
         return;
     }
-    int16_t x1 = IntegerField(line, 1);
-    int16_t y1 = IntegerField(line, 2);
-    int16_t x2 = IntegerField(line, 3);
-    int16_t y2 = IntegerField(line, 4);
+    const Stroke s = pass.NextStroke(line);
     if (writer.drawing == Drawing::Fills) {
         std::string_view code = pass.codes.LineCode(0.3f);
-        WriteStroke(file, code, pass.Plot(x1, y1), pass.Plot(x2, y2));
+        WriteStroke(file, code, pass.plot(s.x1, s.y1), pass.plot(s.x2, s.y2));
         return;
     }
     float width = FloatField(line, 5);
     const int16_t sizeClass = pass.codes.SizeClass(width);
     std::string_view code = pass.codes.LineCode(pass.codes.Value(Quantity::TrackWidth, sizeClass));
-    WriteStroke(file, code, pass.Plot(x1, y1), pass.Plot(x2, y2));
+    WriteStroke(file, code, pass.plot(s.x1, s.y1), pass.plot(s.x2, s.y2));
     if (pass.settings.auxiliaryLands) {
-        WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, x1, y1, x2, y2,
-                            width, writer.side);
-        WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, x2, y2, x1, y1,
-                            width, writer.side);
+        WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, s.x1, s.y1,
+                            s.x2, s.y2, width, writer.side);
+        WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, s.x2, s.y2,
+                            s.x1, s.y1, width, writer.side);
     }
 }
 
-// Draws a run of data lines from the first one on, reading on from the pass's
-// read position; returns the "***" line that ended the run, or "" at the end.
-std::string RunSection(const Pass& pass, const SectionWriter& writer, TextReader& layout,
-                       std::string_view first, OutlineState& outline) {
-    const StepGuard step(pass.steps, writer.step);
-    const bool outlineRun = writer.drawing == Drawing::Outline;
-    std::unique_ptr<TextWriter> file;
-    if (outlineRun && !outline.started) {
-        file = OpenOutput(pass.settings, writer.file, TextWriter::Mode::Create);
-        file->Write(kGerberHeader);
-        outline.started = true;
-    } else {
-        if (outlineRun) TakeOffTrailer(pass.settings, outline);
-        file = OpenOutput(pass.settings, writer.file, TextWriter::Mode::Append);
+// The text of one block of fill strokes, as the workers format it; `failed`
+// when a point of the block does not fit the plot.
+struct FillBlock {
+    LineBlock lines;
+    std::size_t firstStroke = 0;
+    std::string text;
+    bool failed = false;
+};
+
+void FormatFillBlock(const Pass& pass, int32_t margin, std::string_view code, FillBlock& block) {
+    block.failed = false;
+    block.text.resize(block.lines.lines * StrokeRoom(code));
+    char* const start = block.text.data();
+    char* p = start;
+    for (std::size_t n = 0; n < block.lines.lines; ++n) {
+        const Stroke& s = pass.board.strokes[block.firstStroke + n];
+        PlotPoint from, to;
+        if (!pass.plot.Fit(margin, s.x1, s.y1, from) || !pass.plot.Fit(margin, s.x2, s.y2, to)) {
+            block.failed = true;
+            break;
+        }
+        p = PutStroke(p, code, from, to);
     }
-    std::string_view held = first;
-    for (;;) {
-        DrawLine(pass, writer, *file, held);
-        bool atEnd = layout.AtEnd();
-        if (!atEnd) held = layout.ReadLine();
-        if (atEnd || BeginsWithStars(held)) {
-            if (outlineRun) file->WriteLine(atEnd ? kStopTrailer : kEndTrailer);
-            if (writer.drawing == Drawing::Fills) file->WriteLine(kStopTrailer);
-            file->Close();
-            if (outlineRun)
-                outline.trailerEnd = platform::FileSize(pass.settings.PathOf(OutputFile::Outline));
-            return atEnd ? std::string() : std::string(held);
+    block.text.resize(static_cast<std::size_t>(p - start));
+}
+
+// A run of fill lines whose strokes the extent scan kept, from the line
+// `lines` is at, formatted block by block on the workers. The blocks go into
+// the file in order; from a block with a point that does not fit, the lines
+// are drawn one by one as the single thread draws them, up to the failure,
+// so the file holds the same bytes when the job fails.
+void DrawFillRun(Pass& pass, const SectionWriter& writer, TextWriter& file,
+                 LayoutText::Lines& lines, const LayoutText& layout, Workers& workers) {
+    // Every fill line asks for the 0.3 mm aperture, which marks it used and
+    // names its step; the margin is worked out where the first point would.
+    const std::string_view code = pass.codes.LineCode(0.3f);
+    const int32_t margin = pass.plot.Margin();
+    std::vector<LineBlock> cut;
+    std::vector<FillBlock> blocks;
+    for (bool ended = false; !ended;) {
+        ended = CutBlocks(lines, cut, static_cast<std::size_t>(workers.Threads()) * 2);
+        blocks.resize(cut.size());
+        std::size_t stroke = pass.strokes;
+        std::size_t kept = 0;  // blocks whose strokes are all kept
+        for (std::size_t n = 0; n < cut.size(); ++n) {
+            blocks[n].lines = cut[n];
+            blocks[n].firstStroke = stroke;
+            stroke += cut[n].lines;
+            if (stroke <= pass.board.strokes.size()) kept = n + 1;
+        }
+        workers.ForEach(kept, [&](std::size_t n) { FormatFillBlock(pass, margin, code, blocks[n]); });
+        for (std::size_t n = 0; n < blocks.size(); ++n) {
+            FillBlock& block = blocks[n];
+            if (n < kept && !block.failed) {
+                file.Write(block.text);
+                pass.strokes += block.lines.lines;
+                continue;
+            }
+            LayoutText::Lines again(layout, block.lines.begin);
+            for (std::size_t k = 0; k < block.lines.lines; ++k)
+                DrawLine(pass, writer, file, again.Next());
         }
     }
 }
@@ -185,32 +236,37 @@ void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLooku
     if (board.TrackEndsAt(side, x, y) == 1) stroke();
 }
 
-void ConvertSections(const Settings& settings, const Board& board, CodeLookups& codes,
-                     StepTrace& steps) {
+void ConvertSections(const Settings& settings, const Board& board, const LayoutText& layout,
+                     CodeLookups& codes, StepTrace& steps, DrawingFiles& files,
+                     Workers& workers) {
     const StepGuard step(steps, Step::ConvertSections);
-    const Pass pass{settings, board, codes, steps};
-    TextReader layout(settings.layoutPath, platform::Files());
+    Pass pass{settings, board, codes, steps, files, Plotter(settings, board)};
     const SectionWriter* writer = nullptr;
-    std::string lookahead;
-    OutlineState outline;
-    while (!layout.AtEnd()) {
-        std::string current;
-        std::string_view line;
-        if (!lookahead.empty()) {
-            current = std::move(lookahead);
-            lookahead.clear();
-            line = current;
-        } else {
-            line = layout.ReadLine();
-        }
+    TextWriter* run = nullptr;  // the file of the run being drawn
+    for (LayoutText::Lines lines(layout); !lines.AtEnd();) {
+        const std::size_t at = lines.Offset();
+        std::string_view line = lines.Next();
         Classified kind = ClassifyLine(line);
         if (kind.kind != LineKind::Data) {
+            if (run) EndRun(pass, *writer, *run, false);
+            run = nullptr;
             writer = WriterFor(kind.section);
             continue;
         }
-        if (writer) lookahead = RunSection(pass, *writer, layout, line, outline);
+        if (!writer) continue;
+        if (!run) {
+            const StepGuard runStep(steps, writer->step);
+            run = &BeginRun(pass, *writer);
+            if (writer->drawing == Drawing::Fills && workers.Threads() > 1 && layout.Ascii()) {
+                lines.MoveTo(at);
+                DrawFillRun(pass, *writer, *run, lines, layout, workers);
+                continue;
+            }
+        }
+        DrawLine(pass, *writer, *run, line);
     }
-    layout.Close();
+    if (run) EndRun(pass, *writer, *run, true);
+    files.Close();
 }
 
 }  // namespace velmora

@@ -3,14 +3,21 @@
 
 #include "base/step.h"
 #include "base/text_file.h"
+#include "base/workers.h"
 #include "codes/codes.h"
 #include "config/settings.h"
 #include "layout/board.h"
+#include "layout/layout_text.h"
+#include "output/gerber.h"
 
 namespace velmora {
 
-void ConvertSections(const Settings& settings, const Board& board, CodeLookups& codes,
-                     StepTrace& steps);
+// Draws every run of outline, track and fill lines of the layout into the
+// drawing files, then closes them. Long fill runs are formatted on the
+// workers, with the bytes and any failure of one thread.
+void ConvertSections(const Settings& settings, const Board& board, const LayoutText& layout,
+                     CodeLookups& codes, StepTrace& steps, DrawingFiles& files,
+                     Workers& workers);
 
 // Draws the auxiliary lands of one track end into the track's copper pattern
 // file: a short stroke towards the other end, at a pad and at a free end.

@@ -12,20 +12,16 @@ namespace velmora {
 
 namespace {
 
-int32_t PlotAxis(int16_t offsetFrom, int16_t offsetTo, int32_t margin, char axis) {
-    int32_t difference = static_cast<int32_t>(offsetTo) - offsetFrom;
+}  // namespace
+
+void PlotAxisFailure(int32_t difference, int32_t margin, char axis) {
     if (difference < -32768 || difference > 32767)
         Fail(std::string("the ") + axis + " distance " + std::to_string(difference) +
              " from the plot origin does not fit a signed 16-bit integer");
-    // |difference| * 254 stays well inside 32 bits; only the margin can overflow.
-    int64_t sum = static_cast<int64_t>(difference) * 254 + margin;
-    if (sum < INT32_MIN || sum > INT32_MAX)
-        Fail(std::string("the plot ") + axis + " coordinate " + std::to_string(sum) +
-             " does not fit a signed 32-bit integer");
-    return static_cast<int32_t>(sum);
+    Fail(std::string("the plot ") + axis + " coordinate " +
+         std::to_string(static_cast<int64_t>(difference) * 254 + margin) +
+         " does not fit a signed 32-bit integer");
 }
-
-}  // namespace
 
 std::unique_ptr<TextWriter> OpenOutput(const Settings& settings, OutputFile file,
                                        TextWriter::Mode mode) {
@@ -48,6 +44,33 @@ PlotPoint ToPlot(const Settings& settings, const Board& board, int16_t x, int16_
     return {PlotAxis(board.minX, x, margin, 'X'), PlotAxis(y, board.maxY, margin, 'Y')};
 }
 
+int32_t Plotter::FirstMargin() {
+    margin_ = velmora::Margin(settings_);
+    return *margin_;
+}
+
+DrawingFiles::~DrawingFiles() {
+    // An abandoned outline still gets the trailer its last run held back; the
+    // files themselves keep what they were given (TextWriter's own rule).
+    if (outline_ && !outlineTrailer_.empty()) {
+        try {
+            outline_->WriteLine(outlineTrailer_);
+        } catch (...) {
+            // Already failing: the file keeps what it could take.
+        }
+    }
+}
+
+void DrawingFiles::Close() {
+    if (copperSolder_) copperSolder_->Close();
+    if (copperComponent_) copperComponent_->Close();
+    if (outline_) {
+        if (!outlineTrailer_.empty()) outline_->WriteLine(outlineTrailer_);
+        outlineTrailer_ = {};
+        outline_->Close();
+    }
+}
+
 namespace {
 
 // Each block group is built in place in the writer's buffer, in one piece.
@@ -55,10 +78,16 @@ char* Put(char* at, std::string_view text) {
     std::memcpy(at, text.data(), text.size());
     return at + text.size();
 }
+// The fixed texts of a group, copied at their known size.
+template <std::size_t N>
+char* Put(char* at, const char (&text)[N]) {
+    std::memcpy(at, text, N - 1);
+    return at + N - 1;
+}
 
 // Number text: the digits, "-" in front of a negative value. A 32-bit value
 // takes at most 11 characters.
-char* Put(char* at, int32_t value) { return std::to_chars(at, at + 11, value).ptr; }
+char* Put(char* at, int32_t value) { return PutDecimal(at, value); }
 
 // Writes the aperture block "D" + code + "*" that begins every group and
 // gives room for `rest` more bytes behind it.
@@ -77,7 +106,8 @@ namespace {
 
 // The two flashes differ only in what follows the Y: the land flash puts its
 // coordinates and "D03*" in one block, the drill flash ends the move first.
-void WriteFlash(TextWriter& file, std::string_view code, PlotPoint at, std::string_view ending) {
+template <std::size_t N>
+void WriteFlash(TextWriter& file, std::string_view code, PlotPoint at, const char (&ending)[N]) {
     char* p = BeginGroup(file, code, 64);
     p = Put(p, "G01X");
     p = Put(p, at.x);
@@ -97,8 +127,10 @@ void WriteDrillFlash(TextWriter& file, std::string_view code, PlotPoint at) {
     WriteFlash(file, code, at, "*D03*D02*");
 }
 
-void WriteStroke(TextWriter& file, std::string_view code, PlotPoint from, PlotPoint to) {
-    char* p = BeginGroup(file, code, 96);
+char* PutStroke(char* p, std::string_view code, PlotPoint from, PlotPoint to) {
+    *p++ = 'D';
+    if (!code.empty()) p = Put(p, code);  // an empty code text may have no data at all
+    *p++ = '*';
     p = Put(p, "G01X");
     p = Put(p, from.x);
     p = Put(p, "Y");
@@ -107,8 +139,11 @@ void WriteStroke(TextWriter& file, std::string_view code, PlotPoint from, PlotPo
     p = Put(p, to.x);
     p = Put(p, "Y");
     p = Put(p, to.y);
-    p = Put(p, "*D02*");
-    file.Commit(p);
+    return Put(p, "*D02*");
+}
+
+void WriteStroke(TextWriter& file, std::string_view code, PlotPoint from, PlotPoint to) {
+    file.Commit(PutStroke(file.Reserve(StrokeRoom(code)), code, from, to));
 }
 
 }  // namespace velmora

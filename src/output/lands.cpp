@@ -7,9 +7,10 @@ namespace velmora {
 namespace {
 
 // A side's resist file is complete with its trailer; its copper pattern file
-// stays open-ended for the tracks and fills of the conversion pass.
-void WriteLands(const Settings& settings, const Board& board, CodeLookups& codes, StepTrace& steps,
-                Side side, bool resist) {
+// stays open for the tracks and fills of the conversion pass.
+std::unique_ptr<TextWriter> WriteLands(const Settings& settings, const Board& board,
+                                       CodeLookups& codes, StepTrace& steps, Side side,
+                                       bool resist) {
     const bool solder = side == Side::Solder;
     const StepGuard step(steps,
                          resist ? (solder ? Step::WriteResistSolder : Step::WriteResistComponent)
@@ -19,27 +20,28 @@ void WriteLands(const Settings& settings, const Board& board, CodeLookups& codes
                : (solder ? OutputFile::CopperSolder : OutputFile::CopperComponent);
     auto file = OpenOutput(settings, output, TextWriter::Mode::Create);
     file->Write(kGerberHeader);
+    Plotter plot(settings, board);
     for (int32_t n = 1; n <= board.holeCount; ++n) {
         const HoleRecord& record = board.Hole(n);
         if (!record.HasLandOn(side)) continue;
         const float size = record.Land(side);
         std::string_view code = resist ? codes.ResistCode(size) : codes.LandCode(size);
-        WriteLandFlash(*file, code, ToPlot(settings, board, record.x, record.y));
+        WriteLandFlash(*file, code, plot(record.x, record.y));
     }
     if (resist) file->WriteLine(kStopTrailer);
-    file->Close();
+    return file;
 }
 
 }  // namespace
 
 void WriteSolderResist(const Settings& settings, const Board& board, CodeLookups& codes,
                        StepTrace& steps, Side side) {
-    WriteLands(settings, board, codes, steps, side, true);
+    WriteLands(settings, board, codes, steps, side, true)->Close();
 }
 
 void WriteCopperLands(const Settings& settings, const Board& board, CodeLookups& codes,
-                      StepTrace& steps, Side side) {
-    WriteLands(settings, board, codes, steps, side, false);
+                      StepTrace& steps, Side side, DrawingFiles& files) {
+    files.Copper(side) = WriteLands(settings, board, codes, steps, side, false);
 }
 
 }  // namespace velmora

@@ -5,15 +5,16 @@
 #include "codes/codes.h"
 #include "config/settings.h"
 #include "layout/board.h"
+#include "output/gerber.h"
 
 namespace velmora {
 
 // The resist file of a side, complete with its trailer.
 void WriteSolderResist(const Settings& settings, const Board& board, CodeLookups& codes,
                        StepTrace& steps, Side side);
-// The copper pattern file of a side with its lands; it stays open-ended for
-// the tracks and fills of the conversion pass.
+// The copper pattern file of a side with its lands; it stays open among the
+// drawing files for the tracks and fills of the conversion pass.
 void WriteCopperLands(const Settings& settings, const Board& board, CodeLookups& codes,
-                      StepTrace& steps, Side side);
+                      StepTrace& steps, Side side, DrawingFiles& files);
 
 }  // namespace velmora

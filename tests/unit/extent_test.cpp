@@ -9,6 +9,7 @@
 
 #include "base/failure.h"
 #include "layout/hole_table.h"
+#include "platform/platform.h"
 #include "support/sandbox.h"
 #include "support/temp_dir.h"
 
@@ -20,7 +21,7 @@ using Points = std::vector<std::pair<int16_t, int16_t>>;
 // Leaves `step` as the one entered last, as the job would before a scan.
 void Enter(StepTrace& steps, Step step) { const StepGuard entered(steps, step); }
 
-using ScanStep = void (*)(const std::string& layoutPath, Board& board, StepTrace& steps);
+using ScanStep = void (*)(const LayoutText& layout, Board& board, StepTrace& steps);
 
 class ExtentTest : public ::testing::Test {
   public:
@@ -33,14 +34,15 @@ class ExtentTest : public ::testing::Test {
     void ScanLines(const std::vector<std::string>& lines) {
         board = Board{};
         WriteLayout(lines);
-        CountLayoutLines(layoutPath, board, steps);
-        ReadTrackEnds(layoutPath, board, steps);
+        CountLayoutLines(layoutPath, layout, board, steps);
+        ReadTrackEnds(layout, board, steps);
     }
     // A fresh board, then the extent scan.
     void ScanArea(const std::vector<std::string>& lines) {
         board = Board{};
         WriteLayout(lines);
-        ReadExtent(layoutPath, board, steps);
+        layout.Read(layoutPath, platform::Files());
+        ReadExtent(layout, board, steps, oneThread);
     }
     template <typename Scan>
     std::string FailedStep(Scan scan, const std::vector<std::string>& lines) {
@@ -67,6 +69,8 @@ class ExtentTest : public ::testing::Test {
 
   public:
     std::string layoutPath;
+    LayoutText layout;
+    Workers oneThread{1};
     Board board;
     StepTrace steps;
 };
@@ -127,7 +131,7 @@ TEST_F(ExtentTest, TrackEndsAtCountsEveryStoredEnd) {
 TEST_F(ExtentTest, RescanStartsTheListsAfresh) {
     std::vector<std::string> lines{"*** BottomLine", "1,2,3,4,5"};
     ScanLines(lines);
-    ReadTrackEnds(layoutPath, board, steps);
+    ReadTrackEnds(layout, board, steps);
     EXPECT_EQ(Ends(Side::Solder), (Points{{1, 2}, {3, 4}}));
     EXPECT_EQ(board.TrackEndsAt(Side::Solder, 1, 2), 1);
 }
@@ -232,14 +236,19 @@ TEST_F(ExtentTest, ExtentScanFailuresLeaveTheStep) {
     }
 }
 
-// No layout is written: opening it fails.
-TEST_F(ExtentTest, EachScanEntersItsStepBeforeOpeningTheFile) {
-    const std::pair<ScanStep, const char*> scans[] = {{ReadTrackEnds, "LineDataSet"},
-                                                      {ReadExtent, "AreaOtherSet"}};
+// The scans read no file: each enters its step before it looks at any line.
+TEST_F(ExtentTest, EachScanEntersItsStepFirst) {
+    const std::pair<ScanStep, const char*> scans[] = {
+        {ReadTrackEnds, "LineDataSet"},
+        {[](const LayoutText& text, Board& b, StepTrace& s) {
+             Workers one(1);
+             ReadExtent(text, b, s, one);
+         },
+         "AreaOtherSet"}};
     for (auto [scan, text] : scans) {
         SCOPED_TRACE(text);
         Enter(steps, Step::ReadHoles);
-        EXPECT_THROW(scan(layoutPath, board, steps), JobFailure);
+        scan(LayoutText{}, board, steps);
         EXPECT_EQ(steps.Text(), text);
     }
 }

@@ -17,8 +17,6 @@ namespace {
 // Leaves `step` as the one entered last, as the job would before a scan.
 void Enter(StepTrace& steps, Step step) { const StepGuard entered(steps, step); }
 
-using ScanStep = void (*)(const std::string& layoutPath, Board& board, StepTrace& steps);
-
 class HoleTableTest : public ::testing::Test {
   protected:
     HoleTableTest() : dir_("velmora-holes"), layoutPath(dir_.Path("board.pad")) {}
@@ -29,8 +27,8 @@ class HoleTableTest : public ::testing::Test {
     // Runs both pre-scans on the layout.
     void Scan(const std::vector<std::string>& lines) {
         WriteLayout(lines);
-        CountLayoutLines(layoutPath, board, steps);
-        ReadHoles(layoutPath, board, steps);
+        CountLayoutLines(layoutPath, layout, board, steps);
+        ReadHoles(layout, board, steps);
     }
     // The step left by a failing scan, or "" when both scans succeeded.
     std::string FailedStep(const std::vector<std::string>& lines) {
@@ -51,6 +49,7 @@ class HoleTableTest : public ::testing::Test {
 
   public:
     std::string layoutPath;
+    LayoutText layout;
     Board board;
     StepTrace steps;
 };
@@ -77,7 +76,7 @@ TEST_F(HoleTableTest, CountsHeadsWithTheirDataLines) {
                  "R3,1,3,3,1,1", "*** Hole", "5,5,8", "6,6,8", "*** BottomLine", "1,1,2,2,5", "",
                  "*** TopLine", "1,1,2,2,5", "*** BottomFill", "not counted", "*** Area",
                  "not counted"});
-    CountLayoutLines(layoutPath, board, steps);
+    CountLayoutLines(layoutPath, layout, board, steps);
     EXPECT_EQ(steps.Text(), "FileDataCount");
     EXPECT_EQ(HoleRoom(), 7u);    // two heads and five data lines
     EXPECT_EQ(SolderRoom(), 6u);  // twice: head, track, empty line
@@ -88,7 +87,7 @@ TEST_F(HoleTableTest, CountingStopsAtAnyOtherStarLine) {
     WriteLayout({"*** Parts", "R1,1,1,1,1,1", "*** Unknown", "x", "y", "*** Parts ", "z",
                  "*** ThruHole", "1,1,1,1,1", "*** Pitch", "1", "*** JumperHole", "1,1,1,1",
                  "*** Type", "2", "*** BottomLine", "1,1,1,1,1", "*** Hole"});
-    CountLayoutLines(layoutPath, board, steps);
+    CountLayoutLines(layoutPath, layout, board, steps);
     EXPECT_EQ(HoleRoom(), 7u);  // Parts 2, ThruHole 2, JumperHole 2, the last Hole head 1
     EXPECT_EQ(SolderRoom(), 4u);
     EXPECT_EQ(ComponentRoom(), 0u);
@@ -115,7 +114,7 @@ TEST_F(HoleTableTest, CountLimitsOfSixteenBits) {
         WriteLayout(lines);
         std::string step;
         try {
-            CountLayoutLines(layoutPath, board, steps);
+            CountLayoutLines(layoutPath, layout, board, steps);
         } catch (const JobFailure&) {
             step = steps.Text();
         }
@@ -275,16 +274,15 @@ TEST_F(HoleTableTest, FailuresLeaveTheStep) {
     }
 }
 
-// No layout is written: opening it fails.
-TEST_F(HoleTableTest, EachScanEntersItsStepBeforeOpeningTheFile) {
-    const std::pair<ScanStep, const char*> scans[] = {{CountLayoutLines, "FileDataCount"},
-                                                      {ReadHoles, "HoleDataSet"}};
-    for (auto [scan, text] : scans) {
-        SCOPED_TRACE(text);
-        Enter(steps, Step::StartJob);
-        EXPECT_THROW(scan(layoutPath, board, steps), JobFailure);
-        EXPECT_EQ(steps.Text(), text);
-    }
+// No layout is written: the count, which reads the file, fails under its own
+// step; the hole scan, which reads no file, enters its step before any line.
+TEST_F(HoleTableTest, EachScanEntersItsStepFirst) {
+    Enter(steps, Step::StartJob);
+    EXPECT_THROW(CountLayoutLines(layoutPath, layout, board, steps), JobFailure);
+    EXPECT_EQ(steps.Text(), "FileDataCount");
+    Enter(steps, Step::StartJob);
+    ReadHoles(LayoutText{}, board, steps);
+    EXPECT_EQ(steps.Text(), "HoleDataSet");
 }
 
 }  // namespace

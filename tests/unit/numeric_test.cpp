@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -154,6 +158,37 @@ TEST(Rounding, ToFloat32RoundsToNearestFloatAndRejectsBeyondItsRange) {
     std::optional<float> tiny = ToFloat32(1e-60);
     ASSERT_TRUE(tiny.has_value());
     EXPECT_EQ(*tiny, 0.0f);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Every value of the first two million around 0, each power of ten and its
+// neighbours, and the ends of the range: the digits std::to_chars gives, and
+// nothing written past the 16 bytes of room.
+TEST(PutDecimal, WritesTheDigitsOfEveryThirtyTwoBitValue) {
+    std::vector<int32_t> values;
+    for (int32_t v = -1000000; v <= 1000000; ++v) values.push_back(v);
+    for (int64_t power = 10; power <= 1000000000; power *= 10)
+        for (int64_t v : {power - 1, power, power + 1})
+            for (int64_t sign : {1, -1}) values.push_back(static_cast<int32_t>(sign * v));
+    values.push_back(std::numeric_limits<int32_t>::max());
+    values.push_back(std::numeric_limits<int32_t>::min());
+    values.push_back(std::numeric_limits<int32_t>::min() + 1);
+    for (int32_t v : values) {
+        char got[24];
+        std::memset(got, '#', sizeof got);
+        const char* end = PutDecimal(got, v);
+        char want[16];
+        const char* wantEnd = std::to_chars(want, want + sizeof want, v).ptr;
+        ASSERT_EQ(std::string_view(got, static_cast<std::size_t>(end - got)),
+                  std::string_view(want, static_cast<std::size_t>(wantEnd - want)))
+            << v;
+        ASSERT_EQ(got[16], '#') << v;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+// Worker threads for the parts of a job that split into independent blocks:
+// the numbers of long track and fill runs are read, and fill strokes
+// formatted, block by block on several cores. The caller puts the blocks'
+// results together in order, so that the files and every failure are those
+// of one thread working alone.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velmora {
+
+class Workers {
+  public:
+    // `threads` counts the caller too: 1 (or less) runs every block on the
+    // calling thread, the single-threaded reference. The threads start with
+    // the first call that has more than one block, so a small job starts none.
+    explicit Workers(int threads) : wanted_(threads < 1 ? 1 : threads) {}
+    ~Workers();
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    int Threads() const { return wanted_; }
+    // Runs task(0) to task(blocks - 1), on the workers and the calling
+    // thread, and returns when all are done. A task must not throw.
+    void ForEach(std::size_t blocks, const std::function<void(std::size_t)>& task);
+
+  private:
+    void Serve();
+    void RunBlocks();
+
+    int wanted_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(std::size_t)>* task_ = nullptr;
+    std::size_t blocks_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::size_t busy_ = 0;       // workers inside the current round
+    uint64_t round_ = 0;         // counts the calls of ForEach
+    bool stopping_ = false;
+};
+
+// The number of threads a job uses: the value of VELMORA_THREADS when it is a
+// number from 1 to 64, else the machine's cores up to 8.
+int JobThreads();
+
+}  // namespace velmora

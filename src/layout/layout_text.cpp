@@ -1,0 +1,11 @@
+#include "layout/layout_text.h"
+
+namespace velmora {
+
+void LayoutText::Read(const std::string& path, const FileSystem& system) {
+    system_ = &system;
+    bytes_ = ReadWholeFile(path, system);
+    ascii_ = IsAsciiText(bytes_.View());
+}
+
+}  // namespace velmora

@@ -1,0 +1,80 @@
+// The layout data file, read once: every scan and the conversion pass walk
+// the same text in memory instead of reading the file again.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "base/text_file.h"
+
+namespace velmora {
+
+class LayoutText {
+  public:
+    // Reads the file whole; a file that cannot be read is a job failure.
+    void Read(const std::string& path, const FileSystem& system);
+
+    // Walks the lines from the top. Lines end at LF, and one CR before it is
+    // dropped, as every text file of the job is read. A line is handed over
+    // in UTF-8, valid until the next line.
+    class Lines {
+      public:
+        explicit Lines(const LayoutText& text, std::size_t from = 0) : text_(text), at_(from) {}
+
+        bool AtEnd() const { return at_ == text_.bytes_.size; }
+        std::string_view Next();
+        // The byte where the next line begins: a later walk can start there.
+        std::size_t Offset() const { return at_; }
+        // Goes back or on to a line start that Offset gave.
+        void MoveTo(std::size_t offset) { at_ = offset; }
+        // Passes over the next line and tells whether it begins with "***",
+        // without decoding it.
+        bool SkipLine();
+
+      private:
+        const LayoutText& text_;
+        std::size_t at_ = 0;
+        std::string decoded_;
+    };
+
+  private:
+  public:
+    // No byte above 0x7F: no line needs decoding.
+    bool Ascii() const { return ascii_; }
+
+  private:
+    FileBytes bytes_;
+    const FileSystem* system_ = nullptr;
+    bool ascii_ = true;
+};
+
+inline bool LayoutText::Lines::SkipLine() {
+    const char* text = text_.bytes_.data.get();
+    const std::size_t size = text_.bytes_.size;
+    const std::size_t begin = at_;
+    const void* feed = std::memchr(text + begin, '\n', size - begin);
+    at_ = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text) + 1 : size;
+    return at_ - begin >= 3 && text[begin] == '*' && text[begin + 1] == '*' && text[begin + 2] == '*';
+}
+
+inline std::string_view LayoutText::Lines::Next() {
+    const char* text = text_.bytes_.data.get();
+    const std::size_t size = text_.bytes_.size;
+    const std::size_t begin = at_;
+    const void* feed = std::memchr(text + begin, '\n', size - begin);
+    std::size_t end = size;
+    if (feed) {
+        end = static_cast<std::size_t>(static_cast<const char*>(feed) - text);
+        at_ = end + 1;
+        if (end > begin && text[end - 1] == '\r') --end;
+    } else {
+        at_ = size;  // the last line keeps a CR that no LF follows
+    }
+    const std::string_view line(text + begin, end - begin);
+    if (text_.ascii_ || IsAsciiText(line)) return line;
+    text_.system_->decode(line, decoded_);
+    return decoded_;
+}
+
+}  // namespace velmora

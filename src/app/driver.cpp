@@ -68,7 +68,7 @@ void ConvertJob(Job& job) {
     const Settings& settings = job.settings;
     StepTrace& steps = job.steps;
     CountLayoutLines(settings.layoutPath, job.layout, job.board, steps);
-    const LayoutText& layout = job.layout;
+    const IndexedLayout& layout = job.layout;
     ReadHoles(layout, job.board, steps);
     ReadTrackEnds(layout, job.board, steps);
     Workers workers(job.threads);
@@ -77,7 +77,7 @@ void ConvertJob(Job& job) {
     // The board is complete: from here on the writers only read it.
     const Board& board = job.board;
     CodeLookups codes(settings, board, job.codes, steps);
-    DrawingFiles drawings;
+    DrawingFiles drawings(job.threads > 1);
     WriteSolderResist(settings, board, codes, steps, Side::Solder);
     WriteSolderResist(settings, board, codes, steps, Side::Component);
     WriteCopperLands(settings, board, codes, steps, Side::Solder, drawings);

@@ -7,7 +7,7 @@
 #include "codes/codes.h"
 #include "config/settings.h"
 #include "layout/board.h"
-#include "layout/layout_text.h"
+#include "layout/line_blocks.h"
 #include "report/report_files.h"
 
 namespace velmora {
@@ -19,7 +19,7 @@ namespace velmora {
 struct Job {
     StepTrace steps;
     Settings settings;
-    LayoutText layout;
+    IndexedLayout layout;
     Board board;
     CodeTables codes;
     ReportFiles report;

@@ -5,7 +5,6 @@
 #include "base/failure.h"
 #include "layout/fields.h"
 #include "layout/line_blocks.h"
-#include "layout/sections.h"
 
 namespace velmora {
 
@@ -21,14 +20,14 @@ void AddEnd(std::vector<TrackEnd>& list, int16_t& count, PointTable& index, int1
 
 }  // namespace
 
-void ReadTrackEnds(const LayoutText& layout, Board& board, StepTrace& steps) {
+void ReadTrackEnds(const IndexedLayout& layout, Board& board, StepTrace& steps) {
     const StepGuard step(steps, Step::ReadTrackEnds);
     board.solderEndCount = 0;
     board.componentEndCount = 0;
     board.solderEndCounts.Reset(board.solderEnds.size());
     board.componentEndCounts.Reset(board.componentEnds.size());
-    ForEachDataLine(layout, [&](Section section, std::string_view text) {
-        if (section != Section::BottomLine && section != Section::TopLine) return;
+    auto tracks = [](Section s) { return s == Section::BottomLine || s == Section::TopLine; };
+    ForEachDataLine(layout, tracks, [&](Section section, std::string_view text) {
         DataLine fields(text, steps);
         int16_t start[2];
         IntegerFields(fields, start, 2);
@@ -103,7 +102,7 @@ void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_v
 
 // The strokes of one block as the plain rule reads them, and their extent;
 // `plain` is false as soon as a line needs the field rules.
-struct ReadBlock {
+struct alignas(64) ReadBlock {  // a cache line of its own per block
     LineBlock lines;
     std::vector<Stroke> strokes;
     bool plain = false;
@@ -111,75 +110,95 @@ struct ReadBlock {
     int16_t maxY = -32768;
 };
 
-void ReadPlainBlock(const LayoutText& layout, ReadBlock& block) {
-    block.strokes.clear();
+void ReadPlainBlock(const LayoutText& text, ReadBlock& block) {
+    // The block's own fields are written once at the end: blocks side by
+    // side in memory are read by other threads at the same time.
     block.plain = false;
-    block.minX = 32767;
-    block.maxY = -32768;
-    LayoutText::Lines lines(layout, block.lines.begin);
+    block.strokes.resize(block.lines.lines);
+    Stroke* out = block.strokes.data();
+    int16_t minX = 32767;
+    int16_t maxY = -32768;
+    LayoutText::Lines lines(text, block.lines.begin);
     for (std::size_t n = 0; n < block.lines.lines; ++n) {
         int16_t v[4];
         if (!PlainIntegerFields(lines.Next(), v, 4)) return;
-        block.strokes.push_back(Stroke{v[0], v[1], v[2], v[3]});
-        block.minX = std::min({block.minX, v[0], v[2]});
-        block.maxY = std::max({block.maxY, v[1], v[3]});
+        out[n] = Stroke{v[0], v[1], v[2], v[3]};
+        minX = std::min({minX, v[0], v[2]});
+        maxY = std::max({maxY, v[1], v[3]});
     }
+    block.minX = minX;
+    block.maxY = maxY;
     block.plain = true;
 }
 
-// A run of track or fill lines, from the line `lines` is at, read block by
-// block on the workers. The blocks are taken into the board in order: a
-// block of plain lines as its workers read it, any other line by line, as
-// the single thread reads it, so that a failure is the same one after the
-// same lines.
-void ReadStrokeRun(const LayoutText& layout, LayoutText::Lines& lines, Board& board,
-                   StepTrace& steps, Workers& workers) {
-    std::vector<LineBlock> cut;
-    std::vector<ReadBlock> blocks;
-    for (bool ended = false; !ended;) {
-        ended = CutBlocks(lines, cut, static_cast<std::size_t>(workers.Threads()) * 2);
-        blocks.resize(cut.size());
-        for (std::size_t n = 0; n < cut.size(); ++n) blocks[n].lines = cut[n];
-        workers.ForEach(blocks.size(), [&](std::size_t n) { ReadPlainBlock(layout, blocks[n]); });
-        for (const ReadBlock& block : blocks) {
-            if (!block.plain) {
-                LayoutText::Lines again(layout, block.lines.begin);
-                for (std::size_t n = 0; n < block.lines.lines; ++n)
-                    ReadStrokeLine(board, steps, again.Next());
-                continue;
-            }
-            const StepGuard step(steps, Step::PickField);  // as every field read leaves it
-            board.Extend(block.minX, block.maxY);
-            const std::size_t room = Board::kKeptStrokes - board.strokes.size();
-            const std::size_t kept = std::min(room, block.strokes.size());
-            board.strokes.insert(board.strokes.end(), block.strokes.begin(),
-                                 block.strokes.begin() + static_cast<std::ptrdiff_t>(kept));
-        }
+// Blocks of track and fill lines read on the workers, then taken into the
+// board in order: a block of plain lines as its worker read it, any other
+// line by line as the single thread reads it, so that a failure is the same
+// one after the same lines.
+class StrokeReader {
+  public:
+    StrokeReader(const LayoutText& text, Board& board, StepTrace& steps, Workers& workers)
+        : text_(text), board_(board), steps_(steps), workers_(workers) {}
+
+    void Add(const LineBlock& block) {
+        if (pending_ == blocks_.size()) blocks_.emplace_back();
+        blocks_[pending_++].lines = block;
+        if (pending_ == static_cast<std::size_t>(workers_.Threads()) * 2) Flush();
     }
-}
+    void Flush() {
+        workers_.ForEach(pending_, [&](std::size_t n) { ReadPlainBlock(text_, blocks_[n]); });
+        for (std::size_t n = 0; n < pending_; ++n) Take(blocks_[n]);
+        pending_ = 0;
+    }
+
+  private:
+    void Take(const ReadBlock& block) {
+        if (!block.plain) {
+            LayoutText::Lines again(text_, block.lines.begin);
+            for (std::size_t n = 0; n < block.lines.lines; ++n)
+                ReadStrokeLine(board_, steps_, again.Next());
+            return;
+        }
+        const StepGuard step(steps_, Step::PickField);  // as every field read leaves it
+        board_.Extend(block.minX, block.maxY);
+        const std::size_t room = Board::kKeptStrokes - board_.strokes.size();
+        const std::size_t kept = std::min(room, block.strokes.size());
+        board_.strokes.insert(board_.strokes.end(), block.strokes.begin(),
+                              block.strokes.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+
+    const LayoutText& text_;
+    Board& board_;
+    StepTrace& steps_;
+    Workers& workers_;
+    std::vector<ReadBlock> blocks_;
+    std::size_t pending_ = 0;
+};
 
 }  // namespace
 
-void ReadExtent(const LayoutText& layout, Board& board, StepTrace& steps, Workers& workers) {
+void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers) {
     const StepGuard step(steps, Step::ReadExtent);
     board.strokes.clear();
-    // Several threads read the numbers of long runs; the runs of a layout
-    // with lines to decode stay with one, as the decoder is not shared.
-    const bool inBlocks = workers.Threads() > 1 && layout.Ascii();
-    Section section = Section::None;
-    for (LayoutText::Lines lines(layout); !lines.AtEnd();) {
-        const std::size_t at = lines.Offset();
-        std::string_view text = lines.Next();
-        Classified line = ClassifyLine(text);
-        section = NextSection(section, line);
-        if (line.kind != LineKind::Data || section == Section::None) continue;
-        if (inBlocks && IsStrokeSection(section)) {
-            lines.MoveTo(at);
-            ReadStrokeRun(layout, lines, board, steps, workers);
-            continue;
-        }
-        ReadDataLine(board, steps, section, text);
+    // The room for the strokes is made once where the blocks tell how many.
+    if (layout.index.complete) {
+        std::size_t lines = 0;
+        for (const LineBlock& block : layout.index.blocks)
+            if (IsStrokeSection(block.section)) lines += block.lines;
+        board.strokes.reserve(std::min(lines, Board::kKeptStrokes));
     }
+    // The workers read the runs of track and fill lines; a layout with lines
+    // to decode stays with one thread, as the decoder is not shared.
+    const bool onWorkers = workers.Threads() > 1 && layout.text.Ascii();
+    StrokeReader strokes(layout.text, board, steps, workers);
+    ForEachBlock(layout, [&](const LineBlock& block) {
+        if (onWorkers && IsStrokeSection(block.section)) return strokes.Add(block);
+        strokes.Flush();
+        LayoutText::Lines lines(layout.text, block.begin);
+        for (std::size_t n = 0; n < block.lines; ++n)
+            ReadDataLine(board, steps, block.section, lines.Next());
+    });
+    strokes.Flush();
 }
 
 }  // namespace velmora

@@ -4,17 +4,17 @@
 #include "base/step.h"
 #include "base/workers.h"
 #include "layout/board.h"
-#include "layout/layout_text.h"
+#include "layout/line_blocks.h"
 
 namespace velmora {
 
 // The two end points of every track line, side by side.
-void ReadTrackEnds(const LayoutText& layout, Board& board, StepTrace& steps);
+void ReadTrackEnds(const IndexedLayout& layout, Board& board, StepTrace& steps);
 
 // The extent of everything drawn, the pitch class, and the coordinates of the
 // track and fill lines as the conversion pass draws them. Long runs of track
 // and fill lines are read on the workers, with the result and any failure of
 // one thread.
-void ReadExtent(const LayoutText& layout, Board& board, StepTrace& steps, Workers& workers);
+void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers);
 
 }  // namespace velmora

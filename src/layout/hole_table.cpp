@@ -4,6 +4,7 @@
 
 #include "base/failure.h"
 #include "layout/fields.h"
+#include "layout/line_blocks.h"
 #include "layout/sections.h"
 #include "platform/platform.h"
 
@@ -82,15 +83,32 @@ bool IsHoleSection(Section s) {
 
 }  // namespace
 
-void CountLayoutLines(const std::string& layoutPath, LayoutText& layout, Board& board,
+void CountLayoutLines(const std::string& layoutPath, IndexedLayout& layout, Board& board,
                       StepTrace& steps) {
     const StepGuard step(steps, Step::CountLayoutLines);
-    layout.Read(layoutPath, platform::Files());
+    layout.text.Read(layoutPath, platform::Files());
+    BlockIndex& index = layout.index;
+    index.blocks.clear();
+    index.complete = true;
+    auto keep = [&](const LineBlock& block) {
+        if (!index.complete) return;
+        if (index.blocks.size() == BlockIndex::kMostBlocks) {
+            index.complete = false;
+            index.blocks = {};
+            return;
+        }
+        index.blocks.push_back(block);
+    };
+    BlockCutter cutter;
+    Section section = Section::None;
     int16_t holeLines = 0, bottomLines = 0, topLines = 0;
     int16_t* current = nullptr;
     const char* what = "";
-    for (LayoutText::Lines lines(layout); !lines.AtEnd();) {
+    for (LayoutText::Lines lines(layout.text); !lines.AtEnd();) {
+        const std::size_t begin = lines.Offset();
         Classified line = ClassifyLine(lines.Next());
+        section = NextSection(section, line);
+        cutter.Take(begin, lines.Offset(), line.kind, section, keep);
         if (line.kind != LineKind::Data) {
             current = nullptr;
             if (IsHoleSection(line.section)) {
@@ -106,6 +124,7 @@ void CountLayoutLines(const std::string& layoutPath, LayoutText& layout, Board& 
         }
         if (current) CountUp(*current, what);
     }
+    cutter.Finish(keep);
     board.holes.assign(static_cast<std::size_t>(holeLines) + 1, HoleRecord{});
     board.solderEnds.assign(static_cast<std::size_t>(Twice(bottomLines, "bottom track lines")) + 1,
                             TrackEnd{});
@@ -115,12 +134,11 @@ void CountLayoutLines(const std::string& layoutPath, LayoutText& layout, Board& 
     board.holeIndex.Reset(static_cast<std::size_t>(holeLines));
 }
 
-void ReadHoles(const LayoutText& layout, Board& board, StepTrace& steps) {
+void ReadHoles(const IndexedLayout& layout, Board& board, StepTrace& steps) {
     const StepGuard step(steps, Step::ReadHoles);
     board.holeCount = 0;
     board.holeIndex.Reset(board.holes.size());
-    ForEachDataLine(layout, [&](Section section, std::string_view text) {
-        if (!IsHoleSection(section)) return;
+    ForEachDataLine(layout, IsHoleSection, [&](Section section, std::string_view text) {
         HoleRecord candidate = Candidate(steps, section, text);
         // Positions are unique in the table, so the index finds the one record
         // that a search from the last record down would find.

@@ -5,18 +5,18 @@
 
 #include "base/step.h"
 #include "layout/board.h"
-#include "layout/layout_text.h"
+#include "layout/line_blocks.h"
 
 namespace velmora {
 
-// Reads the layout data file into `layout`, counts the lines of the counted
-// sections and gives the hole table and the track-end lists their room;
-// whatever they held is discarded.
-void CountLayoutLines(const std::string& layoutPath, LayoutText& layout, Board& board,
+// Reads the layout data file into `layout` and cuts its blocks, counts the
+// lines of the counted sections and gives the hole table and the track-end
+// lists their room; whatever they held is discarded.
+void CountLayoutLines(const std::string& layoutPath, IndexedLayout& layout, Board& board,
                       StepTrace& steps);
 
 // Fills the hole table: one record per position, merged from every pad and
 // hole line there.
-void ReadHoles(const LayoutText& layout, Board& board, StepTrace& steps);
+void ReadHoles(const IndexedLayout& layout, Board& board, StepTrace& steps);
 
 }  // namespace velmora

@@ -2,10 +2,13 @@
 // the same text in memory instead of reading the file again.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "base/chars.h"
 #include "base/text_file.h"
 
 namespace velmora {
@@ -28,9 +31,6 @@ class LayoutText {
         std::size_t Offset() const { return at_; }
         // Goes back or on to a line start that Offset gave.
         void MoveTo(std::size_t offset) { at_ = offset; }
-        // Passes over the next line and tells whether it begins with "***",
-        // without decoding it.
-        bool SkipLine();
 
       private:
         const LayoutText& text_;
@@ -40,8 +40,29 @@ class LayoutText {
 
   private:
   public:
+    // Byte index of the first LF at or after `from`, or the text's size. Eight
+    // bytes at a time where the byte order allows it: layout lines are short
+    // and many, and a library search per line costs more than the line.
+    std::size_t LineEnd(std::size_t from) const {
+        const char* text = bytes_.data.get();
+        const std::size_t size = bytes_.size;
+        std::size_t i = from;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; i + 8 <= size; i += 8) {
+                uint64_t word;
+                std::memcpy(&word, text + i, 8);
+                if (const uint64_t found = BytesEqual(word, '\n'))
+                    return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+            }
+        }
+        for (; i < size; ++i)
+            if (text[i] == '\n') return i;
+        return size;
+    }
+
     // No byte above 0x7F: no line needs decoding.
     bool Ascii() const { return ascii_; }
+    std::size_t Size() const { return bytes_.size; }
 
   private:
     FileBytes bytes_;
@@ -49,23 +70,12 @@ class LayoutText {
     bool ascii_ = true;
 };
 
-inline bool LayoutText::Lines::SkipLine() {
-    const char* text = text_.bytes_.data.get();
-    const std::size_t size = text_.bytes_.size;
-    const std::size_t begin = at_;
-    const void* feed = std::memchr(text + begin, '\n', size - begin);
-    at_ = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text) + 1 : size;
-    return at_ - begin >= 3 && text[begin] == '*' && text[begin + 1] == '*' && text[begin + 2] == '*';
-}
-
 inline std::string_view LayoutText::Lines::Next() {
     const char* text = text_.bytes_.data.get();
     const std::size_t size = text_.bytes_.size;
     const std::size_t begin = at_;
-    const void* feed = std::memchr(text + begin, '\n', size - begin);
-    std::size_t end = size;
-    if (feed) {
-        end = static_cast<std::size_t>(static_cast<const char*>(feed) - text);
+    std::size_t end = text_.LineEnd(begin);
+    if (end != size) {
         at_ = end + 1;
         if (end > begin && text[end - 1] == '\r') --end;
     } else {

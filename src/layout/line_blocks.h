@@ -1,11 +1,15 @@
-// Long runs of data lines cut into blocks, for the work that several threads
-// share: each block is a stretch of consecutive lines of one run.
+// The data lines of the layout's sections in blocks: stretches of at most
+// kBlockLines consecutive lines of one run (the data lines after a head). The
+// count cuts them once; the scans and the conversion pass then go from block
+// to block instead of walking every line of the layout again, and several
+// threads can share the blocks of a long run.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
 #include "layout/layout_text.h"
+#include "layout/sections.h"
 
 namespace velmora {
 
@@ -13,32 +17,86 @@ inline constexpr std::size_t kBlockLines = 8192;
 
 struct LineBlock {
     std::size_t begin = 0;  // byte offset of its first line
+    std::size_t end = 0;    // byte offset after its last line
     std::size_t lines = 0;
+    Section section = Section::None;
+    bool runStart = false;  // the first block of its run
 };
 
-// Cuts the next blocks of a run, from the line that `lines` is at, until the
-// run ends before a "***" line or at the end of the layout, or until `most`
-// blocks are cut. Leaves `lines` at the first line not taken; true when the
-// run has ended there.
-inline bool CutBlocks(LayoutText::Lines& lines, std::vector<LineBlock>& blocks,
-                      std::size_t most) {
-    blocks.clear();
-    while (blocks.size() < most) {
-        if (lines.AtEnd()) return true;
-        LineBlock block{lines.Offset(), 0};
-        while (block.lines < kBlockLines && !lines.AtEnd()) {
-            const std::size_t at = lines.Offset();
-            if (lines.SkipLine()) {
-                // The "***" line belongs to what follows the run.
-                lines.MoveTo(at);
-                if (block.lines != 0) blocks.push_back(block);
-                return true;
-            }
-            ++block.lines;
+// Cuts blocks from the lines of a walk from the top, one line at a time.
+class BlockCutter {
+  public:
+    // The line from byte `begin` to `end` (its line end included), of a kind,
+    // with the section current after it.
+    template <typename Emit>
+    void Take(std::size_t begin, std::size_t end, LineKind kind, Section section, Emit emit) {
+        if (kind != LineKind::Data) return Finish(emit);
+        if (section == Section::None) return;  // outside any section
+        if (open_ && block_.lines < kBlockLines) {
+            block_.end = end;
+            ++block_.lines;
+            return;
         }
-        blocks.push_back(block);
+        const bool runStart = !open_;
+        if (open_) emit(block_);
+        block_ = LineBlock{begin, end, 1, section, runStart};
+        open_ = true;
     }
-    return lines.AtEnd();
+    template <typename Emit>
+    void Finish(Emit emit) {
+        if (open_) emit(block_);
+        open_ = false;
+    }
+
+  private:
+    LineBlock block_;
+    bool open_ = false;
+};
+
+// The blocks of a layout, as the count cut them. A layout of more blocks
+// than kMostBlocks (runs of a few lines each, by the hundred thousand) keeps
+// none, so that the index stays small: its blocks are cut again by each walk.
+struct BlockIndex {
+    static constexpr std::size_t kMostBlocks = std::size_t{1} << 16;
+    std::vector<LineBlock> blocks;
+    bool complete = false;
+};
+
+// The layout as the job holds it: its text, read once by the count, and the
+// blocks the count cut from it.
+struct IndexedLayout {
+    LayoutText text;
+    BlockIndex index;
+};
+
+// Hands every block of the layout to onBlock(block), in order.
+template <typename OnBlock>
+void ForEachBlock(const IndexedLayout& layout, OnBlock onBlock) {
+    if (layout.index.complete) {
+        for (const LineBlock& block : layout.index.blocks) onBlock(block);
+        return;
+    }
+    BlockCutter cutter;
+    Section section = Section::None;
+    for (LayoutText::Lines lines(layout.text); !lines.AtEnd();) {
+        const std::size_t begin = lines.Offset();
+        const Classified line = ClassifyLine(lines.Next());
+        section = NextSection(section, line);
+        cutter.Take(begin, lines.Offset(), line.kind, section, onBlock);
+    }
+    cutter.Finish(onBlock);
 }
+
+// Hands every data line of the sections that `wanted(section)` picks to
+// onData(section, line), in the layout's order.
+template <typename Wanted, typename OnData>
+void ForEachDataLine(const IndexedLayout& layout, Wanted wanted, OnData onData) {
+    ForEachBlock(layout, [&](const LineBlock& block) {
+        if (!wanted(block.section)) return;
+        LayoutText::Lines lines(layout.text, block.begin);
+        for (std::size_t n = 0; n < block.lines; ++n) onData(block.section, lines.Next());
+    });
+}
+
 
 }  // namespace velmora

@@ -3,7 +3,6 @@
 
 #include <string_view>
 
-#include "layout/layout_text.h"
 
 namespace velmora {
 
@@ -62,20 +61,6 @@ inline Classified ClassifyLine(std::string_view line) {
 // line selects none, a data line keeps the current one.
 inline Section NextSection(Section current, const Classified& line) {
     return line.kind == LineKind::Data ? current : line.section;
-}
-
-// Walks the layout from the top and hands every data line that belongs to a
-// section to onData(section, line); heads, other "***" lines and lines outside
-// any section are skipped, as every pre-scan but the count skips them.
-template <typename OnData>
-void ForEachDataLine(const LayoutText& layout, OnData onData) {
-    Section section = Section::None;
-    for (LayoutText::Lines lines(layout); !lines.AtEnd();) {
-        std::string_view text = lines.Next();
-        Classified line = ClassifyLine(text);
-        section = NextSection(section, line);
-        if (line.kind == LineKind::Data && section != Section::None) onData(section, text);
-    }
 }
 
 }  // namespace velmora

@@ -6,7 +6,6 @@
 #include "base/numeric.h"
 #include "layout/fields.h"
 #include "layout/line_blocks.h"
-#include "layout/sections.h"
 #include "output/gerber.h"
 
 namespace velmora {
@@ -86,11 +85,11 @@ TextWriter& BeginRun(Pass& pass, const SectionWriter& writer) {
         if (file) {
             pass.files.TakeBackOutlineTrailer();
         } else {
-            file = OpenOutput(pass.settings, writer.file, TextWriter::Mode::Create);
+            file = pass.files.Open(pass.settings, writer.file, TextWriter::Mode::Create);
             file->Write(kGerberHeader);
         }
     } else if (!file) {
-        file = OpenOutput(pass.settings, writer.file, TextWriter::Mode::Append);
+        file = pass.files.Open(pass.settings, writer.file, TextWriter::Mode::Append);
     }
     return *file;
 }
@@ -134,9 +133,9 @@ void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::st
     }
 }
 
-// The text of one block of fill strokes, as the workers format it; `failed`
+// The text of one block of fill strokes, as a worker formats it; `failed`
 // when a point of the block does not fit the plot.
-struct FillBlock {
+struct alignas(64) FillBlock {  // a cache line of its own per block
     LineBlock lines;
     std::size_t firstStroke = 0;
     std::string text;
@@ -160,44 +159,71 @@ void FormatFillBlock(const Pass& pass, int32_t margin, std::string_view code, Fi
     block.text.resize(static_cast<std::size_t>(p - start));
 }
 
-// A run of fill lines whose strokes the extent scan kept, from the line
-// `lines` is at, formatted block by block on the workers. The blocks go into
-// the file in order; from a block with a point that does not fit, the lines
-// are drawn one by one as the single thread draws them, up to the failure,
-// so the file holds the same bytes when the job fails.
-void DrawFillRun(Pass& pass, const SectionWriter& writer, TextWriter& file,
-                 LayoutText::Lines& lines, const LayoutText& layout, Workers& workers) {
-    // Every fill line asks for the 0.3 mm aperture, which marks it used and
-    // names its step; the margin is worked out where the first point would.
-    const std::string_view code = pass.codes.LineCode(0.3f);
-    const int32_t margin = pass.plot.Margin();
-    std::vector<LineBlock> cut;
-    std::vector<FillBlock> blocks;
-    for (bool ended = false; !ended;) {
-        ended = CutBlocks(lines, cut, static_cast<std::size_t>(workers.Threads()) * 2);
-        blocks.resize(cut.size());
-        std::size_t stroke = pass.strokes;
-        std::size_t kept = 0;  // blocks whose strokes are all kept
-        for (std::size_t n = 0; n < cut.size(); ++n) {
-            blocks[n].lines = cut[n];
-            blocks[n].firstStroke = stroke;
-            stroke += cut[n].lines;
-            if (stroke <= pass.board.strokes.size()) kept = n + 1;
+// The blocks of a fill run whose strokes the extent scan kept, formatted on
+// the workers and written in order. From a block with a point that does not
+// fit, the lines are drawn one by one as the single thread draws them, up to
+// the failure, so that the file holds the same bytes when the job fails.
+class FillWriter {
+  public:
+    FillWriter(Pass& pass, const LayoutText& text, Workers& workers)
+        : pass_(pass), text_(text), workers_(workers) {}
+
+    // A new fill run: every fill line asks for the 0.3 mm aperture, which
+    // marks it used and names its step; the margin is worked out where the
+    // first point would.
+    void Start(const SectionWriter& writer, TextWriter& file) {
+        writer_ = &writer;
+        file_ = &file;
+        code_ = pass_.codes.LineCode(0.3f);
+        margin_ = pass_.plot.Margin();
+    }
+    void Add(const LineBlock& block) {
+        const std::size_t first = pass_.strokes + pendingStrokes_;
+        if (first + block.lines > pass_.board.strokes.size()) {
+            Flush();
+            Draw(block);  // past the strokes kept: from the text
+            return;
         }
-        workers.ForEach(kept, [&](std::size_t n) { FormatFillBlock(pass, margin, code, blocks[n]); });
-        for (std::size_t n = 0; n < blocks.size(); ++n) {
-            FillBlock& block = blocks[n];
-            if (n < kept && !block.failed) {
-                file.Write(block.text);
-                pass.strokes += block.lines.lines;
+        if (pending_ == blocks_.size()) blocks_.emplace_back();
+        FillBlock& added = blocks_[pending_++];
+        added.lines = block;
+        added.firstStroke = first;
+        pendingStrokes_ += block.lines;
+        if (pending_ == static_cast<std::size_t>(workers_.Threads()) * 2) Flush();
+    }
+    void Flush() {
+        workers_.ForEach(pending_,
+                         [&](std::size_t n) { FormatFillBlock(pass_, margin_, code_, blocks_[n]); });
+        for (std::size_t n = 0; n < pending_; ++n) {
+            const FillBlock& block = blocks_[n];
+            if (block.failed) {
+                Draw(block.lines);
                 continue;
             }
-            LayoutText::Lines again(layout, block.lines.begin);
-            for (std::size_t k = 0; k < block.lines.lines; ++k)
-                DrawLine(pass, writer, file, again.Next());
+            file_->Write(block.text);
+            pass_.strokes += block.lines.lines;
         }
+        pending_ = 0;
+        pendingStrokes_ = 0;
     }
-}
+
+  private:
+    void Draw(const LineBlock& block) {
+        LayoutText::Lines lines(text_, block.begin);
+        for (std::size_t n = 0; n < block.lines; ++n) DrawLine(pass_, *writer_, *file_, lines.Next());
+    }
+
+    Pass& pass_;
+    const LayoutText& text_;
+    Workers& workers_;
+    const SectionWriter* writer_ = nullptr;
+    TextWriter* file_ = nullptr;
+    std::string_view code_;
+    int32_t margin_ = 0;
+    std::vector<FillBlock> blocks_;
+    std::size_t pending_ = 0;
+    std::size_t pendingStrokes_ = 0;
+};
 
 }  // namespace
 
@@ -236,36 +262,40 @@ void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLooku
     if (board.TrackEndsAt(side, x, y) == 1) stroke();
 }
 
-void ConvertSections(const Settings& settings, const Board& board, const LayoutText& layout,
+void ConvertSections(const Settings& settings, const Board& board, const IndexedLayout& layout,
                      CodeLookups& codes, StepTrace& steps, DrawingFiles& files,
                      Workers& workers) {
     const StepGuard step(steps, Step::ConvertSections);
     Pass pass{settings, board, codes, steps, files, Plotter(settings, board)};
+    // The workers format the fill runs; a layout with lines to decode stays
+    // with one thread, as the decoder is not shared.
+    const bool onWorkers = workers.Threads() > 1 && layout.text.Ascii();
+    FillWriter fills(pass, layout.text, workers);
     const SectionWriter* writer = nullptr;
     TextWriter* run = nullptr;  // the file of the run being drawn
-    for (LayoutText::Lines lines(layout); !lines.AtEnd();) {
-        const std::size_t at = lines.Offset();
-        std::string_view line = lines.Next();
-        Classified kind = ClassifyLine(line);
-        if (kind.kind != LineKind::Data) {
+    std::size_t runEnd = 0;     // the byte after its last line
+    ForEachBlock(layout, [&](const LineBlock& block) {
+        if (block.runStart) {
+            // The run before ended at a "***" line.
+            fills.Flush();
             if (run) EndRun(pass, *writer, *run, false);
             run = nullptr;
-            writer = WriterFor(kind.section);
-            continue;
+            writer = WriterFor(block.section);
         }
-        if (!writer) continue;
+        if (!writer) return;
         if (!run) {
             const StepGuard runStep(steps, writer->step);
             run = &BeginRun(pass, *writer);
-            if (writer->drawing == Drawing::Fills && workers.Threads() > 1 && layout.Ascii()) {
-                lines.MoveTo(at);
-                DrawFillRun(pass, *writer, *run, lines, layout, workers);
-                continue;
-            }
+            if (onWorkers && writer->drawing == Drawing::Fills) fills.Start(*writer, *run);
         }
-        DrawLine(pass, *writer, *run, line);
-    }
-    if (run) EndRun(pass, *writer, *run, true);
+        runEnd = block.end;
+        if (onWorkers && writer->drawing == Drawing::Fills) return fills.Add(block);
+        LayoutText::Lines lines(layout.text, block.begin);
+        for (std::size_t n = 0; n < block.lines; ++n) DrawLine(pass, *writer, *run, lines.Next());
+    });
+    fills.Flush();
+    // The last run ended at the end of the layout, or at a "***" line after it.
+    if (run) EndRun(pass, *writer, *run, runEnd == layout.text.Size());
     files.Close();
 }
 

@@ -7,7 +7,7 @@
 #include "codes/codes.h"
 #include "config/settings.h"
 #include "layout/board.h"
-#include "layout/layout_text.h"
+#include "layout/line_blocks.h"
 #include "output/gerber.h"
 
 namespace velmora {
@@ -15,7 +15,7 @@ namespace velmora {
 // Draws every run of outline, track and fill lines of the layout into the
 // drawing files, then closes them. Long fill runs are formatted on the
 // workers, with the bytes and any failure of one thread.
-void ConvertSections(const Settings& settings, const Board& board, const LayoutText& layout,
+void ConvertSections(const Settings& settings, const Board& board, const IndexedLayout& layout,
                      CodeLookups& codes, StepTrace& steps, DrawingFiles& files,
                      Workers& workers);
 

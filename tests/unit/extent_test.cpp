@@ -9,7 +9,6 @@
 
 #include "base/failure.h"
 #include "layout/hole_table.h"
-#include "platform/platform.h"
 #include "support/sandbox.h"
 #include "support/temp_dir.h"
 
@@ -21,7 +20,7 @@ using Points = std::vector<std::pair<int16_t, int16_t>>;
 // Leaves `step` as the one entered last, as the job would before a scan.
 void Enter(StepTrace& steps, Step step) { const StepGuard entered(steps, step); }
 
-using ScanStep = void (*)(const LayoutText& layout, Board& board, StepTrace& steps);
+using ScanStep = void (*)(const IndexedLayout& layout, Board& board, StepTrace& steps);
 
 class ExtentTest : public ::testing::Test {
   public:
@@ -41,7 +40,7 @@ class ExtentTest : public ::testing::Test {
     void ScanArea(const std::vector<std::string>& lines) {
         board = Board{};
         WriteLayout(lines);
-        layout.Read(layoutPath, platform::Files());
+        CountLayoutLines(layoutPath, layout, board, steps);
         ReadExtent(layout, board, steps, oneThread);
     }
     template <typename Scan>
@@ -69,7 +68,7 @@ class ExtentTest : public ::testing::Test {
 
   public:
     std::string layoutPath;
-    LayoutText layout;
+    IndexedLayout layout;
     Workers oneThread{1};
     Board board;
     StepTrace steps;
@@ -240,7 +239,7 @@ TEST_F(ExtentTest, ExtentScanFailuresLeaveTheStep) {
 TEST_F(ExtentTest, EachScanEntersItsStepFirst) {
     const std::pair<ScanStep, const char*> scans[] = {
         {ReadTrackEnds, "LineDataSet"},
-        {[](const LayoutText& text, Board& b, StepTrace& s) {
+        {[](const IndexedLayout& text, Board& b, StepTrace& s) {
              Workers one(1);
              ReadExtent(text, b, s, one);
          },
@@ -248,7 +247,7 @@ TEST_F(ExtentTest, EachScanEntersItsStepFirst) {
     for (auto [scan, text] : scans) {
         SCOPED_TRACE(text);
         Enter(steps, Step::ReadHoles);
-        scan(LayoutText{}, board, steps);
+        scan(IndexedLayout{}, board, steps);
         EXPECT_EQ(steps.Text(), text);
     }
 }

@@ -49,7 +49,7 @@ class HoleTableTest : public ::testing::Test {
 
   public:
     std::string layoutPath;
-    LayoutText layout;
+    IndexedLayout layout;
     Board board;
     StepTrace steps;
 };
@@ -281,7 +281,7 @@ TEST_F(HoleTableTest, EachScanEntersItsStepFirst) {
     EXPECT_THROW(CountLayoutLines(layoutPath, layout, board, steps), JobFailure);
     EXPECT_EQ(steps.Text(), "FileDataCount");
     Enter(steps, Step::StartJob);
-    ReadHoles(LayoutText{}, board, steps);
+    ReadHoles(IndexedLayout{}, board, steps);
     EXPECT_EQ(steps.Text(), "HoleDataSet");
 }
 

@@ -1,0 +1,135 @@
+// Long runs of track and fill lines are read and formatted on several
+// threads: a job must leave the same bytes, and fail the same way, whatever
+// number of threads it has (VELMORA_THREADS; 1 is the single-thread path).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/job_files.h"
+
+namespace velmora::test {
+namespace {
+
+// D: 0.3 -> 10 (fills), 0.5 -> 12 (outline).
+const std::string kConfig = kNames +
+                            ">Z0.25\r\n>H0 0.8\r\n>D0.3 10\r\n>D0.5 12\r\n"
+                            ">L1.0 11\r\n>T0.8 3\r\n";
+
+// Three blocks and more of bottom fills, two of top fills, around a pad, a
+// track and an outline. Fill line n (from 1) of a side is a stroke that moves
+// with n, so that no two blocks format alike.
+Lines Board() {
+    Lines lines{"*** Pitch", "0", "*** Parts", "R1,1,100,100,10,10", "*** BottomFill"};
+    auto fill = [](int n, int side) {
+        const int y = 100 + n % 300;
+        return std::to_string(100 + n % 50 + side) + "," + std::to_string(y) + "," +
+               std::to_string(200 + n % 70) + "," + std::to_string(y);
+    };
+    for (int n = 1; n <= 26000; ++n) lines.push_back(fill(n, 0));
+    lines.push_back("*** TopFill");
+    for (int n = 1; n <= 17000; ++n) lines.push_back(fill(n, 1));
+    for (const char* line : {"*** BottomLine", "100,100,150,100,10", "*** Area", "90,90,300,90",
+                             "300,90,300,400", "300,400,90,400", "90,400,90,90"})
+        lines.push_back(line);
+    return lines;
+}
+
+// Bottom fill line n (from 1), replaced.
+Lines WithBottomFill(int n, const std::string& line) {
+    Lines lines = Board();
+    lines[4 + static_cast<std::size_t>(n)] = line;
+    return lines;
+}
+
+void SetThreads(const char* count) {
+#ifdef _WIN32
+    _putenv_s("VELMORA_THREADS", count);
+#else
+    setenv("VELMORA_THREADS", count, 1);
+#endif
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+struct Runs {
+    Outputs one;   // the single-thread path
+    Outputs four;  // four threads
+};
+
+// Both runs in one sandbox, so that the message files name the same folder.
+Runs RunBoth(const Lines& layout) {
+    Sandbox box;
+    Runs runs;
+    SetThreads("1");
+    runs.one = Convert(box, kConfig, layout);
+    SetThreads("4");
+    runs.four = Convert(box, kConfig, layout);
+    SetThreads("1");
+    return runs;
+}
+
+void ExpectSame(const Runs& runs) {
+    const Outputs& a = runs.one;
+    const Outputs& b = runs.four;
+    EXPECT_EQ(a.result.exitStatus, b.result.exitStatus);
+    EXPECT_EQ(a.result.err, b.result.err);
+    EXPECT_TRUE(a.p1 == b.p1) << "bottom copper differs";
+    EXPECT_TRUE(a.p2 == b.p2) << "top copper differs";
+    EXPECT_EQ(a.r1, b.r1);
+    EXPECT_EQ(a.r2, b.r2);
+    EXPECT_EQ(a.nc, b.nc);
+    EXPECT_EQ(a.drill, b.drill);
+    EXPECT_EQ(a.outline, b.outline);
+    EXPECT_EQ(a.message, b.message);
+}
+
+TEST(Threads, LongRunsGiveTheBytesOfOneThread) {
+    const Runs runs = RunBoth(Board());
+    ASSERT_EQ(runs.one.result.exitStatus, 0) << runs.one.result.err;
+    ExpectSame(runs);
+    // Every fill line is one stroke of the fill aperture D10.
+    EXPECT_EQ(Count(runs.four.p1, "D10*"), 26000);
+    EXPECT_EQ(Count(runs.four.p2, "D10*"), 17000);
+}
+
+TEST(Threads, LinesTheFieldRulesMustReadAndFailuresStayInPlace) {
+    struct Case {
+        const char* name;
+        int line;
+        std::string text;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        // A blank before the number: not a plain field, read as 101 all the same.
+        {"blank before a number", 12000, " 101,120,201,120", 0},
+        {"a decimal point", 9000, "101.0,120,201,120", 0},
+        // The extent scan fails on the line, before any output is written.
+        {"a coordinate beyond 16 bits", 17000, "101,40000,201,120", 1},
+        // Far left: the plot origin moves there, and the later point at X 5000
+        // lies 35,000 steps from it, which does not fit 16 bits. The
+        // conversion fails at that line, after the 14,999 fills before it.
+        {"a point that does not fit the plot", 15000, "5000,120,5001,120", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines layout = WithBottomFill(c.line, c.text);
+        if (c.line == 15000) layout[4 + 20000] = "-30000,120,-29999,120";
+        const Runs runs = RunBoth(layout);
+        EXPECT_EQ(runs.one.result.exitStatus, c.exitStatus) << runs.one.result.err;
+        ExpectSame(runs);
+        if (c.line == 15000) {
+            ExpectErrorReport(runs.four.message, "LineCode");
+            EXPECT_EQ(Count(runs.four.p1, "D10*"), 14999);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,141 @@
+// The layout read once: its lines as every walk sees them, and the blocks the
+// count cuts for the scans, the conversion pass and the threads.
+#include "layout/line_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/failure.h"
+#include "layout/hole_table.h"
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+class LayoutLinesTest : public ::testing::Test {
+  protected:
+    LayoutLinesTest() : dir_("velmora-lines") {}
+    // The raw bytes as board.pad, read and counted as the job does.
+    void Count(const std::string& bytes) {
+        dir_.Write("board.pad", bytes);
+        StepTrace steps;
+        CountLayoutLines(dir_.Path("board.pad"), layout, board, steps);
+    }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        for (LayoutText::Lines walk(layout.text); !walk.AtEnd();)
+            lines.emplace_back(walk.Next());
+        return lines;
+    }
+    // The blocks as ForEachBlock hands them over: from the index, or cut
+    // again by a walk when the index is dropped.
+    std::vector<LineBlock> Blocks(bool fromIndex) {
+        IndexedLayout& walked = layout;
+        const bool complete = walked.index.complete;
+        if (!fromIndex) walked.index.complete = false;
+        std::vector<LineBlock> blocks;
+        ForEachBlock(walked, [&](const LineBlock& block) { blocks.push_back(block); });
+        walked.index.complete = complete;
+        return blocks;
+    }
+    // The text of a block's lines, each ended by "|".
+    std::string Text(const LineBlock& block) const {
+        std::string text;
+        LayoutText::Lines walk(layout.text, block.begin);
+        for (std::size_t n = 0; n < block.lines; ++n) text += std::string(walk.Next()) + "|";
+        EXPECT_EQ(walk.Offset(), block.end);
+        return text;
+    }
+
+    test::TempDir dir_;
+    IndexedLayout layout;
+    Board board;
+};
+
+TEST_F(LayoutLinesTest, LinesEndAtLfWithOneCrBeforeItDropped) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"empty file", "", {}},
+        {"one line feed", "\n", {""}},
+        {"CR LF and LF alike", "a\r\nb\nc\r\n", {"a", "b", "c"}},
+        {"a last line without its end", "a\r\nb", {"a", "b"}},
+        {"a CR that no LF follows stays", "a\r\nb\r", {"a", "b\r"}},
+        {"only the last CR before the LF goes", "a\r\r\n\r\n", {"a\r", ""}},
+        {"a CR inside a line stays", "a\rb\n", {"a\rb"}},
+        {"lines longer than a word", "0123456789abcdef,x\n,\n", {"0123456789abcdef,x", ","}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Count(c.bytes);
+        EXPECT_EQ(Lines(), c.lines);
+    }
+}
+
+TEST_F(LayoutLinesTest, LinesWithBytesAboveAsciiAreDecoded) {
+    // 0x82 0xA0 is HIRAGANA LETTER A in code page 932.
+    Count("*** Parts\r\n\"\x82\xA0\",1,2,3,4,5\r\n");
+    EXPECT_FALSE(layout.text.Ascii());
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"*** Parts", "\"\xE3\x81\x82\",1,2,3,4,5"}));
+}
+
+TEST_F(LayoutLinesTest, BlocksAreTheRunsOfDataLinesOfEachSection) {
+    std::string bytes = "stray line\r\n*** Parts\r\nR1,1,1,1,1,1\r\n\r\n*** Unknown\r\nx\r\n"
+                        "*** BottomFill\r\n";
+    for (std::size_t n = 1; n <= kBlockLines + 2; ++n) bytes += std::to_string(n) + ",1,1,1\r\n";
+    bytes += "*** BottomFill\r\n5,5,5,5\r\n*** TopFill\r\n*** Area\r\n1,2,3,4";
+    Count(bytes);
+    ASSERT_TRUE(layout.index.complete);
+    const std::vector<LineBlock> blocks = Blocks(true);
+    ASSERT_EQ(blocks.size(), 5u);
+    // The stray line and the line after "*** Unknown" belong to no section;
+    // the empty line belongs to the Parts run; a head without lines makes no block.
+    EXPECT_EQ(blocks[0].section, Section::Parts);
+    EXPECT_EQ(Text(blocks[0]), "R1,1,1,1,1,1||");
+    EXPECT_TRUE(blocks[0].runStart);
+    EXPECT_EQ(blocks[1].section, Section::BottomFill);
+    EXPECT_EQ(blocks[1].lines, kBlockLines);
+    EXPECT_TRUE(blocks[1].runStart);
+    EXPECT_EQ(Text(blocks[2]), std::to_string(kBlockLines + 1) + ",1,1,1|" +
+                                   std::to_string(kBlockLines + 2) + ",1,1,1|");
+    EXPECT_FALSE(blocks[2].runStart);
+    EXPECT_EQ(Text(blocks[3]), "5,5,5,5|");
+    EXPECT_TRUE(blocks[3].runStart);
+    EXPECT_EQ(blocks[4].section, Section::Area);
+    EXPECT_EQ(Text(blocks[4]), "1,2,3,4|");
+    EXPECT_EQ(blocks[4].end, layout.text.Size());
+
+    // A walk that cuts them again gives the same blocks.
+    const std::vector<LineBlock> again = Blocks(false);
+    ASSERT_EQ(again.size(), blocks.size());
+    for (std::size_t n = 0; n < blocks.size(); ++n) {
+        EXPECT_EQ(again[n].begin, blocks[n].begin);
+        EXPECT_EQ(again[n].end, blocks[n].end);
+        EXPECT_EQ(again[n].lines, blocks[n].lines);
+        EXPECT_EQ(again[n].section, blocks[n].section);
+        EXPECT_EQ(again[n].runStart, blocks[n].runStart);
+    }
+}
+
+// Runs of one line each, one more than the index keeps: the index is given
+// up, and every walk cuts the blocks again.
+TEST_F(LayoutLinesTest, AnIndexOfTooManyBlocksIsGivenUp) {
+    std::string bytes;
+    for (std::size_t n = 0; n <= BlockIndex::kMostBlocks; ++n) bytes += "*** Area\n1,2,3,4\n";
+    Count(bytes);
+    EXPECT_FALSE(layout.index.complete);
+    EXPECT_TRUE(layout.index.blocks.empty());
+    const std::vector<LineBlock> blocks = Blocks(true);
+    ASSERT_EQ(blocks.size(), BlockIndex::kMostBlocks + 1);
+    EXPECT_EQ(Text(blocks.back()), "1,2,3,4|");
+    EXPECT_TRUE(blocks.back().runStart);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -77,7 +77,7 @@ void ConvertJob(Job& job) {
     // The board is complete: from here on the writers only read it.
     const Board& board = job.board;
     CodeLookups codes(settings, board, job.codes, steps);
-    DrawingFiles drawings(job.threads > 1);
+    DrawingFiles drawings;
     WriteSolderResist(settings, board, codes, steps, Side::Solder);
     WriteSolderResist(settings, board, codes, steps, Side::Component);
     WriteCopperLands(settings, board, codes, steps, Side::Solder, drawings);

@@ -6,11 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
-
 #include "base/chars.h"
 #include "base/failure.h"
 
@@ -167,91 +162,7 @@ TextWriter::TextWriter(const std::string& path, Mode mode, const FileSystem& sys
     buffer_ = std::make_unique<char[]>(kBufferSize);
 }
 
-// The thread of a writer in the background, and the one buffer it writes.
-struct TextWriter::Background {
-    std::FILE* file = nullptr;
-    std::unique_ptr<char[]> spare;  // the buffer handed over, or free
-    std::thread thread;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t size = 0;  // bytes of `spare` to write; 0: nothing handed over
-    bool stopping = false;
-    bool failed = false;
-    int error = 0;  // errno of the failed write
-
-    void Serve() {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            changed.wait(lock, [&] { return size != 0 || stopping; });
-            if (size == 0) return;
-            lock.unlock();
-            errno = 0;
-            const bool written =
-                std::fwrite(spare.get(), 1, size, file) == size && std::fflush(file) == 0;
-            const int reason = errno;
-            lock.lock();
-            if (!written && !failed) {
-                failed = true;
-                error = reason;
-            }
-            size = 0;
-            changed.notify_all();
-        }
-    }
-};
-
-void TextWriter::WriteInBackground() {
-    if (background_ || !file_) return;
-    background_ = std::make_unique<Background>();
-    background_->file = file_;
-    background_->spare = std::make_unique<char[]>(kBufferSize);
-}
-
-void TextWriter::AwaitWritten(bool failIfFailed) {
-    Background& b = *background_;
-    std::unique_lock<std::mutex> lock(b.mutex);
-    b.changed.wait(lock, [&] { return b.size == 0; });
-    if (b.failed && failIfFailed) {
-        errno = b.error;
-        Fail("cannot write " + path_ + ": " + SystemReason());
-    }
-}
-
-void TextWriter::HandOver() {
-    AwaitWritten(true);
-    Background& b = *background_;
-    if (!b.thread.joinable()) {
-        try {
-            b.thread = std::thread([&b] { b.Serve(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: the file is written in the foreground.
-            background_.reset();
-            return Flush();
-        }
-    }
-    {
-        const std::lock_guard<std::mutex> lock(b.mutex);
-        std::swap(buffer_, b.spare);
-        b.size = used_;
-    }
-    used_ = 0;
-    b.changed.notify_all();
-}
-
-void TextWriter::StopBackground() {
-    if (!background_) return;
-    Background& b = *background_;
-    {
-        std::unique_lock<std::mutex> lock(b.mutex);
-        b.changed.wait(lock, [&] { return b.size == 0; });
-        b.stopping = true;
-    }
-    b.changed.notify_all();
-    if (b.thread.joinable()) b.thread.join();
-}
-
 TextWriter::~TextWriter() {
-    StopBackground();
     if (!file_) return;
     // Keep what was written when a failure abandons the file.
     if (used_ > 0) std::fwrite(buffer_.get(), 1, used_, file_);
@@ -279,7 +190,6 @@ void TextWriter::WriteEncoded(std::string_view text) {
 
 void TextWriter::Flush() {
     if (used_ == 0) return;
-    if (background_) return HandOver();
     std::size_t size = used_;
     used_ = 0;
     PutDirect(buffer_.get(), size);
@@ -287,19 +197,6 @@ void TextWriter::Flush() {
 
 void TextWriter::PutDirect(const char* data, std::size_t size) {
     if (!file_) Fail("cannot write " + path_ + ": the file is closed");
-    if (background_) {
-        // The background thread writes only its own buffers: a large text
-        // goes through them a buffer at a time.
-        while (size != 0) {
-            const std::size_t part = std::min(size, kBufferSize - used_);
-            std::memcpy(buffer_.get() + used_, data, part);
-            used_ += part;
-            data += part;
-            size -= part;
-            if (used_ == kBufferSize) HandOver();
-        }
-        return;
-    }
     errno = 0;
     if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0)
         Fail("cannot write " + path_ + ": " + SystemReason());
@@ -308,11 +205,6 @@ void TextWriter::PutDirect(const char* data, std::size_t size) {
 void TextWriter::Close() {
     if (!file_) return;
     Flush();
-    if (background_) {
-        AwaitWritten(true);
-        StopBackground();
-        background_.reset();
-    }
     std::FILE* file = file_;
     file_ = nullptr;
     errno = 0;

@@ -79,8 +79,6 @@ inline bool IsAsciiText(std::string_view text) {
 }
 
 class TextWriter {
-    struct Background;
-
   public:
     enum class Mode { Create, Append };
     // Opens the file for output (created or replaced) or for appending; a file
@@ -120,11 +118,6 @@ class TextWriter {
             std::to_chars(buffer_.get() + used_, buffer_.get() + kBufferSize, value).ptr -
             buffer_.get());
     }
-    // An output of many megabytes hands each full buffer to a thread of its
-    // own, which writes it while the next one fills: the system's copying
-    // overlaps the formatting. A write that fails is a job failure at the
-    // next flush or at Close. Call before anything is written.
-    void WriteInBackground();
     // Flushes and closes; any error on the way is a job failure.
     void Close();
 
@@ -142,11 +135,6 @@ class TextWriter {
     void PutDirect(const char* data, std::size_t size);
     void WriteEncoded(std::string_view text);
     void Flush();
-    // The background writer: hands over the full buffer, waits for the one
-    // before it, and stops.
-    void HandOver();
-    void AwaitWritten(bool failIfFailed);
-    void StopBackground();
 
     std::string path_;
     const FileSystem& system_;
@@ -156,7 +144,6 @@ class TextWriter {
     bool flushEachLine_ = false;
     bool replaceUnencodable_ = false;
     std::string encoded_;
-    std::unique_ptr<Background> background_;
 };
 
 }  // namespace velmora

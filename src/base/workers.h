@@ -49,7 +49,8 @@ class Workers {
 };
 
 // The number of threads a job uses: the value of VELMORA_THREADS when it is a
-// number from 1 to 64, else the machine's cores up to 8.
+// number from 1 to 64, else the machine's cores up to 4 (more measured no
+// faster: the rest of the job is the system's copying).
 int JobThreads();
 
 }  // namespace velmora

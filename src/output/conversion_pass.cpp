@@ -85,11 +85,11 @@ TextWriter& BeginRun(Pass& pass, const SectionWriter& writer) {
         if (file) {
             pass.files.TakeBackOutlineTrailer();
         } else {
-            file = pass.files.Open(pass.settings, writer.file, TextWriter::Mode::Create);
+            file = OpenOutput(pass.settings, writer.file, TextWriter::Mode::Create);
             file->Write(kGerberHeader);
         }
     } else if (!file) {
-        file = pass.files.Open(pass.settings, writer.file, TextWriter::Mode::Append);
+        file = OpenOutput(pass.settings, writer.file, TextWriter::Mode::Append);
     }
     return *file;
 }

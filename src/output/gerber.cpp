@@ -61,13 +61,6 @@ DrawingFiles::~DrawingFiles() {
     }
 }
 
-std::unique_ptr<TextWriter> DrawingFiles::Open(const Settings& settings, OutputFile file,
-                                               TextWriter::Mode mode) const {
-    std::unique_ptr<TextWriter> writer = OpenOutput(settings, file, mode);
-    if (inBackground_) writer->WriteInBackground();
-    return writer;
-}
-
 void DrawingFiles::Close() {
     if (copperSolder_) copperSolder_->Close();
     if (copperComponent_) copperComponent_->Close();

@@ -84,8 +84,7 @@ class Plotter {
 // open until Close; a failure that abandons them leaves what they hold.
 class DrawingFiles {
   public:
-    // `inBackground`: each file hands its full buffers to a writing thread.
-    explicit DrawingFiles(bool inBackground) : inBackground_(inBackground) {}
+    DrawingFiles() = default;
     DrawingFiles(const DrawingFiles&) = delete;
     DrawingFiles& operator=(const DrawingFiles&) = delete;
     ~DrawingFiles();
@@ -94,9 +93,6 @@ class DrawingFiles {
         return side == Side::Solder ? copperSolder_ : copperComponent_;
     }
     std::unique_ptr<TextWriter>& Outline() { return outline_; }
-    // Opens a file of these for the whole job.
-    std::unique_ptr<TextWriter> Open(const Settings& settings, OutputFile file,
-                                     TextWriter::Mode mode) const;
     // The outline ends with the trailer of its last run as long as no later
     // run appends to it: the trailer is held back until the file is closed
     // or abandoned, and a later run takes it back.
@@ -111,7 +107,6 @@ class DrawingFiles {
     std::unique_ptr<TextWriter> copperComponent_;
     std::unique_ptr<TextWriter> outline_;
     std::string_view outlineTrailer_;
-    bool inBackground_;
 };
 
 // D<code>*G01X..Y..D03*D02*  (no "*" after the Y of a land flash)

@@ -10,8 +10,7 @@ namespace {
 // stays open for the tracks and fills of the conversion pass.
 std::unique_ptr<TextWriter> WriteLands(const Settings& settings, const Board& board,
                                        CodeLookups& codes, StepTrace& steps, Side side,
-                                       const DrawingFiles* copper) {
-    const bool resist = copper == nullptr;
+                                       bool resist) {
     const bool solder = side == Side::Solder;
     const StepGuard step(steps,
                          resist ? (solder ? Step::WriteResistSolder : Step::WriteResistComponent)
@@ -19,8 +18,7 @@ std::unique_ptr<TextWriter> WriteLands(const Settings& settings, const Board& bo
     const OutputFile output =
         resist ? (solder ? OutputFile::ResistSolder : OutputFile::ResistComponent)
                : (solder ? OutputFile::CopperSolder : OutputFile::CopperComponent);
-    auto file = resist ? OpenOutput(settings, output, TextWriter::Mode::Create)
-                       : copper->Open(settings, output, TextWriter::Mode::Create);
+    auto file = OpenOutput(settings, output, TextWriter::Mode::Create);
     file->Write(kGerberHeader);
     Plotter plot(settings, board);
     for (int32_t n = 1; n <= board.holeCount; ++n) {
@@ -38,12 +36,12 @@ std::unique_ptr<TextWriter> WriteLands(const Settings& settings, const Board& bo
 
 void WriteSolderResist(const Settings& settings, const Board& board, CodeLookups& codes,
                        StepTrace& steps, Side side) {
-    WriteLands(settings, board, codes, steps, side, nullptr)->Close();
+    WriteLands(settings, board, codes, steps, side, true)->Close();
 }
 
 void WriteCopperLands(const Settings& settings, const Board& board, CodeLookups& codes,
                       StepTrace& steps, Side side, DrawingFiles& files) {
-    files.Copper(side) = WriteLands(settings, board, codes, steps, side, &files);
+    files.Copper(side) = WriteLands(settings, board, codes, steps, side, false);
 }
 
 }  // namespace velmora

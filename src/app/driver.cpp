@@ -56,6 +56,7 @@ void ClearOutputs(Job& job) {
 void StartJob(Job& job, const std::string& argumentText, const std::string& executablePath) {
     const StepGuard step(job.steps, Step::StartJob);
     ReadCommandLine(job.settings, job.steps, argumentText);
+    job.settings.executablePath = executablePath;
     job.settings.configPath = ConfigPathFor(executablePath, platform::PathSeparator());
     ReadConfiguration(job.settings, job.codes, job.steps);
     job.report.OpenMessageFile(job.settings.messagePath);

@@ -49,6 +49,7 @@ struct Settings {
     std::string layoutPath;
     std::string messagePath;
     std::string configPath;
+    std::string executablePath;  // never to be overwritten by an output or list
     std::string outputFolder;
 
     std::array<std::string, 8> fileNames;  // by OutputFile; 0 unused

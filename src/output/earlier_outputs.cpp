@@ -10,6 +10,7 @@ std::vector<NamedPath> JobInputs(const Settings& settings) {
         {"the layout data file", settings.layoutPath},
         {"the message file", settings.messagePath},
         {"the configuration file", settings.configPath},
+        {"the executable", settings.executablePath},
     };
 }
 
@@ -43,7 +44,11 @@ void RefuseOverwrite(const NamedPath& written, const std::vector<NamedPath>& kep
 void RemoveEarlierOutputs(const Settings& settings) {
     const std::vector<NamedPath> inputs = JobInputs(settings);
     const std::vector<NamedPath> outputs = NamedOutputs(settings, true);
-    for (const NamedPath& output : outputs) RefuseOverwrite(output, inputs);
+    for (auto output = outputs.begin(); output != outputs.end(); ++output) {
+        RefuseOverwrite(*output, inputs);
+        // One file cannot hold two outputs: the later writer would replace the earlier one.
+        RefuseOverwrite(*output, {outputs.begin(), output});
+    }
     for (const NamedPath& list : NamedLists(settings)) {
         RefuseOverwrite(list, inputs);
         RefuseOverwrite(list, outputs);

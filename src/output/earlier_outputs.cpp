@@ -49,13 +49,20 @@ void RemoveEarlierOutputs(const Settings& settings) {
         // One file cannot hold two outputs: the later writer would replace the earlier one.
         RefuseOverwrite(*output, {outputs.begin(), output});
     }
-    for (const NamedPath& list : NamedLists(settings)) {
+    const std::vector<NamedPath> lists = NamedLists(settings);
+    for (const NamedPath& list : lists) {
         RefuseOverwrite(list, inputs);
         RefuseOverwrite(list, outputs);
     }
     for (const NamedPath& output : outputs)
         if (platform::IsRemovableFile(output.path) && !platform::RemoveFile(output.path))
             Fail("cannot remove the earlier output file " + output.path);
+    // The lists go too: a job that fails before its summary must not leave the
+    // summary of an earlier run beside its outputs. Two lists of one name are
+    // one file, gone with the first.
+    for (const NamedPath& list : lists)
+        if (platform::IsRemovableFile(list.path) && !platform::RemoveFile(list.path))
+            Fail("cannot remove the earlier list file " + list.path);
 }
 
 }  // namespace velmora

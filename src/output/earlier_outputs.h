@@ -29,8 +29,7 @@ void RefuseOverwrite(const NamedPath& written, const std::vector<NamedPath>& kep
 // Refuses an output or list that would overwrite what the job reads, reports
 // into or runs from, and an output that would overwrite another output (a
 // list, also an output; two lists of one name are one file); then removes the
-// outputs of an earlier run.
-// Nothing is removed when anything is refused.
+// outputs and lists of an earlier run. Nothing is removed when anything is refused.
 void RemoveEarlierOutputs(const Settings& settings);
 
 }  // namespace velmora

@@ -33,6 +33,8 @@ bool FolderExists(const std::string& path);
 // True when something exists at the path that a removal may take away: a
 // regular file or a symbolic link, never a folder, device or other special file.
 bool IsRemovableFile(const std::string& path);
+// True when a symbolic link stands at the path, whatever it leads to.
+bool IsSymbolicLink(const std::string& path);
 // Removes the file or link at the path; false when the system refused.
 bool RemoveFile(const std::string& path);
 // True when both paths name the same file: the same absolute, lexically normal

@@ -71,6 +71,12 @@ bool IsRemovableFile(const std::string& path) {
     return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
 }
 
+bool IsSymbolicLink(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && !HasNul(path) && ::lstat(path.c_str(), &st) == 0 &&
+           S_ISLNK(st.st_mode);
+}
+
 bool RemoveFile(const std::string& path) { return !HasNul(path) && ::unlink(path.c_str()) == 0; }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -153,6 +153,21 @@ bool FolderExists(const std::string& path) {
 
 bool IsRemovableFile(const std::string& path) { return KindOf(path, false) == Kind::File; }
 
+bool IsSymbolicLink(const std::string& path) {
+    if (path.empty() || HasNul(path)) return false;
+    HANDLE h = CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    bool link = GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
+                (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                tag.ReparseTag == IO_REPARSE_TAG_SYMLINK;
+    CloseHandle(h);
+    return link;
+}
+
 bool RemoveFile(const std::string& path) {
     return !path.empty() && !HasNul(path) && DeleteFileW(Widen(path).c_str()) != 0;
 }

@@ -1,12 +1,17 @@
 #include "report/report_files.h"
 
+#include "base/failure.h"
 #include "platform/platform.h"
 
 namespace velmora {
 
 namespace {
 
+// A report file is created anew: a symbolic link at its path is removed, not
+// written through, so the report never lands in whatever the link names.
 std::unique_ptr<TextWriter> CreateReportFile(const std::string& path) {
+    if (platform::IsSymbolicLink(path) && !platform::RemoveFile(path))
+        Fail("cannot replace the symbolic link " + path + " by a new file");
     auto file = std::make_unique<TextWriter>(path, TextWriter::Mode::Create, platform::Files());
     file->FlushEachLine();
     file->ReplaceUnencodable();

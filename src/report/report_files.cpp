@@ -36,7 +36,23 @@ TextWriter* ReportFiles::List(MirrorList list) const {
 
 void ReportFiles::Write(std::string_view line) {
     message_->WriteLine(line);
-    if (TextWriter* list = List(selected_)) list->WriteLine(line);
+    TextWriter* list = List(selected_);
+    if (!list) return;
+    try {
+        list->WriteLine(line);
+    } catch (const JobFailure&) {
+        // The list keeps what it holds and is mirrored no more, so that the
+        // error report and the banner still reach the message file.
+        DropList(selected_);
+        throw;
+    }
+}
+
+void ReportFiles::DropList(MirrorList list) {
+    if (list == MirrorList::First || (list == MirrorList::Second && listsShared_))
+        first_.reset();
+    else if (list == MirrorList::Second)
+        second_.reset();
 }
 
 void ReportFiles::OpenLists(const Settings& settings, StepTrace& steps) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/command_line.h"
+#include "base/end_request.h"
 #include "base/failure.h"
 #include "base/version.h"
 #include "config/config_reader.h"
@@ -53,12 +54,31 @@ void ClearOutputs(Job& job) {
     RemoveEarlierOutputs(job.settings);
 }
 
+// One job per board: a second job would replace the message file and the
+// outputs the first is writing. The lock is taken before the message file is
+// created, so the job that finds it taken has touched nothing.
+void LockBoard(Job& job) {
+    const StepGuard step(job.steps, Step::StartJob);
+    const Settings& settings = job.settings;
+    switch (job.boardLock.TryLock(settings.lockPath)) {
+        case platform::ExclusiveLock::Outcome::Held:
+            return;
+        case platform::ExclusiveLock::Outcome::Busy:
+            Fail("another Velmora job is converting " + settings.layoutPath + " (it holds " +
+                 settings.lockPath + "); nothing was changed, run this job again when it has ended");
+        case platform::ExclusiveLock::Outcome::Failed:
+            Fail("cannot lock the board with " + settings.lockPath + ": " + SystemReason());
+    }
+}
+
 void StartJob(Job& job, const std::string& argumentText, const std::string& executablePath) {
     const StepGuard step(job.steps, Step::StartJob);
     ReadCommandLine(job.settings, job.steps, argumentText);
+    job.settings.lockPath = job.settings.layoutPath + ".lock";
     job.settings.executablePath = executablePath;
     job.settings.configPath = ConfigPathFor(executablePath, platform::PathSeparator());
     ReadConfiguration(job.settings, job.codes, job.steps);
+    LockBoard(job);
     job.report.OpenMessageFile(job.settings.messagePath);
     job.report.Write("*** Message");
     ClearOutputs(job);
@@ -89,6 +109,7 @@ void ConvertJob(Job& job) {
 }
 
 [[noreturn]] void ErrorReport(Job& job, const std::string& description) {
+    StopAnsweringEndRequests();
     const std::string line = ReportLine(description);
     if (!job.report.HasMessageFile()) {
         // Nothing to report into yet: the configuration or the command line failed.
@@ -104,6 +125,7 @@ void ConvertJob(Job& job) {
 }
 
 void FinishJob(Job& job, int exitStatus) {
+    StopAnsweringEndRequests();
     try {
         WriteBanner(job.report);
         // The process ends here: whatever else is open is closed with what it holds.
@@ -123,6 +145,8 @@ int RunJob(Job& job, const std::string& argumentText, const std::string& executa
             ConvertJob(job);
             WriteSummary(job.settings, job.codes, job.report, job.steps);
             WriteFabCopies(job.settings, job.board, job.codes, job.steps);
+            // A request that came after the last checkpoint still fails the job.
+            AnswerEndRequest();
         } catch (const JobEnded&) {
             throw;
         } catch (const JobFailure& failure) {
@@ -134,6 +158,8 @@ int RunJob(Job& job, const std::string& argumentText, const std::string& executa
         }
         FinishJob(job, 0);
     } catch (const JobEnded& end) {
+        // The job's files are complete: the next job on the board may start.
+        job.boardLock.Release();
         return end.exitStatus;
     }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/chars.h"
+#include "base/end_request.h"
 #include "base/failure.h"
 
 namespace velmora {
@@ -48,7 +49,10 @@ TextReader::TextReader(const std::string& path, const FileSystem& system)
     : path_(path), system_(system) {
     errno = 0;
     file_ = system_.open(path, "rb");
-    if (!file_) Fail("cannot open " + path + " for reading: " + SystemReason());
+    if (!file_) {
+        AnswerEndRequest();  // a signal, not the file, made the open fail
+        Fail("cannot open " + path + " for reading: " + SystemReason());
+    }
 }
 
 TextReader::~TextReader() {
@@ -74,7 +78,10 @@ bool TextReader::Fill() {
     const std::size_t got = std::fread(buffer_.get() + size_, 1, kChunk, file_);
     size_ += got;
     if (got < kChunk) {
-        if (std::ferror(file_)) Fail("cannot read " + path_ + ": " + SystemReason());
+        if (std::ferror(file_)) {
+            AnswerEndRequest();
+            Fail("cannot read " + path_ + ": " + SystemReason());
+        }
         eof_ = true;
     }
     return got > 0;
@@ -121,7 +128,10 @@ TextWriter::TextWriter(const std::string& path, Mode mode, const FileSystem& sys
     : path_(path), system_(system) {
     errno = 0;
     file_ = system_.open(path, mode == Mode::Create ? "wb" : "ab");
-    if (!file_) Fail("cannot open " + path + " for writing: " + SystemReason());
+    if (!file_) {
+        AnswerEndRequest(path);  // an open that waits (a FIFO) ends on a signal
+        Fail("cannot open " + path + " for writing: " + SystemReason());
+    }
     // The writer buffers on its own; every write then reaches the system and is checked.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     buffer_ = std::make_unique<char[]>(kBufferSize);
@@ -163,8 +173,13 @@ void TextWriter::Flush() {
 void TextWriter::PutDirect(const char* data, std::size_t size) {
     if (!file_) Fail("cannot write " + path_ + ": the file is closed");
     errno = 0;
-    if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0)
+    if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0) {
+        AnswerEndRequest(path_);
         Fail("cannot write " + path_ + ": " + SystemReason());
+    }
+    // Each buffer handed to the system is a point where the job answers an end request.
+    if (EndRequestPending()) [[unlikely]]
+        AnswerEndRequest(path_);
 }
 
 void TextWriter::Close() {

@@ -177,6 +177,10 @@ void ApplyConfigLine(Settings& settings, CodeTables& codes, StepTrace& steps,
 
 void ReadConfiguration(Settings& settings, CodeTables& codes, StepTrace& steps) {
     const StepGuard step(steps, Step::ReadConfiguration);
+    // A FIFO would hold the job forever and a device feed it without end.
+    if (platform::IsSpecialFile(settings.configPath))
+        Fail("the configuration file " + settings.configPath +
+             " is not a regular file (a FIFO or a device), so it is not read");
     TextReader file(settings.configPath, platform::Files());
     while (!file.AtEnd()) ApplyConfigLine(settings, codes, steps, file.ReadLine());
     file.Close();

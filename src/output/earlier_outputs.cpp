@@ -9,6 +9,7 @@ std::vector<NamedPath> JobInputs(const Settings& settings) {
     return {
         {"the layout data file", settings.layoutPath},
         {"the message file", settings.messagePath},
+        {"the lock file", settings.lockPath},
         {"the configuration file", settings.configPath},
         {"the executable", settings.executablePath},
     };

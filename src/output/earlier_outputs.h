@@ -14,8 +14,8 @@ struct NamedPath {
     std::string path;
 };
 
-// The files the job reads, reports into or runs from: the layout, the message
-// file, the configuration, the executable.
+// The files the job reads, reports into, holds or runs from: the layout, the
+// message file, the lock file, the configuration, the executable.
 std::vector<NamedPath> JobInputs(const Settings& settings);
 // The outputs that have a name, as "output file n", with what it holds when `withRole`.
 std::vector<NamedPath> NamedOutputs(const Settings& settings, bool withRole);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/command_line.h"
+#include "base/chars.h"
 #include "base/end_request.h"
 #include "base/failure.h"
 #include "base/version.h"
@@ -64,10 +65,11 @@ void LockBoard(Job& job) {
         case platform::ExclusiveLock::Outcome::Held:
             return;
         case platform::ExclusiveLock::Outcome::Busy:
-            Fail("another Velmora job is converting " + settings.layoutPath + " (it holds " +
-                 settings.lockPath + "); nothing was changed, run this job again when it has ended");
+            Fail("another Velmora job is converting " + Excerpt(settings.layoutPath) +
+                 " (it holds " + Excerpt(settings.lockPath) +
+                 "); nothing was changed, run this job again when it has ended");
         case platform::ExclusiveLock::Outcome::Failed:
-            Fail("cannot lock the board with " + settings.lockPath + ": " + SystemReason());
+            Fail("cannot lock the board with " + Excerpt(settings.lockPath) + ": " + SystemReason());
     }
 }
 

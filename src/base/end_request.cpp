@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/chars.h"
 #include "base/failure.h"
 
 namespace velmora {
@@ -29,7 +30,7 @@ void AnswerEndRequest(std::string_view writing) {
     StopAnsweringEndRequests();
     std::string description = std::string("the job was ended by ") +
                               SignalName(end_request::pending);
-    if (!writing.empty()) description += " while writing " + std::string(writing);
+    if (!writing.empty()) description += " while writing " + Excerpt(writing);
     Fail(description);
 }
 

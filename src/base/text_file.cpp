@@ -51,7 +51,7 @@ TextReader::TextReader(const std::string& path, const FileSystem& system)
     file_ = system_.open(path, "rb");
     if (!file_) {
         AnswerEndRequest();  // a signal, not the file, made the open fail
-        Fail("cannot open " + path + " for reading: " + SystemReason());
+        Fail("cannot open " + Excerpt(path) + " for reading: " + SystemReason());
     }
 }
 
@@ -80,7 +80,7 @@ bool TextReader::Fill() {
     if (got < kChunk) {
         if (std::ferror(file_)) {
             AnswerEndRequest();
-            Fail("cannot read " + path_ + ": " + SystemReason());
+            Fail("cannot read " + Excerpt(path_) + ": " + SystemReason());
         }
         eof_ = true;
     }
@@ -130,7 +130,7 @@ TextWriter::TextWriter(const std::string& path, Mode mode, const FileSystem& sys
     file_ = system_.open(path, mode == Mode::Create ? "wb" : "ab");
     if (!file_) {
         AnswerEndRequest(path);  // an open that waits (a FIFO) ends on a signal
-        Fail("cannot open " + path + " for writing: " + SystemReason());
+        Fail("cannot open " + Excerpt(path) + " for writing: " + SystemReason());
     }
     // The writer buffers on its own; every write then reaches the system and is checked.
     std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -147,8 +147,8 @@ TextWriter::~TextWriter() {
 void TextWriter::WriteEncoded(std::string_view text) {
     if (system_.encode(text, encoded_)) return Put(encoded_.data(), encoded_.size());
     if (!replaceUnencodable_)
-        Fail("the text \"" + std::string(text) + "\" cannot be written in code page 932 to " +
-             path_);
+        Fail("the text \"" + Excerpt(text) + "\" cannot be written in code page 932 to " +
+             Excerpt(path_));
     // One character at a time, each one the code page lacks as "?".
     std::string one;
     for (std::size_t i = 0; i < text.size();) {
@@ -171,11 +171,11 @@ void TextWriter::Flush() {
 }
 
 void TextWriter::PutDirect(const char* data, std::size_t size) {
-    if (!file_) Fail("cannot write " + path_ + ": the file is closed");
+    if (!file_) Fail("cannot write " + Excerpt(path_) + ": the file is closed");
     errno = 0;
     if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0) {
         AnswerEndRequest(path_);
-        Fail("cannot write " + path_ + ": " + SystemReason());
+        Fail("cannot write " + Excerpt(path_) + ": " + SystemReason());
     }
     // Each buffer handed to the system is a point where the job answers an end request.
     if (EndRequestPending()) [[unlikely]]
@@ -188,7 +188,7 @@ void TextWriter::Close() {
     std::FILE* file = file_;
     file_ = nullptr;
     errno = 0;
-    if (std::fclose(file) != 0) Fail("cannot close " + path_ + ": " + SystemReason());
+    if (std::fclose(file) != 0) Fail("cannot close " + Excerpt(path_) + ": " + SystemReason());
 }
 
 }  // namespace velmora

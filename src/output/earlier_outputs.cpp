@@ -1,5 +1,6 @@
 #include "output/earlier_outputs.h"
 
+#include "base/chars.h"
 #include "base/failure.h"
 #include "platform/platform.h"
 
@@ -38,8 +39,8 @@ std::vector<NamedPath> NamedLists(const Settings& settings) {
 void RefuseOverwrite(const NamedPath& written, const std::vector<NamedPath>& kept) {
     for (const NamedPath& other : kept)
         if (!other.path.empty() && platform::SameFile(written.path, other.path))
-            Fail(written.what + " " + written.path + " would overwrite " + other.what + " " +
-                 other.path);
+            Fail(written.what + " " + Excerpt(written.path) + " would overwrite " + other.what +
+                 " " + Excerpt(other.path));
 }
 
 void RemoveEarlierOutputs(const Settings& settings) {
@@ -57,13 +58,13 @@ void RemoveEarlierOutputs(const Settings& settings) {
     }
     for (const NamedPath& output : outputs)
         if (platform::IsRemovableFile(output.path) && !platform::RemoveFile(output.path))
-            Fail("cannot remove the earlier output file " + output.path);
+            Fail("cannot remove the earlier output file " + Excerpt(output.path));
     // The lists go too: a job that fails before its summary must not leave the
     // summary of an earlier run beside its outputs. Two lists of one name are
     // one file, gone with the first.
     for (const NamedPath& list : lists)
         if (platform::IsRemovableFile(list.path) && !platform::RemoveFile(list.path))
-            Fail("cannot remove the earlier list file " + list.path);
+            Fail("cannot remove the earlier list file " + Excerpt(list.path));
 }
 
 }  // namespace velmora

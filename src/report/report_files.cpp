@@ -1,5 +1,6 @@
 #include "report/report_files.h"
 
+#include "base/chars.h"
 #include "base/failure.h"
 #include "platform/platform.h"
 
@@ -11,7 +12,7 @@ namespace {
 // written through, so the report never lands in whatever the link names.
 std::unique_ptr<TextWriter> CreateReportFile(const std::string& path) {
     if (platform::IsSymbolicLink(path) && !platform::RemoveFile(path))
-        Fail("cannot replace the symbolic link " + path + " by a new file");
+        Fail("cannot replace the symbolic link " + Excerpt(path) + " by a new file");
     auto file = std::make_unique<TextWriter>(path, TextWriter::Mode::Create, platform::Files());
     file->FlushEachLine();
     file->ReplaceUnencodable();

@@ -141,6 +141,8 @@ void FinishJob(Job& job, int exitStatus) {
 }  // namespace
 
 int RunJob(Job& job, const std::string& argumentText, const std::string& executablePath) {
+    // A process that runs several jobs (the fuzz targets) answers each one's requests.
+    end_request::answered = false;
     try {
         try {
             StartJob(job, argumentText, executablePath);

@@ -134,7 +134,7 @@ TEST(OutputFolder, AnOutputNamingWhatTheJobReadsOrReportsIntoStopsTheJobBeforeRe
 TEST(OutputFolder, OutputsThatNameOneFileOrTheExecutableStopTheJobBeforeRemoval) {
     struct Case {
         const char* name;
-        std::string lines;    // after kNames, so that they win; {bin} is the executable's folder
+        std::string lines;    // after kNames, so that they win; {bin} and {exe}: the executable's folder and name
         const char* refused;  // what the report says would be overwritten
     };
     const Case cases[] = {
@@ -143,17 +143,24 @@ TEST(OutputFolder, OutputsThatNameOneFileOrTheExecutableStopTheJobBeforeRemoval)
          "would overwrite output file 1 "},
         {"drill flashes and NC drill", ">F6 d.nc\r\n", "would overwrite output file 5 "},
         {"one file by two spellings", ">F7 ./sub/../p2.gbr\r\n", "would overwrite output file 2 "},
-        {"solder copper named like the executable in its folder", ">P2 {bin}\r\n>F1 velmora\r\n",
+        {"solder copper named like the executable in its folder", ">P2 {bin}\r\n>F1 {exe}\r\n",
          "would overwrite the executable "},
-        {"a list named like the executable in its folder", ">P2 {bin}\r\n>O1 velmora\r\n",
+        {"a list named like the executable in its folder", ">P2 {bin}\r\n>O1 {exe}\r\n",
          "would overwrite the executable "},
     };
+#ifdef _WIN32
+    const std::string exeName = "velmora.exe";
+#else
+    const std::string exeName = "velmora";
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sandbox box;
         std::string lines = c.lines;
         if (std::size_t at = lines.find("{bin}"); at != std::string::npos)
             lines.replace(at, 5, box.Path("bin"));
+        if (std::size_t at = lines.find("{exe}"); at != std::string::npos)
+            lines.replace(at, 5, exeName);
         box.WriteConfig(kNames + ">O2 l2.lst\r\n" + lines);
         box.Write("board.pad", CrLf({"*** Parts", "R1,1,1,1,10,10"}));
         box.Write("sub/.keep", "");

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "app/command_line.h"
+#include "base/chars.h"
+#include "base/end_request.h"
 #include "base/failure.h"
 #include "base/version.h"
 #include "config/config_reader.h"
@@ -53,11 +55,32 @@ void ClearOutputs(Job& job) {
     RemoveEarlierOutputs(job.settings);
 }
 
+// One job per board: a second job would replace the message file and the
+// outputs the first is writing. The lock is taken before the message file is
+// created, so the job that finds it taken has touched nothing.
+void LockBoard(Job& job) {
+    const StepGuard step(job.steps, Step::StartJob);
+    const Settings& settings = job.settings;
+    switch (job.boardLock.TryLock(settings.lockPath)) {
+        case platform::ExclusiveLock::Outcome::Held:
+            return;
+        case platform::ExclusiveLock::Outcome::Busy:
+            Fail("another Velmora job is converting " + Excerpt(settings.layoutPath) +
+                 " (it holds " + Excerpt(settings.lockPath) +
+                 "); nothing was changed, run this job again when it has ended");
+        case platform::ExclusiveLock::Outcome::Failed:
+            Fail("cannot lock the board with " + Excerpt(settings.lockPath) + ": " + SystemReason());
+    }
+}
+
 void StartJob(Job& job, const std::string& argumentText, const std::string& executablePath) {
     const StepGuard step(job.steps, Step::StartJob);
     ReadCommandLine(job.settings, job.steps, argumentText);
+    job.settings.lockPath = job.settings.layoutPath + ".lock";
+    job.settings.executablePath = executablePath;
     job.settings.configPath = ConfigPathFor(executablePath, platform::PathSeparator());
     ReadConfiguration(job.settings, job.codes, job.steps);
+    LockBoard(job);
     job.report.OpenMessageFile(job.settings.messagePath);
     job.report.Write("*** Message");
     ClearOutputs(job);
@@ -91,6 +114,7 @@ void ConvertJob(Job& job) {
 }
 
 [[noreturn]] void ErrorReport(Job& job, const std::string& description) {
+    StopAnsweringEndRequests();
     const std::string line = ReportLine(description);
     if (!job.report.HasMessageFile()) {
         // Nothing to report into yet: the configuration or the command line failed.
@@ -106,6 +130,7 @@ void ConvertJob(Job& job) {
 }
 
 void FinishJob(Job& job, int exitStatus) {
+    StopAnsweringEndRequests();
     try {
         WriteBanner(job.report);
         // The process ends here: whatever else is open is closed with what it holds.
@@ -119,12 +144,16 @@ void FinishJob(Job& job, int exitStatus) {
 }  // namespace
 
 int RunJob(Job& job, const std::string& argumentText, const std::string& executablePath) {
+    // A process that runs several jobs (the fuzz targets) answers each one's requests.
+    end_request::answered = false;
     try {
         try {
             StartJob(job, argumentText, executablePath);
             ConvertJob(job);
             WriteSummary(job.settings, job.codes, job.report, job.steps);
             WriteFabCopies(job.settings, job.board, job.codes, job.steps);
+            // A request that came after the last checkpoint still fails the job.
+            AnswerEndRequest();
         } catch (const JobEnded&) {
             throw;
         } catch (const JobFailure& failure) {
@@ -136,6 +165,8 @@ int RunJob(Job& job, const std::string& argumentText, const std::string& executa
         }
         FinishJob(job, 0);
     } catch (const JobEnded& end) {
+        // The job's files are complete: the next job on the board may start.
+        job.boardLock.Release();
         return end.exitStatus;
     }
 }

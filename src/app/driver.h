@@ -8,15 +8,18 @@
 #include "config/settings.h"
 #include "layout/board.h"
 #include "layout/line_blocks.h"
+#include "platform/platform.h"
 #include "report/report_files.h"
 
 namespace velmora {
 
-// One job's data, by owner: the step trace of the error report, the settings
-// (fixed once the configuration is read), the layout's text (read once by the
-// count), the board (fixed once the scans are done), the code tables with what
-// the writers used, and the report files.
+// One job's data, by owner: the lock that keeps a second job off the board
+// (held from before the message file is created to the end), the step trace
+// of the error report, the settings (fixed once the configuration is read),
+// the layout's text (read once by the count), the board (fixed once the scans
+// are done), the code tables with what the writers used, and the report files.
 struct Job {
+    platform::ExclusiveLock boardLock;
     StepTrace steps;
     Settings settings;
     IndexedLayout layout;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace velmora {
@@ -35,6 +36,18 @@ inline std::size_t CharCount(std::string_view text, std::size_t bytes) {
     for (std::size_t i = 0; i < bytes && i < text.size(); ++i)
         if (!IsContinuationByte(text[i])) ++count;
     return count;
+}
+
+// The characters a description quotes of any one text (a name, a line, a
+// payload): a name in the configuration may be of any length, the report not.
+inline constexpr std::size_t kQuotedChars = 200;
+
+// The text, or its first `characters` characters and "..." when it is longer.
+// Only the characters kept are walked, however long the text.
+inline std::string Excerpt(std::string_view text, std::size_t characters = kQuotedChars) {
+    const std::size_t cut = CharOffset(text, characters + 1);
+    if (cut >= text.size()) return std::string(text);
+    return std::string(text.substr(0, cut)) + "...";
 }
 
 // The text from character `pos` on (empty when the text is shorter).

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/end_request.h"
+
 namespace velmora {
 
 // Every step an error report can name, in the order a job meets them. The
@@ -75,12 +77,35 @@ class StepTrace {
     Step current_ = Step::None;
 };
 
+// The steps entered once per layout line or lookup. Entering one is on the
+// converter's hot path, so it does not look for an end request; the steps
+// around them do.
+constexpr bool EnteredPerLine(Step step) {
+    switch (step) {
+        case Step::PickField:
+        case Step::FindSizeClass:
+        case Step::FindLineAperture:
+        case Step::FindLandAperture:
+        case Step::FindResistAperture:
+        case Step::FindDrillTool:
+        case Step::WriteAuxiliaryLands:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Enters a step: one line at the top of it. The mark stays when the scope
 // ends, on purpose: a report names the step entered last, so a failure after a
 // field extraction or a lookup has returned is reported under that one.
+// Entering a step is a point where the job answers an end request.
 class [[nodiscard]] StepGuard {
   public:
-    StepGuard(StepTrace& trace, Step step) { trace.current_ = step; }
+    StepGuard(StepTrace& trace, Step step) {
+        trace.current_ = step;
+        if (!EnteredPerLine(step) && EndRequestPending()) [[unlikely]]
+            AnswerEndRequest();
+    }
     StepGuard(const StepGuard&) = delete;
     StepGuard& operator=(const StepGuard&) = delete;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/chars.h"
+#include "base/end_request.h"
 #include "base/failure.h"
 
 namespace velmora {
@@ -48,7 +49,10 @@ TextReader::TextReader(const std::string& path, const FileSystem& system)
     : path_(path), system_(system) {
     errno = 0;
     file_ = system_.open(path, "rb");
-    if (!file_) Fail("cannot open " + path + " for reading: " + SystemReason());
+    if (!file_) {
+        AnswerEndRequest();  // a signal, not the file, made the open fail
+        Fail("cannot open " + Excerpt(path) + " for reading: " + SystemReason());
+    }
 }
 
 TextReader::~TextReader() {
@@ -74,7 +78,10 @@ bool TextReader::Fill() {
     const std::size_t got = std::fread(buffer_.get() + size_, 1, kChunk, file_);
     size_ += got;
     if (got < kChunk) {
-        if (std::ferror(file_)) Fail("cannot read " + path_ + ": " + SystemReason());
+        if (std::ferror(file_)) {
+            AnswerEndRequest();
+            Fail("cannot read " + Excerpt(path_) + ": " + SystemReason());
+        }
         eof_ = true;
     }
     return got > 0;
@@ -120,7 +127,10 @@ void TextReader::Close() {
 FileBytes ReadWholeFile(const std::string& path, const FileSystem& system) {
     errno = 0;
     std::FILE* file = system.open(path, "rb");
-    if (!file) Fail("cannot open " + path + " for reading: " + SystemReason());
+    if (!file) {
+        AnswerEndRequest();  // a signal, not the file, made the open fail
+        Fail("cannot open " + Excerpt(path) + " for reading: " + SystemReason());
+    }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
     // The size known beforehand makes one read of it; a size not known (a
     // stream) or one that grows is read on by doubling the room.
@@ -145,7 +155,10 @@ FileBytes ReadWholeFile(const std::string& path, const FileSystem& system) {
         const std::size_t got = std::fread(bytes.data.get() + bytes.size, 1, room - bytes.size, file);
         bytes.size += got;
         if (got == 0) {
-            if (std::ferror(file)) Fail("cannot read " + path + ": " + SystemReason());
+            if (std::ferror(file)) {
+                AnswerEndRequest();
+                Fail("cannot read " + Excerpt(path) + ": " + SystemReason());
+            }
             break;
         }
     }
@@ -156,7 +169,10 @@ TextWriter::TextWriter(const std::string& path, Mode mode, const FileSystem& sys
     : path_(path), system_(system) {
     errno = 0;
     file_ = system_.open(path, mode == Mode::Create ? "wb" : "ab");
-    if (!file_) Fail("cannot open " + path + " for writing: " + SystemReason());
+    if (!file_) {
+        AnswerEndRequest(path);  // an open that waits (a FIFO) ends on a signal
+        Fail("cannot open " + Excerpt(path) + " for writing: " + SystemReason());
+    }
     // The writer buffers on its own; every write then reaches the system and is checked.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     buffer_ = std::make_unique<char[]>(kBufferSize);
@@ -172,8 +188,8 @@ TextWriter::~TextWriter() {
 void TextWriter::WriteEncoded(std::string_view text) {
     if (system_.encode(text, encoded_)) return Put(encoded_.data(), encoded_.size());
     if (!replaceUnencodable_)
-        Fail("the text \"" + std::string(text) + "\" cannot be written in code page 932 to " +
-             path_);
+        Fail("the text \"" + Excerpt(text) + "\" cannot be written in code page 932 to " +
+             Excerpt(path_));
     // One character at a time, each one the code page lacks as "?".
     std::string one;
     for (std::size_t i = 0; i < text.size();) {
@@ -196,10 +212,15 @@ void TextWriter::Flush() {
 }
 
 void TextWriter::PutDirect(const char* data, std::size_t size) {
-    if (!file_) Fail("cannot write " + path_ + ": the file is closed");
+    if (!file_) Fail("cannot write " + Excerpt(path_) + ": the file is closed");
     errno = 0;
-    if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0)
-        Fail("cannot write " + path_ + ": " + SystemReason());
+    if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0) {
+        AnswerEndRequest(path_);
+        Fail("cannot write " + Excerpt(path_) + ": " + SystemReason());
+    }
+    // Each buffer handed to the system is a point where the job answers an end request.
+    if (EndRequestPending()) [[unlikely]]
+        AnswerEndRequest(path_);
 }
 
 void TextWriter::Close() {
@@ -208,7 +229,7 @@ void TextWriter::Close() {
     std::FILE* file = file_;
     file_ = nullptr;
     errno = 0;
-    if (std::fclose(file) != 0) Fail("cannot close " + path_ + ": " + SystemReason());
+    if (std::fclose(file) != 0) Fail("cannot close " + Excerpt(path_) + ": " + SystemReason());
 }
 
 }  // namespace velmora

@@ -18,7 +18,7 @@ float Number(std::string_view text, char key) {
     double value = NumericValue(text);
     std::optional<float> number = ToFloat32(value);
     if (!number)
-        Fail(std::string("the number \"") + std::string(text) + "\" of a \"" + key +
+        Fail(std::string("the number \"") + Excerpt(text) + "\" of a \"" + key +
              "\" line does not fit a 32-bit float");
     return *number;
 }
@@ -36,7 +36,7 @@ void AddCode(CodeTable& table, std::string_view payload, char key) {
     std::size_t blank = payload.find(' ');
     ++table.count;
     if (blank == std::string_view::npos)
-        Fail(std::string("the \"") + key + "\" line \"" + std::string(payload) +
+        Fail(std::string("the \"") + key + "\" line \"" + Excerpt(payload) +
              "\" has no blank between size and code");
     if (CharCount(payload, blank) + 1 > 32767)
         Fail(std::string("the first blank of a \"") + key +
@@ -130,7 +130,7 @@ void SetFabFolder(Target t, std::string_view payload) {
     std::string_view name = TrimBlanks(FromChar(payload, 3));
     if (name.empty() || name == "." || name == ".." ||
         name.find_first_of("/\\:") != std::string_view::npos)
-        Fail("the \"X\" line names the fab folder \"" + std::string(name) +
+        Fail("the \"X\" line names the fab folder \"" + Excerpt(name) +
              "\": it must be one folder name, without \"/\", \"\\\" or \":\"");
     t.settings.fabCopies = true;
     t.settings.fabFolder = name;
@@ -177,6 +177,10 @@ void ApplyConfigLine(Settings& settings, CodeTables& codes, StepTrace& steps,
 
 void ReadConfiguration(Settings& settings, CodeTables& codes, StepTrace& steps) {
     const StepGuard step(steps, Step::ReadConfiguration);
+    // A FIFO would hold the job forever and a device feed it without end.
+    if (platform::IsSpecialFile(settings.configPath))
+        Fail("the configuration file " + Excerpt(settings.configPath) +
+             " is not a regular file (a FIFO or a device), so it is not read");
     TextReader file(settings.configPath, platform::Files());
     while (!file.AtEnd()) ApplyConfigLine(settings, codes, steps, file.ReadLine());
     file.Close();

@@ -1,5 +1,6 @@
 #include "output/earlier_outputs.h"
 
+#include "base/chars.h"
 #include "base/failure.h"
 #include "platform/platform.h"
 
@@ -9,7 +10,9 @@ std::vector<NamedPath> JobInputs(const Settings& settings) {
     return {
         {"the layout data file", settings.layoutPath},
         {"the message file", settings.messagePath},
+        {"the lock file", settings.lockPath},
         {"the configuration file", settings.configPath},
+        {"the executable", settings.executablePath},
     };
 }
 
@@ -36,21 +39,32 @@ std::vector<NamedPath> NamedLists(const Settings& settings) {
 void RefuseOverwrite(const NamedPath& written, const std::vector<NamedPath>& kept) {
     for (const NamedPath& other : kept)
         if (!other.path.empty() && platform::SameFile(written.path, other.path))
-            Fail(written.what + " " + written.path + " would overwrite " + other.what + " " +
-                 other.path);
+            Fail(written.what + " " + Excerpt(written.path) + " would overwrite " + other.what +
+                 " " + Excerpt(other.path));
 }
 
 void RemoveEarlierOutputs(const Settings& settings) {
     const std::vector<NamedPath> inputs = JobInputs(settings);
     const std::vector<NamedPath> outputs = NamedOutputs(settings, true);
-    for (const NamedPath& output : outputs) RefuseOverwrite(output, inputs);
-    for (const NamedPath& list : NamedLists(settings)) {
+    for (auto output = outputs.begin(); output != outputs.end(); ++output) {
+        RefuseOverwrite(*output, inputs);
+        // One file cannot hold two outputs: the later writer would replace the earlier one.
+        RefuseOverwrite(*output, {outputs.begin(), output});
+    }
+    const std::vector<NamedPath> lists = NamedLists(settings);
+    for (const NamedPath& list : lists) {
         RefuseOverwrite(list, inputs);
         RefuseOverwrite(list, outputs);
     }
     for (const NamedPath& output : outputs)
         if (platform::IsRemovableFile(output.path) && !platform::RemoveFile(output.path))
-            Fail("cannot remove the earlier output file " + output.path);
+            Fail("cannot remove the earlier output file " + Excerpt(output.path));
+    // The lists go too: a job that fails before its summary must not leave the
+    // summary of an earlier run beside its outputs. Two lists of one name are
+    // one file, gone with the first.
+    for (const NamedPath& list : lists)
+        if (platform::IsRemovableFile(list.path) && !platform::RemoveFile(list.path))
+            Fail("cannot remove the earlier list file " + Excerpt(list.path));
 }
 
 }  // namespace velmora

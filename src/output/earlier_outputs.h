@@ -14,7 +14,8 @@ struct NamedPath {
     std::string path;
 };
 
-// The files the job reads or reports into: the layout, the message file, the configuration.
+// The files the job reads, reports into, holds or runs from: the layout, the
+// message file, the lock file, the configuration, the executable.
 std::vector<NamedPath> JobInputs(const Settings& settings);
 // The outputs that have a name, as "output file n", with what it holds when `withRole`.
 std::vector<NamedPath> NamedOutputs(const Settings& settings, bool withRole);
@@ -25,9 +26,10 @@ std::vector<NamedPath> NamedLists(const Settings& settings);
 // absolute normal path, or the same existing file.
 void RefuseOverwrite(const NamedPath& written, const std::vector<NamedPath>& kept);
 
-// Refuses an output or list that would overwrite what the job reads or reports
-// into (a list, also an output); then removes the outputs of an earlier run.
-// Nothing is removed when anything is refused.
+// Refuses an output or list that would overwrite what the job reads, reports
+// into or runs from, and an output that would overwrite another output (a
+// list, also an output; two lists of one name are one file); then removes the
+// outputs and lists of an earlier run. Nothing is removed when anything is refused.
 void RemoveEarlierOutputs(const Settings& settings);
 
 }  // namespace velmora

@@ -11,8 +11,11 @@
 
 namespace velmora::platform {
 
-// Prepares the process for a batch job: a write beyond a file-size limit must
-// fail with an error the job can report, not end the process by a signal.
+// Prepares the process for a batch job: a write beyond a file-size limit or
+// to a pipe without reader must fail with an error the job can report, not
+// end the process by a signal; a request to end (SIGTERM, SIGINT, SIGHUP)
+// sets the job's end request, which the job answers with its error report.
+// On Windows, where none of these signals comes, the standard streams are set up.
 void PrepareProcess();
 
 // The separator between a folder and a name in the paths Velmora builds.
@@ -28,11 +31,16 @@ std::string ExecutablePath();
 
 // True when a regular file (or a link to one) exists at the path; a folder does not count.
 bool FileExists(const std::string& path);
+// True when something stands at the path, links followed, that is neither a
+// regular file nor a folder: a FIFO, a device, a socket.
+bool IsSpecialFile(const std::string& path);
 // True when a folder exists at the path.
 bool FolderExists(const std::string& path);
 // True when something exists at the path that a removal may take away: a
 // regular file or a symbolic link, never a folder, device or other special file.
 bool IsRemovableFile(const std::string& path);
+// True when a symbolic link stands at the path, whatever it leads to.
+bool IsSymbolicLink(const std::string& path);
 // Removes the file or link at the path; false when the system refused.
 bool RemoveFile(const std::string& path);
 // True when both paths name the same file: the same absolute, lexically normal
@@ -45,8 +53,35 @@ int64_t FileSize(const std::string& path);
 bool TruncateFile(const std::string& path, int64_t size);
 
 // Opens a file in binary mode; mode is "rb", "wb" or "ab". Null on failure
-// (errno tells why). A path holding a NUL character is never opened.
+// (errno tells why). A path holding a NUL character is never opened. A file
+// is read only when it is a regular file, and opening it never waits (a FIFO
+// without writer): anything else fails with EINVAL, a folder with EISDIR.
 std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// An exclusive lock on a lock file, which keeps a second job away from what
+// the first is writing. The system releases it when the process ends in any
+// way; Release removes the file as well.
+class ExclusiveLock {
+  public:
+    enum class Outcome { Held, Busy, Failed };
+    ExclusiveLock() = default;
+    ~ExclusiveLock() { Release(); }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+    // Creates the file when it is missing and locks it, without waiting: Busy
+    // when another holder has it, Failed (errno tells why) when the file
+    // cannot be created or locked.
+    Outcome TryLock(const std::string& path);
+    bool Held() const { return handle_ != kNone; }
+    // Removes the file and lets the lock go; nothing when it is not held.
+    void Release();
+
+  private:
+    static constexpr intptr_t kNone = -1;
+    std::string path_;
+    intptr_t handle_ = kNone;  // a descriptor on POSIX, a handle on Windows
+};
 
 // Shows the modal error box: the text, the title, the error icon and one OK button.
 // The text is also written to standard error, so a batch caller sees it.

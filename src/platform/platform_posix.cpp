@@ -1,5 +1,7 @@
 // POSIX implementation of the operating-system layer (Linux and macOS).
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,13 +18,37 @@
 #include <mach-o/dyld.h>
 #endif
 
+#include "base/end_request.h"
 #include "platform/platform.h"
 
 namespace velmora::platform {
 
 namespace fs = std::filesystem;
 
-void PrepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
+namespace {
+
+// Only the flag: the job answers it at its own checkpoints.
+extern "C" void NoteEndRequest(int signal) {
+    end_request::pending = static_cast<std::sig_atomic_t>(
+        signal == SIGHUP ? EndRequest::Hangup
+        : signal == SIGINT ? EndRequest::Interrupt
+                           : EndRequest::Terminate);
+}
+
+}  // namespace
+
+void PrepareProcess() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    // A write to a pipe whose reader is gone fails like any other write.
+    std::signal(SIGPIPE, SIG_IGN);
+    // No SA_RESTART: a write or open that waits (a FIFO, a full pipe) returns,
+    // so that the job can answer.
+    struct sigaction action {};
+    action.sa_handler = NoteEndRequest;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    for (int signal : {SIGHUP, SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
+}
 
 char PathSeparator() { return '/'; }
 
@@ -60,6 +86,12 @@ bool FileExists(const std::string& path) {
     return !path.empty() && !HasNul(path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsSpecialFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && !HasNul(path) && ::stat(path.c_str(), &st) == 0 &&
+           !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 bool FolderExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && !HasNul(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -69,6 +101,12 @@ bool IsRemovableFile(const std::string& path) {
     struct stat st {};
     if (path.empty() || HasNul(path) || ::lstat(path.c_str(), &st) != 0) return false;
     return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+}
+
+bool IsSymbolicLink(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && !HasNul(path) && ::lstat(path.c_str(), &st) == 0 &&
+           S_ISLNK(st.st_mode);
 }
 
 bool RemoveFile(const std::string& path) { return !HasNul(path) && ::unlink(path.c_str()) == 0; }
@@ -97,7 +135,59 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
-    return std::fopen(path.c_str(), mode);
+    if (std::string_view(mode) != "rb") return std::fopen(path.c_str(), mode);
+    // Opened without waiting, then told by the opened file itself what it is,
+    // so that no rename between a test and the open can slip a FIFO in.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = why;
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
+ExclusiveLock::Outcome ExclusiveLock::TryLock(const std::string& path) {
+    Release();
+    if (HasNul(path)) {
+        errno = EINVAL;
+        return Outcome::Failed;
+    }
+    // A holder removes the file before it lets the lock go, so a lock taken on
+    // a file that no longer stands at the path was taken too late: try again
+    // on the file that stands there now.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) return Outcome::Failed;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            ::close(fd);
+            errno = why;
+            return why == EWOULDBLOCK ? Outcome::Busy : Outcome::Failed;
+        }
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            path_ = path;
+            handle_ = fd;
+            return Outcome::Held;
+        }
+        ::close(fd);
+    }
+    return Outcome::Busy;
+}
+
+void ExclusiveLock::Release() {
+    if (handle_ == kNone) return;
+    ::unlink(path_.c_str());
+    ::close(static_cast<int>(handle_));
+    handle_ = kNone;
 }
 
 void ShowMessageBox(const std::string& text, const std::string& title) {

@@ -145,6 +145,8 @@ std::string ExecutablePath() {
 
 bool FileExists(const std::string& path) { return KindOf(path, true) == Kind::File; }
 
+bool IsSpecialFile(const std::string& path) { return KindOf(path, true) == Kind::Other; }
+
 bool FolderExists(const std::string& path) {
     if (path.empty() || HasNul(path)) return false;
     DWORD attributes = GetFileAttributesW(Widen(path).c_str());
@@ -152,6 +154,21 @@ bool FolderExists(const std::string& path) {
 }
 
 bool IsRemovableFile(const std::string& path) { return KindOf(path, false) == Kind::File; }
+
+bool IsSymbolicLink(const std::string& path) {
+    if (path.empty() || HasNul(path)) return false;
+    HANDLE h = CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    bool link = GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
+                (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                tag.ReparseTag == IO_REPARSE_TAG_SYMLINK;
+    CloseHandle(h);
+    return link;
+}
 
 bool RemoveFile(const std::string& path) {
     return !path.empty() && !HasNul(path) && DeleteFileW(Widen(path).c_str()) != 0;
@@ -202,7 +219,44 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
-    return _wfopen(Widen(path).c_str(), Widen(mode).c_str());
+    std::FILE* file = _wfopen(Widen(path).c_str(), Widen(mode).c_str());
+    // A device (NUL, CON, a pipe) is no file to read.
+    if (file && std::string_view(mode) == "rb" &&
+        GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        errno = EINVAL;
+        return nullptr;
+    }
+    return file;
+}
+
+ExclusiveLock::Outcome ExclusiveLock::TryLock(const std::string& path) {
+    Release();
+    if (path.empty() || HasNul(path)) {
+        errno = EINVAL;
+        return Outcome::Failed;
+    }
+    // Opened without sharing, so that a second opener is refused, and deleted
+    // by the system when the handle closes, however the process ends.
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD why = GetLastError();
+        if (why == ERROR_SHARING_VIOLATION) return Outcome::Busy;
+        errno = why == ERROR_ACCESS_DENIED ? EACCES
+                : why == ERROR_PATH_NOT_FOUND || why == ERROR_FILE_NOT_FOUND ? ENOENT
+                                                                             : EIO;
+        return Outcome::Failed;
+    }
+    path_ = path;
+    handle_ = reinterpret_cast<intptr_t>(h);
+    return Outcome::Held;
+}
+
+void ExclusiveLock::Release() {
+    if (handle_ == kNone) return;
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = kNone;
 }
 
 void ShowMessageBox(const std::string& text, const std::string& title) {

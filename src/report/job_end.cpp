@@ -8,7 +8,12 @@ namespace velmora {
 std::string ReportLine(std::string_view text) {
     std::string line;
     std::string bytes;
-    for (std::size_t i = 0; i < text.size();) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) {
+        if (characters == kReportLineChars) {
+            line += "...";
+            break;
+        }
         unsigned char first = static_cast<unsigned char>(text[i]);
         std::size_t length = 1;
         while (first >= 0x80 && i + length < text.size() &&

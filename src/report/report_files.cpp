@@ -1,12 +1,18 @@
 #include "report/report_files.h"
 
+#include "base/chars.h"
+#include "base/failure.h"
 #include "platform/platform.h"
 
 namespace velmora {
 
 namespace {
 
+// A report file is created anew: a symbolic link at its path is removed, not
+// written through, so the report never lands in whatever the link names.
 std::unique_ptr<TextWriter> CreateReportFile(const std::string& path) {
+    if (platform::IsSymbolicLink(path) && !platform::RemoveFile(path))
+        Fail("cannot replace the symbolic link " + Excerpt(path) + " by a new file");
     auto file = std::make_unique<TextWriter>(path, TextWriter::Mode::Create, platform::Files());
     file->FlushEachLine();
     file->ReplaceUnencodable();
@@ -31,7 +37,23 @@ TextWriter* ReportFiles::List(MirrorList list) const {
 
 void ReportFiles::Write(std::string_view line) {
     message_->WriteLine(line);
-    if (TextWriter* list = List(selected_)) list->WriteLine(line);
+    TextWriter* list = List(selected_);
+    if (!list) return;
+    try {
+        list->WriteLine(line);
+    } catch (const JobFailure&) {
+        // The list keeps what it holds and is mirrored no more, so that the
+        // error report and the banner still reach the message file.
+        DropList(selected_);
+        throw;
+    }
+}
+
+void ReportFiles::DropList(MirrorList list) {
+    if (list == MirrorList::First || (list == MirrorList::Second && listsShared_))
+        first_.reset();
+    else if (list == MirrorList::Second)
+        second_.reset();
 }
 
 void ReportFiles::OpenLists(const Settings& settings, StepTrace& steps) {

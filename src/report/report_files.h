@@ -19,7 +19,9 @@ class ReportFiles {
     void OpenMessageFile(const std::string& path);
     bool HasMessageFile() const { return message_ != nullptr; }
 
-    // One line to the message file and, when one is selected and open, to a mirror list.
+    // One line to the message file and, when one is selected and open, to a
+    // mirror list. A list that cannot take the line is closed with what it
+    // holds, and the failure goes on: the report after it is the message file's alone.
     void Write(std::string_view line);
     void Select(MirrorList list) { selected_ = list; }
 
@@ -33,6 +35,7 @@ class ReportFiles {
 
   private:
     TextWriter* List(MirrorList list) const;
+    void DropList(MirrorList list);
     void CloseOpenLists();
 
     std::unique_ptr<TextWriter> message_;

@@ -326,6 +326,27 @@ TEST(Faults, LongLinesFailOnlyWhereAPositionPasses32767Characters) {
     }
 }
 
+TEST(Faults, AHugeNameIsQuotedByItsFirst200CharactersAndTheReportStaysSmall) {
+    // 1,000,000 characters, two bytes each in the configuration: no system opens such a name.
+    std::string name;
+    for (int i = 0; i < 1000000; ++i) name += "部";
+    Sandbox box;
+    Outputs run = Convert(box, kConfig + ">F3 " + Cp932(name) + "\r\n", {"*** Hole", "100,50,10"});
+    EXPECT_EQ(run.result.exitStatus, 1);
+    EXPECT_LT(run.message.size(), 2000u);
+#ifdef _WIN32
+    const std::string separator = "\\";
+#else
+    const std::string separator = "/";
+#endif
+    const std::string folder = box.Path() + separator;  // ASCII: one character a byte
+    std::string shown = folder;
+    for (std::size_t n = folder.size(); n < 200; ++n) shown += "部";
+    const std::string description = ExpectErrorReport(run.message, "OutputRegst1");
+    EXPECT_TRUE(description.starts_with(Cp932("cannot open " + shown + "... for writing: ")))
+        << description.substr(0, 400);
+}
+
 TEST(Faults, NulBytesLoneCrAndBytesOutsideCodePage932InTheLayoutAreJustCharacters) {
     struct Case {
         const char* name;

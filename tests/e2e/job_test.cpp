@@ -131,6 +131,51 @@ TEST(OutputFolder, AnOutputNamingWhatTheJobReadsOrReportsIntoStopsTheJobBeforeRe
     }
 }
 
+TEST(OutputFolder, OutputsThatNameOneFileOrTheExecutableStopTheJobBeforeRemoval) {
+    struct Case {
+        const char* name;
+        std::string lines;    // after kNames, so that they win; {bin} and {exe}: the executable's folder and name
+        const char* refused;  // what the report says would be overwritten
+    };
+    const Case cases[] = {
+        {"outline and solder copper", ">F7 p1.gbr\r\n", "would overwrite output file 1 "},
+        {"solder resist and solder copper, fab copies on", ">F3 p1.gbr\r\n>X1 fab\r\n",
+         "would overwrite output file 1 "},
+        {"drill flashes and NC drill", ">F6 d.nc\r\n", "would overwrite output file 5 "},
+        {"one file by two spellings", ">F7 ./sub/../p2.gbr\r\n", "would overwrite output file 2 "},
+        {"solder copper named like the executable in its folder", ">P2 {bin}\r\n>F1 {exe}\r\n",
+         "would overwrite the executable "},
+        {"a list named like the executable in its folder", ">P2 {bin}\r\n>O1 {exe}\r\n",
+         "would overwrite the executable "},
+    };
+#ifdef _WIN32
+    const std::string exeName = "velmora.exe";
+#else
+    const std::string exeName = "velmora";
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        std::string lines = c.lines;
+        if (std::size_t at = lines.find("{bin}"); at != std::string::npos)
+            lines.replace(at, 5, box.Path("bin"));
+        if (std::size_t at = lines.find("{exe}"); at != std::string::npos)
+            lines.replace(at, 5, exeName);
+        box.WriteConfig(kNames + ">O2 l2.lst\r\n" + lines);
+        box.Write("board.pad", CrLf({"*** Parts", "R1,1,1,1,10,10"}));
+        box.Write("sub/.keep", "");
+        for (const char* name : {"p1.gbr", "p2.gbr", "r1.gbr", "r2.gbr", "d.nc", "d.gbr", "o.gbr",
+                                 "l2.lst", "fab/board.gbl", "bin/p1.gbr", "bin/l2.lst"})
+            box.Write(name, std::string("earlier ") + name);
+        const auto before = FilesBesideTheJob(box);
+        RunResult run = box.RunBoard("board");
+        EXPECT_EQ(run.exitStatus, 1) << run.err;
+        std::string description = ExpectErrorReport(box.Read("board_.pas"), "DeleteFile");
+        EXPECT_NE(description.find(c.refused), std::string::npos) << description;
+        EXPECT_EQ(FilesBesideTheJob(box), before);
+    }
+}
+
 TEST(CommandLine, HelpAndVersionPrintAndSucceed) {
     Sandbox box;
     RunResult help = box.Run({"--help"});

@@ -211,5 +211,90 @@ TEST(MirrorLists, AListThatCannotBeCreatedFailsTheJobBeforeTheSummary) {
     EXPECT_NE(text.find(Cp932Lines({"<ERROR>", "==SYSTEM ERROR=="})), std::string::npos) << text;
 }
 
+TEST(MirrorLists, AListThatCannotBeWrittenStopsAndTheReportEndsTheMessageFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a full device (/dev/full) is POSIX";
+#else
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    const Lines pattern = PatternPart(kUsedLines, kUsedLands, "");
+    struct Case {
+        const char* name;
+        const char* lists;        // {full} names /dev/full from the output folder
+        Lines beforeTheFailure;   // the summary in the message file up to the failing line
+        const char* kept;         // the other list, as far as the summary came
+        std::string keptLines;
+    };
+    const Case cases[] = {
+        {"list 1 on a full device", ">O1 {full}\r\n>O2 l2.lst\r\n", {"■パターンデータ出力"},
+         "l2.lst", ""},  // created with list 1, never written to
+        {"list 2 on a full device", ">O1 l1.lst\r\n>O2 {full}\r\n",
+         Concat(pattern, {"■ドリルデータ出力１"}), "l1.lst", Cp932Lines(pattern)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        std::string lists = c.lists;
+        const std::string full =
+            std::filesystem::path("/dev/full").lexically_relative(box.Dir()).string();
+        lists.replace(lists.find("{full}"), 6, full);
+        Outputs run = Convert(box, kConfig + lists, kLayout);
+        EXPECT_EQ(run.result.exitStatus, 1) << run.result.err;
+        EXPECT_EQ(run.result.err, "");
+        Lines head = Concat(kCompletion, SummaryHead(box.Dir().string()));
+        const std::string text = run.message;
+        const std::string expectedStart = Cp932Lines(Concat(
+            Concat(head, c.beforeTheFailure), {"<ERROR>", "==SYSTEM ERROR=="}));
+        const std::string tail = Cp932Lines(Concat({"OutListFileOpen", ""}, Banner()));
+        ASSERT_TRUE(text.starts_with(expectedStart)) << text;
+        ASSERT_TRUE(text.ends_with(tail)) << text;
+        // Between them, the description alone, naming the list.
+        const std::string description =
+            text.substr(expectedStart.size(), text.size() - expectedStart.size() - tail.size());
+        EXPECT_TRUE(description.starts_with("cannot write " + box.Path(full))) << description;
+        EXPECT_EQ(box.Read(c.kept), c.keptLines);
+    }
+#endif
+}
+
+TEST(MirrorLists, AFailingJobLeavesNoListOfAnEarlierRun) {
+    Sandbox box;
+    const std::string lists = ">O1 l1.lst\r\n>O2 l2.lst\r\n";
+    Outputs good = Convert(box, kConfig + lists, kLayout);
+    ASSERT_EQ(good.result.exitStatus, 0) << good.result.err;
+    ASSERT_TRUE(box.Exists("l1.lst"));
+    ASSERT_TRUE(box.Exists("l2.lst"));
+    // Field 4 of a pad line is missing: the job fails in the hole table scan.
+    Outputs failed = Convert(box, kConfig + lists, {"*** Parts", "R1,1,100"});
+    EXPECT_EQ(failed.result.exitStatus, 1);
+    ExpectErrorReport(failed.message, "PickData");
+    EXPECT_EQ(FilesIn(box), (std::set<std::string>{".stderr", ".stdout", "bin", "board.pad",
+                                                   "board_.pas"}));
+}
+
+TEST(MirrorLists, ALinkAtTheMessageFileOrAListIsReplacedNotWrittenThrough) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows that the tests do not assume";
+#else
+    struct Case {
+        const char* name;
+        const char* linked;  // the report file that is a link at first
+    };
+    for (const Case c : {Case{"the message file", "board_.pas"}, Case{"list 1", "l1.lst"},
+                         Case{"list 2", "l2.lst"}}) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        box.Write("elsewhere.txt", "kept");
+        std::filesystem::create_symlink(box.Dir() / "elsewhere.txt", box.Dir() / c.linked);
+        Outputs run = Convert(box, kConfig + ">O1 l1.lst\r\n>O2 l2.lst\r\n", kLayout);
+        ASSERT_EQ(run.result.exitStatus, 0) << run.result.err;
+        EXPECT_EQ(box.Read("elsewhere.txt"), "kept");
+        EXPECT_FALSE(std::filesystem::is_symlink(box.Dir() / c.linked));
+        EXPECT_EQ(box.Read("l1.lst"), Cp932Lines(PatternPart(kUsedLines, kUsedLands, "")));
+        EXPECT_EQ(box.Read("l2.lst"), Cp932Lines(DrillParts(kNonThrough, kThrough)));
+        EXPECT_TRUE(run.message.ends_with(Cp932Lines(Banner())));
+    }
+#endif
+}
+
 }  // namespace
 }  // namespace velmora::test

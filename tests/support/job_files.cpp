@@ -55,6 +55,24 @@ Outputs Convert(const std::string& config, const Lines& layout) {
     return Convert(box, config, layout);
 }
 
+std::map<std::string, std::string> FilesBesideTheJob(const Sandbox& box) {
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(box.Dir());
+         it != fs::recursive_directory_iterator(); ++it) {
+        if (!it->is_regular_file()) continue;
+        const std::string name = it->path().lexically_relative(box.Dir()).generic_string();
+        if (name == "board_.pas" || name.starts_with(".std")) continue;
+        std::string bytes = ReadFile(it->path());
+        // The executable stands for itself by its size and a digest, so that a
+        // difference stays readable.
+        if (bytes.size() > 65536)
+            bytes = "<" + std::to_string(bytes.size()) + " bytes, digest " +
+                    std::to_string(std::hash<std::string>{}(bytes)) + ">";
+        files[name] = std::move(bytes);
+    }
+    return files;
+}
+
 std::string ExpectErrorReport(const std::string& text, const std::string& step,
                               const std::optional<Lines>& before) {
     const Lines lines = SplitCrLf(text);

@@ -3,6 +3,7 @@
 // the error report a failed job leaves in its message file.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,12 @@ struct Outputs {
 Outputs Convert(const Sandbox& box, const std::string& config, const Lines& layout);
 // The same in a sandbox of its own, gone after the run.
 Outputs Convert(const std::string& config, const Lines& layout);
+
+// Every file below the sandbox, the executable and its configuration
+// included, by its relative name with "/", with its raw bytes (a large file
+// by its size and a digest); the message file and the captured output of a
+// run left out.
+std::map<std::string, std::string> FilesBesideTheJob(const Sandbox& box);
 
 // Expects `text` to be the message file of a job that failed in `step`:
 // "*** Message", what the job wrote before it failed, the error report

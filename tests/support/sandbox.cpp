@@ -94,8 +94,9 @@ RunResult Sandbox::Run(const std::vector<std::string>& args) const {
 
 #else
 
-RunResult Sandbox::Run(const std::vector<std::string>& args) const {
-    fs::path outPath = Dir() / ".stdout", errPath = Dir() / ".stderr";
+Sandbox::Started Sandbox::Start(const std::vector<std::string>& args,
+                                const std::string& tag) const {
+    fs::path outPath = Dir() / (".stdout" + tag), errPath = Dir() / (".stderr" + tag);
     pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
@@ -113,14 +114,20 @@ RunResult Sandbox::Run(const std::vector<std::string>& args) const {
         ::execv(exe.c_str(), argv.data());
         ::_exit(127);
     }
+    return {child, tag};
+}
+
+RunResult Sandbox::Wait(const Started& run) const {
     int status = 0;
-    ::waitpid(child, &status, 0);
+    ::waitpid(run.pid, &status, 0);
     RunResult result;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
+    result.out = ReadFile(Dir() / (".stdout" + run.tag));
+    result.err = ReadFile(Dir() / (".stderr" + run.tag));
     return result;
 }
+
+RunResult Sandbox::Run(const std::vector<std::string>& args) const { return Wait(Start(args, "")); }
 
 #endif
 

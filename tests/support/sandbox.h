@@ -33,6 +33,18 @@ class Sandbox : public TempDir {
     RunResult Run(const std::vector<std::string>& args) const;
     // Runs it the way the editor does: one argument, the base path below the folder.
     RunResult RunBoard(const std::string& relativeBase) const;
+#ifndef _WIN32
+    // A run that was started and not yet waited for; its standard output and
+    // error go to files of its own, named by its tag.
+    struct Started {
+        int pid = -1;
+        std::string tag;
+    };
+    // Starts the executable as Run does, without waiting for it.
+    Started Start(const std::vector<std::string>& args, const std::string& tag) const;
+    // Waits for a started run to end; a signal that ended it gives 128 + its number.
+    RunResult Wait(const Started& run) const;
+#endif
 #ifdef _WIN32
     // Runs it with this whole command line (UTF-8), the program's name included.
     RunResult RunCommandLine(const std::string& commandLine) const;

@@ -143,12 +143,15 @@ class StrokeReader {
     void Add(const LineBlock& block) {
         if (pending_ == blocks_.size()) blocks_.emplace_back();
         blocks_[pending_++].lines = block;
+        pendingLines_ += block.lines;
         if (pending_ == static_cast<std::size_t>(workers_.Threads()) * 2) Flush();
     }
     void Flush() {
-        workers_.ForEach(pending_, [&](std::size_t n) { ReadPlainBlock(text_, blocks_[n]); });
+        ShareBlocks(workers_, pending_, pendingLines_,
+                    [&](std::size_t n) { ReadPlainBlock(text_, blocks_[n]); });
         for (std::size_t n = 0; n < pending_; ++n) Take(blocks_[n]);
         pending_ = 0;
+        pendingLines_ = 0;
     }
 
   private:
@@ -173,6 +176,7 @@ class StrokeReader {
     Workers& workers_;
     std::vector<ReadBlock> blocks_;
     std::size_t pending_ = 0;
+    std::size_t pendingLines_ = 0;
 };
 
 }  // namespace

@@ -192,8 +192,8 @@ class FillWriter {
         if (pending_ == static_cast<std::size_t>(workers_.Threads()) * 2) Flush();
     }
     void Flush() {
-        workers_.ForEach(pending_,
-                         [&](std::size_t n) { FormatFillBlock(pass_, margin_, code_, blocks_[n]); });
+        ShareBlocks(workers_, pending_, pendingStrokes_,
+                    [&](std::size_t n) { FormatFillBlock(pass_, margin_, code_, blocks_[n]); });
         for (std::size_t n = 0; n < pending_; ++n) {
             const FillBlock& block = blocks_[n];
             if (block.failed) {

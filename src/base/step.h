@@ -26,6 +26,8 @@ enum class Step : uint8_t {
     SetDrillHeadText,
     SetMirrorList,
     SetFabFolder,
+    SetFabLimit,
+    SetJumperPlating,
     RemoveEarlierOutputs,
     RemoveEarlierFabCopies,
     CountLayoutLines,
@@ -59,6 +61,9 @@ enum class Step : uint8_t {
     WriteFabExcellon,
     WriteFabPreview,
     WriteFabReport,
+    WriteFabJobFile,
+    WriteFabZip,
+    CheckFab,
 };
 
 // The report text of a step; empty for None.

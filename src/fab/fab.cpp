@@ -9,6 +9,7 @@
 #include "base/numeric.h"
 #include "base/version.h"
 #include "codes/codes.h"
+#include "fab/board_drawing.h"
 #include "fab/model.h"
 #include "fab/numbering.h"
 #include "fab/plot_reader.h"
@@ -32,18 +33,26 @@ struct LayerPlan {
     OutputFile source;
     const char* suffix;
     const char* title;
+    const char* fileFunction;  // Gerber X2
+    const char* polarity;
 };
 
-// Names that board houses recognise by their extension.
+// Names that board houses recognise by their extension. A two-layer board
+// counts its copper from the top. The resist files mark the openings, so
+// their image is negative; the drill map is a drawing, so no tool takes it
+// for a drill file.
 constexpr LayerPlan kLayers[] = {
-    {LayerRole::CopperBottom, OutputFile::CopperSolder, ".gbl", "copper, solder (bottom) side"},
-    {LayerRole::CopperTop, OutputFile::CopperComponent, ".gtl", "copper, component (top) side"},
+    {LayerRole::CopperBottom, OutputFile::CopperSolder, ".gbl", "copper, solder (bottom) side",
+     "Copper,L2,Bot", "Positive"},
+    {LayerRole::CopperTop, OutputFile::CopperComponent, ".gtl", "copper, component (top) side",
+     "Copper,L1,Top", "Positive"},
     {LayerRole::MaskBottom, OutputFile::ResistSolder, ".gbs",
-     "solder resist, solder (bottom) side"},
+     "solder resist, solder (bottom) side", "Soldermask,Bot", "Negative"},
     {LayerRole::MaskTop, OutputFile::ResistComponent, ".gts",
-     "solder resist, component (top) side"},
-    {LayerRole::DrillMap, OutputFile::DrillFlashes, "-drill-map.gbr", "drill holes as flashes"},
-    {LayerRole::Outline, OutputFile::Outline, ".gko", "board outline"},
+     "solder resist, component (top) side", "Soldermask,Top", "Negative"},
+    {LayerRole::DrillMap, OutputFile::DrillFlashes, "-drill-map.gbr", "drill holes as flashes",
+     "Drillmap", "Positive"},
+    {LayerRole::Outline, OutputFile::Outline, ".gko", "board outline", "Profile,NP", "Positive"},
 };
 constexpr const char* kPlatedSuffix = "-plated.drl";
 constexpr const char* kNonPlatedSuffix = "-nonplated.drl";
@@ -120,18 +129,20 @@ struct Translation {
     Problems problems;
 };
 
-// Adds a draw with the aperture of that code and size, numbering later.
-std::size_t ApertureIndex(std::vector<Aperture>& list, const std::string& source, float size) {
+// Adds a draw with the aperture of that code, size and function, numbering later.
+std::size_t ApertureIndex(std::vector<Aperture>& list, const std::string& source, float size,
+                          const std::string& function = {}) {
     for (std::size_t n = 0; n < list.size(); ++n)
-        if (list[n].source == source && list[n].size == size) return n;
-    list.push_back({source, size, 0, {}});
+        if (list[n].source == source && list[n].size == size && list[n].function == function)
+            return n;
+    list.push_back({source, size, 0, {}, function});
     return list.size() - 1;
 }
 
 void Number(std::vector<Aperture>& list, int32_t lowest, int32_t highest,
             const std::string& alwaysRenumber) {
     std::vector<CodeUse> uses;
-    for (const Aperture& a : list) uses.push_back({a.source.substr(1), a.size});
+    for (const Aperture& a : list) uses.push_back({a.source.substr(1), a.size, a.function});
     std::vector<fab::Numbered> numbers = fab::NumberCodes(uses, lowest, highest, alwaysRenumber);
     for (std::size_t n = 0; n < list.size(); ++n) {
         list[n].number = numbers[n].number;
@@ -149,6 +160,23 @@ struct Sources {
     const Settings& settings;
     const Board& board;
     const CodeTables& codes;
+    const fab::LayoutDrawing& drawing;
+
+    bool IsJumper(const HoleRecord& r) const {
+        return !r.through && drawing.jumperHoles.contains(PointKey(r.x, r.y));
+    }
+    // Through holes are plated; jumper holes too when the configuration says so.
+    bool Plated(const HoleRecord& r, const DrillNeed& need) const {
+        return need.through || (settings.jumpersPlated && IsJumper(r));
+    }
+    // What a copper land is, by what the layout put there.
+    std::string LandFunction(const HoleRecord& r) const {
+        if (drawing.partPads.contains(PointKey(r.x, r.y))) return "ComponentPad";
+        if (r.through || (settings.jumpersPlated && IsJumper(r))) return "ViaPad";
+        // A jumper wire soldered into a plain hole is a part of its own.
+        if (IsJumper(r)) return "ComponentPad";
+        return {};
+    }
 };
 
 // Reads one photoplot file back against the board. Flashes follow the hole
@@ -168,13 +196,15 @@ class LayerReader {
                     : Side::Component) {}
 
     void Read(const fab::PlotOp& op) {
-        std::string source;
+        std::string source, function;
         float size = 0;
-        if (op.flash ? !FlashAperture(op, source, size) : !StrokeAperture(op, source, size)) return;
+        if (op.flash ? !FlashAperture(op, source, size, function)
+                     : !StrokeAperture(op, source, size, function))
+            return;
         if (!(size > 0)) return Problem(op, source + " has the size " + CodeText(size) + " mm");
         fab::Draw draw;
         draw.flash = op.flash;
-        draw.aperture = ApertureIndex(layer_.apertures, source, size);
+        draw.aperture = ApertureIndex(layer_.apertures, source, size, function);
         draw.x1 = op.x1;
         draw.y1 = op.y1;
         draw.x2 = op.x2;
@@ -189,6 +219,9 @@ class LayerReader {
 
   private:
     bool DrillMap() const { return plan_.role == LayerRole::DrillMap; }
+    bool Copper() const {
+        return plan_.role == LayerRole::CopperBottom || plan_.role == LayerRole::CopperTop;
+    }
 
     // The next record that the file flashes; the outline flashes none.
     const HoleRecord* NextFlashedRecord() {
@@ -206,7 +239,8 @@ class LayerReader {
 
     // A flash must stand where its record is, with the code the writers' lookup
     // gives; false when it is left out.
-    bool FlashAperture(const fab::PlotOp& op, std::string& source, float& size) {
+    bool FlashAperture(const fab::PlotOp& op, std::string& source, float& size,
+                       std::string& function) {
         ++flashes_;
         const HoleRecord* hole = NextFlashedRecord();
         if (!hole) Mismatch(path_, flashes_, "flash has no record");
@@ -232,11 +266,13 @@ class LayerReader {
             return false;
         }
         size = table.Entry(entry).size;
+        if (Copper()) function = from_.LandFunction(*hole);
         return true;
     }
 
     // A stroke's aperture is known when the used entries with its code agree on the size.
-    bool StrokeAperture(const fab::PlotOp& op, std::string& source, float& size) {
+    bool StrokeAperture(const fab::PlotOp& op, std::string& source, float& size,
+                        std::string& function) {
         if (op.code.empty()) {
             Problem(op, "no aperture fits the stroke (D*)");
             return false;
@@ -260,6 +296,9 @@ class LayerReader {
         }
         size = *found;
         source = "D" + op.code;
+        // Copper strokes are tracks, fills and auxiliary lands, all conductor.
+        if (Copper()) function = "Conductor";
+        if (plan_.role == LayerRole::Outline) function = "Profile";
         return true;
     }
 
@@ -280,6 +319,8 @@ Layer TranslateLayer(const Sources& from, const LayerPlan& plan, const std::stri
     layer.sourceName = from.settings.FileName(plan.source);
     layer.title = plan.title;
     layer.fabName = base + plan.suffix;
+    layer.fileFunction = plan.fileFunction;
+    layer.polarity = plan.polarity;
     std::string path = from.settings.PathOf(plan.source);
     if (!platform::FileExists(path)) return layer;
     layer.present = true;
@@ -318,7 +359,7 @@ std::vector<DrillFile> TranslateDrill(const Sources& from, const std::string& ba
         const CodeEntry* entry = fit ? &tools.Entry(fit) : nullptr;
         std::optional<int16_t> tool = RoundToInt16(entry ? entry->code : 0.0f);
         if (!tool || *tool != line.tool) Mismatch(path, n + 1, "hole has another tool");
-        DrillFile& file = files[need.through ? 0 : 1];
+        DrillFile& file = files[from.Plated(record, need) ? 0 : 1];
         if (!entry || !(entry->size > 0)) {
             problems.lines.push_back(file.fabName + ": hole at " + At(line.x, line.y) + ": " +
                                      (entry ? "T" + CodeText(entry->code) + " has the size " +
@@ -365,9 +406,12 @@ class ReportWriter {
         Line("Velmora " + std::string(kVersion) + " - fab-ready copies");
         Line("Layout: " + settings_.layoutPath);
         Line("Folder: " + FolderPath(settings_));
-        Line("Gerber: RS-274X, millimetres, format 4.3, round apertures defined in each file.");
+        Line("Gerber: RS-274X with X2 attributes, millimetres, format 4.6, round apertures");
+        Line("        defined in each file.");
         Line("Drill:  Excellon, millimetres with a decimal point; holes the job counts as");
-        Line("        through holes are plated, all others non-plated.");
+        Line(settings_.jumpersPlated
+                 ? "        through holes and jumper holes are plated (J1), all others non-plated."
+                 : "        through holes are plated, all others non-plated, jumper holes too (J0).");
         Line("");
     }
 
@@ -491,7 +535,8 @@ void WriteFabCopies(const Settings& settings, const Board& board, const CodeTabl
                     StepTrace& steps) {
     if (!settings.fabCopies) return;
     const StepGuard step(steps, Step::WriteFabCopies);
-    const Sources from{settings, board, codes};
+    const fab::LayoutDrawing drawing = fab::ReadLayoutDrawing(settings.layoutPath, steps);
+    const Sources from{settings, board, codes, drawing};
     const std::string base = BaseName(settings);
     Translation t;
     for (const LayerPlan& plan : kLayers)

@@ -15,6 +15,7 @@ struct Aperture {
     float size = 0;      // mm
     int32_t number = 0;  // in the fab file
     std::string reason;  // why it was renumbered; empty when it kept its code
+    std::string function;  // what its flashes or strokes are (Gerber X2); empty: not known
 };
 
 // Coordinates are the job's plot coordinates, micrometres.
@@ -31,6 +32,8 @@ struct Layer {
     std::string sourceName;  // its name
     std::string title;       // what the layer is, for comments and the report
     std::string fabName;     // the fab copy's file name
+    std::string fileFunction;  // Gerber X2, "Copper,L1,Top"
+    std::string polarity;      // Gerber X2, "Positive" or "Negative"
     bool present = false;    // false when the job wrote no such file
     std::vector<Aperture> apertures;
     std::vector<Draw> draws;

@@ -20,12 +20,13 @@ std::string CommentText(std::string text) {
     return text;
 }
 
-// Format 4.3: at most seven digits.
+// Format 4.6: micrometres with three zeros appended are nanometres, lossless
+// on the job's 0.001 mm grid; at most four digits before the point.
 std::string Coordinate(int32_t value, const Layer& layer) {
     if (value > 9999999 || value < -9999999)
         Fail("the coordinate " + Millimetres(value) + " mm of " + layer.sourceName +
-             " does not fit the 4.3 format of " + layer.fabName);
-    return std::to_string(value);
+             " does not fit the 4.6 format of " + layer.fabName);
+    return value == 0 ? "0" : std::to_string(value) + "000";
 }
 
 std::vector<std::size_t> ByNumber(const std::vector<Aperture>& list) {
@@ -82,11 +83,25 @@ std::string GerberText(const Layer& layer) {
     std::string out;
     out += "G04 Velmora " + std::string(kVersion) + " fab-ready copy*\r\n";
     out += "G04 " + CommentText(layer.title + ", from " + layer.sourceName) + "*\r\n";
-    out += "%FSLAX43Y43*%\r\n%MOMM*%\r\n%LPD*%\r\n";
+    // Nothing here changes from run to run: the same job gives the same bytes.
+    out += "%TF.GenerationSoftware,Velmora,Velmora," + std::string(kVersion) + "*%\r\n";
+    out += "%TF.SameCoordinates*%\r\n";
+    out += "%TF.FileFunction," + layer.fileFunction + "*%\r\n";
+    out += "%TF.FilePolarity," + layer.polarity + "*%\r\n";
+    out += "%FSLAX46Y46*%\r\n%MOMM*%\r\n%LPD*%\r\n";
+    // An aperture attribute holds for every aperture defined after it, until
+    // it is changed or deleted.
+    std::string function;
     for (std::size_t n : ByNumber(layer.apertures)) {
         const Aperture& a = layer.apertures[n];
+        if (a.function != function) {
+            out += a.function.empty() ? std::string("%TD.AperFunction*%\r\n")
+                                      : "%TA.AperFunction," + a.function + "*%\r\n";
+            function = a.function;
+        }
         out += "%ADD" + std::to_string(a.number) + "C," + ExactSizeText(a.size) + "*%\r\n";
     }
+    if (!function.empty()) out += "%TD.AperFunction*%\r\n";
     out += "G01*\r\n";
     std::size_t current = SIZE_MAX;
     for (const Draw& d : layer.draws) {

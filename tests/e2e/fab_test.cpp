@@ -69,6 +69,67 @@ TEST(FabCopies, TheJobsOwnFilesStayByteForByte) {
     EXPECT_TRUE(report.ends_with("Problems\r\n  none\r\n")) << report;
 }
 
+// The sample's pads: IC1 1.8 mm (L23), R and C 1.6 mm (L22), J1 2.0 mm (L24),
+// all parts' pads; the jumper lands 1.4 mm (L21) hold a wire, a part of its
+// own, unless jumper holes are plated (J1), when they join the sides as vias.
+TEST(FabCopies, EveryGerberCopyNamesItsRoleInX2Attributes) {
+    struct Case {
+        const char* file;
+        const char* function;
+        const char* polarity;
+    };
+    const Case cases[] = {
+        {"board.gtl", "Copper,L1,Top", "Positive"},   {"board.gbl", "Copper,L2,Bot", "Positive"},
+        {"board.gts", "Soldermask,Top", "Negative"},  {"board.gbs", "Soldermask,Bot", "Negative"},
+        {"board.gko", "Profile,NP", "Positive"},      {"board-drill-map.gbr", "Drillmap", "Positive"},
+    };
+    Sandbox box;
+    box.Write("board.pad", kSampleBoard);
+    box.WriteConfig(kSampleConfig);
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    std::map<std::string, std::string> first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string text = box.Read(std::string("fab/") + c.file);
+        first[c.file] = text;
+        EXPECT_NE(text.find(std::string("*\r\n%TF.GenerationSoftware,Velmora,Velmora,") +
+                            VELMORA_VERSION +
+                            "*%\r\n%TF.SameCoordinates*%\r\n%TF.FileFunction," + c.function +
+                            "*%\r\n%TF.FilePolarity," + c.polarity +
+                            "*%\r\n%FSLAX46Y46*%\r\n%MOMM*%\r\n"),
+                  std::string::npos)
+            << text;
+    }
+    // Lossless 4.6: IC1-1 at (140, 150) plots at X11.160 Y21.320 mm.
+    const std::string gtl = first["board.gtl"];
+    EXPECT_NE(gtl.find("\r\nX11160000Y21320000D03*\r\n"), std::string::npos) << gtl;
+    EXPECT_NE(gtl.find("%TA.AperFunction,Conductor*%\r\n%ADD12C,0.300*%\r\n%ADD15C,0.800*%\r\n"
+                       "%TA.AperFunction,ComponentPad*%\r\n%ADD21C,1.400*%\r\n%ADD22C,1.600*%"
+                       "\r\n%ADD23C,1.800*%\r\n%ADD24C,2.000*%\r\n%TD.AperFunction*%\r\nG01*"),
+              std::string::npos)
+        << gtl;
+    EXPECT_NE(first["board.gko"].find("%TA.AperFunction,Profile*%\r\n%ADD14C,0.500*%\r\n"),
+              std::string::npos);
+    EXPECT_EQ(first["board.gts"].find("AperFunction"), std::string::npos);
+
+    // The same input gives the same bytes.
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    for (const Case& c : cases) EXPECT_EQ(box.Read(std::string("fab/") + c.file), first[c.file]);
+
+    // Plated jumper holes: their lands are via pads, and they leave the
+    // non-plated file for the plated one (16 + 3 of 0.8 mm).
+    box.WriteConfig(kSampleConfig + ">J1\r\n");
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    EXPECT_NE(box.Read("fab/board.gtl")
+                  .find("%TA.AperFunction,ViaPad*%\r\n%ADD21C,1.400*%\r\n"
+                        "%TA.AperFunction,ComponentPad*%\r\n%ADD22C,1.600*%"),
+              std::string::npos);
+    std::string report = box.Read("fab/board-fab.txt");
+    EXPECT_NE(report.find("  board-plated.drl        T2      0.800 mm  19 holes"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("through holes and jumper holes are plated (J1)"), std::string::npos);
+}
+
 TEST(FabCopies, WithoutTheKeyOrWithSelectorZeroNothingIsMade) {
     for (const char* line :
          {">X0\r\n", ">X0 fab\r\n", ">X2 fab\r\n> X1 fab\r\n>x1 fab\r\n>X0\r\n"}) {
@@ -218,11 +279,11 @@ TEST(FabCopies, RenumberedCodesAndProblemsAreReported) {
     EXPECT_TRUE(report.ends_with(remapped)) << report;
     // The copy itself: both sizes of D10 defined, the "D*" stroke gone.
     std::string gbl = box.Read("fab/board.gbl");
-    EXPECT_NE(
-        gbl.find("%ADD10C,1.200*%\r\n%ADD11C,1.600*%\r\n%ADD12C,0.200*%\r\n%ADD13C,0.300*%\r\n"),
-        std::string::npos)
+    EXPECT_NE(gbl.find("%ADD10C,1.200*%\r\n%ADD11C,1.600*%\r\n%TA.AperFunction,Conductor*%\r\n"
+                       "%ADD12C,0.200*%\r\n%ADD13C,0.300*%\r\n"),
+              std::string::npos)
         << gbl;
-    EXPECT_EQ(gbl.find("X3040Y5580"), std::string::npos) << gbl;
+    EXPECT_EQ(gbl.find("X3040000Y5580000"), std::string::npos) << gbl;
 }
 
 TEST(FabCopies, ADCodeWithTwoUsedSizesCannotBeToldApart) {

@@ -1,5 +1,7 @@
 #include "fab/fab.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "fab/board_drawing.h"
 #include "fab/model.h"
 #include "fab/numbering.h"
+#include "fab/package.h"
 #include "fab/plot_reader.h"
 #include "fab/writers.h"
 #include "output/earlier_outputs.h"
@@ -56,6 +59,8 @@ constexpr LayerPlan kLayers[] = {
 };
 constexpr const char* kPlatedSuffix = "-plated.drl";
 constexpr const char* kNonPlatedSuffix = "-nonplated.drl";
+constexpr const char* kJobFileSuffix = ".gbrjob";
+constexpr const char* kZipSuffix = "-fab.zip";
 constexpr const char* kPreviewSuffix = "-preview.svg";
 constexpr const char* kReportSuffix = "-fab.txt";
 
@@ -379,6 +384,54 @@ std::vector<DrillFile> TranslateDrill(const Sources& from, const std::string& ba
     return files;
 }
 
+// The layout's modification time: what the job file dates itself by, so
+// that the same layout file gives the same bytes.
+fab::Moment LayoutTime(const std::string& path) {
+    std::error_code ec;
+    const auto written =
+        std::filesystem::last_write_time(std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
+    if (ec) Fail("cannot read the modification time of " + path + ": " + ec.message());
+    const auto utc = std::chrono::floor<std::chrono::seconds>(
+        std::chrono::file_clock::to_sys(written));
+    const auto day = std::chrono::floor<std::chrono::days>(utc);
+    const std::chrono::year_month_day date(day);
+    const std::chrono::hh_mm_ss time(utc - day);
+    fab::Moment m;
+    m.year = static_cast<int>(date.year());
+    m.month = static_cast<int>(static_cast<unsigned>(date.month()));
+    m.day = static_cast<int>(static_cast<unsigned>(date.day()));
+    m.hour = static_cast<int>(time.hours().count());
+    m.minute = static_cast<int>(time.minutes().count());
+    m.second = static_cast<int>(time.seconds().count());
+    return m;
+}
+
+// The board's size: the outline's extent, or without an outline the extent
+// of everything the copper and resist copies draw (centres of draws).
+void BoardSize(const Sources& from, const std::vector<Layer>& layers, int64_t& x, int64_t& y) {
+    int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
+    auto cover = [&](int64_t px, int64_t py) {
+        minX = std::min(minX, px);
+        maxX = std::max(maxX, px);
+        minY = std::min(minY, py);
+        maxY = std::max(maxY, py);
+    };
+    for (const fab::LayoutSegment& s : from.drawing.outline) {
+        // The grid is 0.254 mm: 254 micrometres.
+        cover(int64_t{s.x1} * 254, int64_t{s.y1} * 254);
+        cover(int64_t{s.x2} * 254, int64_t{s.y2} * 254);
+    }
+    if (from.drawing.outline.empty())
+        for (const Layer& layer : layers)
+            if (layer.role != LayerRole::DrillMap)
+                for (const fab::Draw& d : layer.draws) {
+                    cover(d.x1, d.y1);
+                    if (!d.flash) cover(d.x2, d.y2);
+                }
+    x = minX > maxX ? 0 : maxX - minX;
+    y = minY > maxY ? 0 : maxY - minY;
+}
+
 std::string Padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
@@ -425,6 +478,10 @@ class ReportWriter {
             if (!d.holes.empty())
                 Line("  " + Padded(d.fabName, 24) + Padded("Excellon", 9) +
                      (d.plated ? "plated holes, from " : "non-plated holes, from ") + d.sourceName);
+        Line("  " + Padded(base_ + kJobFileSuffix, 24) + Padded("JSON", 9) +
+             "Gerber job file: board size, layers, each file's function");
+        Line("  " + Padded(base_ + kZipSuffix, 24) + Padded("zip", 9) +
+             "the Gerber and Excellon files above (no drill map) and the job file");
         Line("  " + Padded(base_ + kPreviewSuffix, 24) + Padded("SVG", 9) + "preview of the board");
         Line("  " + Padded(base_ + kReportSuffix, 24) + Padded("text", 9) + "this report");
         bool missing = false;
@@ -513,7 +570,8 @@ std::vector<std::string> FabFileNames(const Settings& settings) {
     std::string base = BaseName(settings);
     std::vector<std::string> names;
     for (const LayerPlan& plan : kLayers) names.push_back(base + plan.suffix);
-    for (const char* suffix : {kPlatedSuffix, kNonPlatedSuffix, kPreviewSuffix, kReportSuffix})
+    for (const char* suffix : {kPlatedSuffix, kNonPlatedSuffix, kJobFileSuffix, kZipSuffix,
+                               kPreviewSuffix, kReportSuffix})
         names.push_back(base + suffix);
     return names;
 }
@@ -562,6 +620,38 @@ void WriteFabCopies(const Settings& settings, const Board& board, const CodeTabl
         for (const DrillFile& d : t.drills)
             if (!d.holes.empty())
                 outputs.push_back({Step::WriteFabExcellon, d.fabName, fab::ExcellonText(d)});
+    }
+    {
+        // What a board house takes: the Gerber layers but the drill map, a
+        // drawing, the drill files, and the job file that says what each is.
+        const StepGuard job(steps, Step::WriteFabJobFile);
+        fab::JobFileInfo info;
+        info.version = std::string(kVersion);
+        info.created = LayoutTime(settings.layoutPath);
+        BoardSize(from, t.layers, info.sizeX, info.sizeY);
+        std::vector<std::size_t> packed;
+        for (std::size_t n = 0; n < outputs.size(); ++n) {
+            const std::string& name = outputs[n].name;
+            for (const Layer& layer : t.layers)
+                if (layer.fabName == name && layer.role != LayerRole::DrillMap) {
+                    info.files.push_back({name, layer.fileFunction, layer.polarity});
+                    packed.push_back(n);
+                }
+            for (const DrillFile& d : t.drills)
+                if (d.fabName == name) {
+                    info.files.push_back(
+                        {name, d.plated ? "Plated,1,2,PTH" : "NonPlated,1,2,NPTH", "Positive"});
+                    packed.push_back(n);
+                }
+        }
+        outputs.push_back(
+            {Step::WriteFabJobFile, base + kJobFileSuffix, fab::JobFileText(info)});
+        packed.push_back(outputs.size() - 1);
+        const StepGuard zip(steps, Step::WriteFabZip);
+        std::vector<fab::ZipEntry> entries;
+        for (std::size_t n : packed) entries.push_back({outputs[n].name, &outputs[n].text});
+        std::string archive = fab::ZipArchive(entries, info.created);
+        outputs.push_back({Step::WriteFabZip, base + kZipSuffix, std::move(archive)});
     }
     {
         const StepGuard preview(steps, Step::WriteFabPreview);

@@ -25,7 +25,7 @@ const char* const kJobFiles[] = {
 const char* const kFabFiles[] = {
     "board.gbl",         "board.gtl",           "board.gbs",        "board.gts",
     "board.gko",         "board-drill-map.gbr", "board-plated.drl", "board-nonplated.drl",
-    "board-preview.svg", "board-fab.txt",
+    "board.gbrjob",      "board-fab.zip",       "board-preview.svg", "board-fab.txt",
 };
 
 std::map<std::string, std::string> JobFiles(const Sandbox& box) {

@@ -121,7 +121,8 @@ int RunJob(Job& job, const std::string& argumentText, const std::string& executa
             StartJob(job, argumentText, executablePath);
             ConvertJob(job);
             WriteSummary(job.settings, job.codes, job.report, job.steps);
-            WriteFabCopies(job.settings, job.board, job.codes, job.steps);
+            const FabOutcome fab = WriteFabCopies(job.settings, job.board, job.codes, job.steps);
+            std::cerr << FabProblemNotice(fab) << std::flush;
         } catch (const JobEnded&) {
             throw;
         } catch (const JobFailure& failure) {

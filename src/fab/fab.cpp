@@ -12,6 +12,7 @@
 #include "base/version.h"
 #include "codes/codes.h"
 #include "fab/board_drawing.h"
+#include "fab/checks.h"
 #include "fab/model.h"
 #include "fab/numbering.h"
 #include "fab/package.h"
@@ -432,6 +433,51 @@ void BoardSize(const Sources& from, const std::vector<Layer>& layers, int64_t& x
     y = minY > maxY ? 0 : maxY - minY;
 }
 
+// What the fab checks look at: the copies, and from the board record and
+// the code tables what each hole's lands and drill are.
+fab::CheckInput CheckInputOf(const Sources& from, const Translation& t) {
+    fab::CheckInput in;
+    for (const Layer& layer : t.layers)
+        if (layer.present &&
+            (layer.role == LayerRole::CopperBottom || layer.role == LayerRole::CopperTop))
+            in.copper.push_back(&layer);
+    for (const DrillFile& d : t.drills) in.drills.push_back(&d);
+    const Settings& settings = from.settings;
+    const Board& board = from.board;
+    in.outlineGiven = !from.drawing.outline.empty();
+    for (const fab::LayoutSegment& s : from.drawing.outline) {
+        const PlotPoint a = ToPlot(settings, board, s.x1, s.y1);
+        const PlotPoint b = ToPlot(settings, board, s.x2, s.y2);
+        in.outline.push_back({{a.x, a.y}, {b.x, b.y}});
+    }
+    const CodeTable& lands = from.codes.landApertures;
+    const CodeTable& tools = from.codes.drillTools;
+    for (int32_t n = 1; n <= board.holeCount; ++n) {
+        const HoleRecord& r = board.Hole(n);
+        const DrillNeed need = DrillNeedOf(settings, board, r);
+        const PlotPoint at = ToPlot(settings, board, r.x, r.y);
+        if (!from.Plated(r, need) && r.HasLandOn(Side::Solder) && r.HasLandOn(Side::Component) &&
+            board.TrackEndsAt(Side::Solder, r.x, r.y) > 0 &&
+            board.TrackEndsAt(Side::Component, r.x, r.y) > 0)
+            in.jumpersAsVias.push_back({at.x, at.y});
+        const int16_t tool = FitEntry(tools, need.size);
+        if (tool == 0 || !(tools.Entry(tool).size > 0)) continue;
+        float smallest = 0;
+        for (Side side : {Side::Solder, Side::Component}) {
+            if (!r.HasLandOn(side)) continue;
+            const int16_t land =
+                LandEntry(settings, board, lands, SizeClassOf(settings, r.Land(side)));
+            if (land == 0 || !(lands.Entry(land).size > 0)) continue;
+            if (smallest == 0 || lands.Entry(land).size < smallest) smallest = lands.Entry(land).size;
+        }
+        if (smallest > 0) in.rings.push_back({{at.x, at.y}, smallest, tools.Entry(tool).size});
+    }
+    in.minTrack = settings.fabMinTrack;
+    in.minDrill = settings.fabMinDrill;
+    in.minRing = settings.fabMinRing;
+    return in;
+}
+
 std::string Padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
@@ -545,6 +591,18 @@ class ReportWriter {
     }
 
     void ProblemList() {
+        Line("Fab checks (a problem below names what breaks one)");
+        Line("  the outline is there and closed, and copper and holes lie inside it;");
+        Line("  no unplated hole with lands on both sides joins tracks of both sides;");
+        Line("  no drill holes overlap or touch;");
+        Line("  tracks at least " + fab::ExactSizeText(settings_.fabMinTrack) +
+             " mm wide (M1), drills at least " + fab::ExactSizeText(settings_.fabMinDrill) +
+             " mm (M2),");
+        Line("  annular rings (land minus drill, halved) at least " +
+             fab::ExactSizeText(settings_.fabMinRing) + " mm (M3);");
+        Line(settings_.jumpersPlated ? "  jumper holes are plated (J1)."
+                                     : "  jumper holes are non-plated (J0).");
+        Line("");
         Line("Problems");
         for (const std::string& p : t_.problems.lines) Line("  " + p);
         if (t_.problems.lines.empty()) Line("  none");
@@ -589,9 +647,18 @@ void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps) {
             Fail("cannot remove the earlier fab copy " + paths[n]);
 }
 
-void WriteFabCopies(const Settings& settings, const Board& board, const CodeTables& codes,
-                    StepTrace& steps) {
-    if (!settings.fabCopies) return;
+std::string FabProblemNotice(const FabOutcome& outcome) {
+    if (outcome.problems.empty()) return {};
+    std::string out;
+    for (const std::string& p : outcome.problems) out += "velmora: fab: " + p + "\n";
+    const std::size_t n = outcome.problems.size();
+    return out + "velmora: fab: " + std::to_string(n) + (n == 1 ? " problem" : " problems") +
+           ", listed in " + outcome.reportPath + "\n";
+}
+
+FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const CodeTables& codes,
+                          StepTrace& steps) {
+    if (!settings.fabCopies) return {};
     const StepGuard step(steps, Step::WriteFabCopies);
     const fab::LayoutDrawing drawing = fab::ReadLayoutDrawing(settings.layoutPath, steps);
     const Sources from{settings, board, codes, drawing};
@@ -600,6 +667,11 @@ void WriteFabCopies(const Settings& settings, const Board& board, const CodeTabl
     for (const LayerPlan& plan : kLayers)
         t.layers.push_back(TranslateLayer(from, plan, base, t.problems));
     t.drills = TranslateDrill(from, base, t.problems);
+    {
+        const StepGuard check(steps, Step::CheckFab);
+        for (std::string& line : fab::RunFabChecks(CheckInputOf(from, t)))
+            t.problems.lines.push_back(std::move(line));
+    }
 
     // Every text is made before the first file is written, so a copy that
     // cannot be made leaves no file behind.
@@ -687,6 +759,7 @@ void WriteFabCopies(const Settings& settings, const Board& board, const CodeTabl
             if (platform::IsRemovableFile(path)) platform::RemoveFile(path);
         throw;
     }
+    return {t.problems.lines, InFolder(settings, base + kReportSuffix)};
 }
 
 }  // namespace velmora

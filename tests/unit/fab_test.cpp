@@ -4,6 +4,7 @@
 
 #include "base/failure.h"
 #include "config/config_reader.h"
+#include "fab/checks.h"
 #include "fab/numbering.h"
 #include "fab/plot_reader.h"
 #include "fab/writers.h"
@@ -197,6 +198,53 @@ TEST(PreviewSvg, IsSizedToTheDrawingAndFlipsTheYAxis) {
         std::string::npos)
         << svg;
     EXPECT_NE(svg.find("<circle cx=\"10.000\" cy=\"-20.000\" r=\"0.8\""), std::string::npos) << svg;
+}
+
+TEST(FabChecks, HolesThatTouchCountAndManyFindsAreSummed) {
+    // 0.8 mm holes: 800 um apart they touch, 801 um apart they do not. Twelve
+    // touching pairs in a row are listed ten times, then counted.
+    DrillFile drill;
+    drill.fabName = "n.drl";
+    drill.tools = {{"T1", 0.8f, 1, "", ""}};
+    drill.holes = {{0, 0, 0}, {0, 800, 0}, {0, 1601, 0}};
+    CheckInput in;
+    in.outlineGiven = true;
+    in.drills = {&drill};
+    in.minTrack = in.minDrill = in.minRing = 0;
+    EXPECT_EQ(RunFabChecks(in),
+              (std::vector<std::string>{"drill holes overlap or touch: n.drl hole at X0.000 "
+                                        "Y0.000 mm and n.drl hole at X0.800 Y0.000 mm"}));
+    drill.holes.clear();
+    for (int32_t n = 0; n <= 12; ++n) drill.holes.push_back({0, 0, n * 700});
+    std::vector<std::string> got = RunFabChecks(in);
+    ASSERT_EQ(got.size(), 11u);
+    EXPECT_EQ(got[9], "drill holes overlap or touch: n.drl hole at X0.000 Y6.300 mm and n.drl "
+                      "hole at X0.000 Y7.000 mm");
+    EXPECT_EQ(got[10], "drill holes overlap or touch: 2 more like these");
+}
+
+TEST(FabChecks, OutsideAnOutlineWithACutOut) {
+    // A 10 x 10 mm square with a 2 x 2 mm cut-out in its middle: a hole in
+    // the cut-out is outside the board, one beside it inside.
+    auto square = [](int32_t lo, int32_t hi, std::vector<std::pair<PlotXY, PlotXY>>& out) {
+        out.push_back({{lo, lo}, {hi, lo}});
+        out.push_back({{hi, lo}, {hi, hi}});
+        out.push_back({{hi, hi}, {lo, hi}});
+        out.push_back({{lo, hi}, {lo, lo}});
+    };
+    CheckInput in;
+    in.outlineGiven = true;
+    square(0, 10000, in.outline);
+    square(4000, 6000, in.outline);
+    DrillFile drill;
+    drill.fabName = "p.drl";
+    drill.tools = {{"T1", 0.3f, 1, "", ""}};
+    drill.holes = {{0, 5000, 5000}, {0, 2000, 5000}, {0, 11000, 5000}};
+    in.drills = {&drill};
+    EXPECT_EQ(RunFabChecks(in),
+              (std::vector<std::string>{
+                  "outside the outline: p.drl: hole at X5.000 Y5.000 mm",
+                  "outside the outline: p.drl: hole at X11.000 Y5.000 mm"}));
 }
 
 TEST(FabFolderSet, SelectorAndFolderName) {

@@ -43,7 +43,12 @@ TEST(MessageBoxes, EachUsageFaultShowsItsBoxAndTouchesNothing) {
         SCOPED_TRACE(c.name);
         RunResult run = box.Run(c.args);
         EXPECT_EQ(run.exitStatus, 2);
+#if defined(_WIN32)
+        // Windows shows the box itself; only POSIX adds the English line.
+        EXPECT_EQ(run.err, BoxOnStderr(c.message));
+#else
         EXPECT_EQ(run.err, BoxOnStderr(c.message) + c.tried + "\n");
+#endif
         EXPECT_FALSE(box.Exists("board_.pas"));
         EXPECT_FALSE(box.Exists("nothing_.pas"));
     }
@@ -151,7 +156,12 @@ TEST(CommandLine, HelpAndVersionPrintAndSucceed) {
     RunResult help = box.Run({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_TRUE(help.out.starts_with("usage: velmora \"<folder>/<board>\"\n")) << help.out;
+#if defined(_WIN32)
+    const std::string board = "<folder>\\<board>";
+#else
+    const std::string board = "<folder>/<board>";
+#endif
+    EXPECT_TRUE(help.out.starts_with("usage: velmora \"" + board + "\"\n")) << help.out;
     // The configuration beside the executable that runs, every key, the fab
     // copies, the exit statuses and the message file.
     const std::string config = (box.Dir() / "bin" / "velmora.cfg").string();
@@ -162,7 +172,7 @@ TEST(CommandLine, HelpAndVersionPrintAndSucceed) {
           std::string("\n  P 2 folder "), std::string("\n  X 1 folder/0 "), std::string("\n  M n mm "),
           std::string("\n  J 1/0 "), std::string("<board>-fab.zip"), std::string("<board>.gbrjob"),
           std::string("Exit status: 0 "), std::string("; 1 when"), std::string("; 2 after"),
-          std::string("<folder>/<board>_.pas")}) {
+          board + "_.pas"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     RunResult version = box.Run({"--version"});

@@ -16,23 +16,27 @@ constexpr std::size_t kListed = 10;
 
 class Finds {
   public:
-    Finds(std::vector<std::string>& out, std::string kind) : out_(out), kind_(std::move(kind)) {}
+    Finds(std::vector<Finding>& out, std::string kind) : out_(out), kind_(std::move(kind)) {}
     ~Finds() {
         if (count_ > kListed)
-            out_.push_back(kind_ + ": " + std::to_string(count_ - kListed) + " more like these");
+            out_.push_back({kind_ + ": " + std::to_string(count_ - kListed) + " more like these", {}});
     }
-    void Add(const std::string& what) {
-        if (++count_ <= kListed) out_.push_back(kind_ + ": " + what);
+    void Add(const std::string& what, std::vector<Mark> places) {
+        if (++count_ <= kListed) out_.push_back({kind_ + ": " + what, std::move(places)});
     }
 
   private:
-    std::vector<std::string>& out_;
+    std::vector<Finding>& out_;
     std::string kind_;
     std::size_t count_ = 0;
 };
 
 std::string At(PlotXY p) { return "X" + Millimetres(p.x) + " Y" + Millimetres(p.y) + " mm"; }
 std::string At(int32_t x, int32_t y) { return At(PlotXY{x, y}); }
+
+Mark Point(int32_t x, int32_t y) { return {true, x, y, 0, 0}; }
+Mark Point(PlotXY p) { return Point(p.x, p.y); }
+Mark Stroke(const Draw& d) { return {false, d.x1, d.y1, d.x2, d.y2}; }
 
 int64_t Micrometres(float mm) { return std::llround(static_cast<double>(mm) * 1000.0); }
 
@@ -90,7 +94,7 @@ uint64_t Key(int64_t x, int64_t y) {
 }
 
 // Open ends: points where an odd number of outline segments end.
-bool CheckClosed(const CheckInput& in, std::vector<std::string>& out) {
+bool CheckClosed(const CheckInput& in, std::vector<Finding>& out) {
     std::map<std::pair<int32_t, int32_t>, int> ends;
     for (const auto& [a, b] : in.outline) {
         if (a.x == b.x && a.y == b.y) continue;
@@ -102,30 +106,34 @@ bool CheckClosed(const CheckInput& in, std::vector<std::string>& out) {
     for (const auto& [p, count] : ends)
         if (count % 2 != 0) {
             closed = false;
-            finds.Add("an outline segment ends alone at " + At(p.first, p.second));
+            finds.Add("an outline segment ends alone at " + At(p.first, p.second),
+                      {Point(p.first, p.second)});
         }
     return closed;
 }
 
-void CheckOutside(const CheckInput& in, std::vector<std::string>& out) {
+void CheckOutside(const CheckInput& in, std::vector<Finding>& out) {
     const Region region(in.outline);
     Finds finds(out, "outside the outline");
     for (const Layer* layer : in.copper)
         for (const Draw& d : layer->draws) {
             if (d.flash) {
                 if (!region.Inside(d.x1, d.y1))
-                    finds.Add(layer->fabName + ": copper flash at " + At(d.x1, d.y1));
+                    finds.Add(layer->fabName + ": copper flash at " + At(d.x1, d.y1),
+                              {Point(d.x1, d.y1)});
             } else if (!region.Inside(d.x1, d.y1) || !region.Inside(d.x2, d.y2)) {
                 finds.Add(layer->fabName + ": copper stroke from " + At(d.x1, d.y1) + " to " +
-                          At(d.x2, d.y2));
+                              At(d.x2, d.y2),
+                          {Stroke(d)});
             }
         }
     for (const DrillFile* drill : in.drills)
         for (const Hole& h : drill->holes)
-            if (!region.Inside(h.x, h.y)) finds.Add(drill->fabName + ": hole at " + At(h.x, h.y));
+            if (!region.Inside(h.x, h.y))
+                finds.Add(drill->fabName + ": hole at " + At(h.x, h.y), {Point(h.x, h.y)});
 }
 
-void CheckOverlaps(const CheckInput& in, std::vector<std::string>& out) {
+void CheckOverlaps(const CheckInput& in, std::vector<Finding>& out) {
     struct Drilled {
         const DrillFile* file;
         int64_t x, y, r;  // micrometres
@@ -153,17 +161,18 @@ void CheckOverlaps(const CheckInput& in, std::vector<std::string>& out) {
                     const Drilled& b = all[m];
                     const int64_t ex = a.x - b.x, ey = a.y - b.y, reach = a.r + b.r;
                     if (ex * ex + ey * ey > reach * reach) continue;
-                    finds.Add(b.file->fabName + " hole at " +
-                              At(static_cast<int32_t>(b.x), static_cast<int32_t>(b.y)) + " and " +
-                              a.file->fabName + " hole at " +
-                              At(static_cast<int32_t>(a.x), static_cast<int32_t>(a.y)));
+                    const auto ax = static_cast<int32_t>(a.x), ay = static_cast<int32_t>(a.y);
+                    const auto bx = static_cast<int32_t>(b.x), by = static_cast<int32_t>(b.y);
+                    finds.Add(b.file->fabName + " hole at " + At(bx, by) + " and " +
+                                  a.file->fabName + " hole at " + At(ax, ay),
+                              {Point(bx, by), Point(ax, ay)});
                 }
             }
         cells[Key(cx, cy)].push_back(n);
     }
 }
 
-void CheckLimits(const CheckInput& in, std::vector<std::string>& out) {
+void CheckLimits(const CheckInput& in, std::vector<Finding>& out) {
     {
         Finds finds(out, "track narrower than " + ExactSizeText(in.minTrack) + " mm");
         for (const Layer* layer : in.copper)
@@ -178,7 +187,8 @@ void CheckLimits(const CheckInput& in, std::vector<std::string>& out) {
                 finds.Add(layer->fabName + ": D" + std::to_string(a.number) + " " +
                           ExactSizeText(a.size) + " mm, " + std::to_string(count) +
                           (count == 1 ? " stroke" : " strokes") + ", the first from " +
-                          At(first->x1, first->y1) + " to " + At(first->x2, first->y2));
+                              At(first->x1, first->y1) + " to " + At(first->x2, first->y2),
+                          {Stroke(*first)});
             }
     }
     {
@@ -195,7 +205,8 @@ void CheckLimits(const CheckInput& in, std::vector<std::string>& out) {
                 finds.Add(drill->fabName + ": T" + std::to_string(t.number) + " " +
                           ExactSizeText(t.size) + " mm, " + std::to_string(count) +
                           (count == 1 ? " hole" : " holes") + ", the first at " +
-                          At(first->x, first->y));
+                              At(first->x, first->y),
+                          {Point(first->x, first->y)});
             }
     }
     {
@@ -206,19 +217,21 @@ void CheckLimits(const CheckInput& in, std::vector<std::string>& out) {
             if (!(twice < 2 * Micrometres(in.minRing))) continue;
             finds.Add("land " + ExactSizeText(r.land) + " mm around a drill of " +
                       ExactSizeText(r.drill) + " mm leaves " + Millimetres(twice / 2) +
-                      (twice % 2 ? "5" : "") + " mm at " + At(r.at));
+                          (twice % 2 ? "5" : "") + " mm at " + At(r.at),
+                      {Point(r.at)});
         }
     }
 }
 
 }  // namespace
 
-std::vector<std::string> RunFabChecks(const CheckInput& in) {
-    std::vector<std::string> out;
+std::vector<Finding> RunFabChecks(const CheckInput& in) {
+    std::vector<Finding> out;
     if (!in.outlineGiven) {
         out.push_back(
-            "no outline: the layout has no \"*** Area\" lines, so there is no board profile "
-            "(no position to give)");
+            {"no outline: the layout has no \"*** Area\" lines, so there is no board profile "
+             "(no position to give)",
+             {}});
     } else if (CheckClosed(in, out)) {
         CheckOutside(in, out);
     }
@@ -227,7 +240,8 @@ std::vector<std::string> RunFabChecks(const CheckInput& in) {
         for (const PlotXY& p : in.jumpersAsVias)
             finds.Add("the non-plated hole at " + At(p) +
                       " has lands on both sides that tracks of both sides reach; unplated, it "
-                      "joins neither");
+                          "joins neither",
+                      {Point(p)});
     }
     CheckOverlaps(in, out);
     CheckLimits(in, out);

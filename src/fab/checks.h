@@ -33,8 +33,9 @@ struct CheckInput {
     float minTrack = 0, minDrill = 0, minRing = 0;  // mm
 };
 
-// One line per problem, English, with its position in mm. A check that
-// trips many times lists the first few and then how many more there are.
-std::vector<std::string> RunFabChecks(const CheckInput& in);
+// One line per problem, English, with its position in mm, and that position
+// as a place on the board. A check that trips many times lists the first few
+// and then how many more there are.
+std::vector<Finding> RunFabChecks(const CheckInput& in);
 
 }  // namespace velmora::fab

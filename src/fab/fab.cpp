@@ -17,6 +17,7 @@
 #include "fab/numbering.h"
 #include "fab/package.h"
 #include "fab/plot_reader.h"
+#include "fab/preview.h"
 #include "fab/writers.h"
 #include "output/earlier_outputs.h"
 #include "output/gerber.h"
@@ -63,6 +64,7 @@ constexpr const char* kNonPlatedSuffix = "-nonplated.drl";
 constexpr const char* kJobFileSuffix = ".gbrjob";
 constexpr const char* kZipSuffix = "-fab.zip";
 constexpr const char* kPreviewSuffix = "-preview.svg";
+constexpr const char* kPageSuffix = "-preview.html";
 constexpr const char* kReportSuffix = "-fab.txt";
 
 std::string BaseName(const Settings& settings) {
@@ -95,13 +97,15 @@ std::string ReadRaw(const std::string& path) {
 }
 
 // A fab file is written whole, as UTF-8 or ASCII, without code page conversion.
-void WriteRaw(const std::string& path, const std::string& bytes) {
+void WriteRaw(const std::string& path, const std::vector<fab::TextPiece>& pieces) {
     errno = 0;
     std::FILE* file = platform::OpenFile(path, "wb");
     if (!file) Fail("cannot open " + path + " for writing: " + SystemReason());
-    std::size_t put = std::fwrite(bytes.data(), 1, bytes.size(), file);
+    bool put = true;
+    for (const fab::TextPiece& piece : pieces)
+        put = put && std::fwrite(piece->data(), 1, piece->size(), file) == piece->size();
     bool flushed = std::fflush(file) == 0;
-    if (std::fclose(file) != 0 || !flushed || put != bytes.size())
+    if (std::fclose(file) != 0 || !flushed || !put)
         Fail("cannot write " + path + ": " + SystemReason());
 }
 
@@ -124,15 +128,10 @@ std::string Where(const fab::PlotOp& op) {
                     : "stroke from " + At(op.x1, op.y1) + " to " + At(op.x2, op.y2);
 }
 
-struct Problems {
-    std::vector<std::string> lines;
-    std::vector<fab::Mark> marks;
-};
-
 struct Translation {
     std::vector<Layer> layers;
     std::vector<DrillFile> drills;  // plated, then non-plated
-    Problems problems;
+    std::vector<fab::Finding> problems;
 };
 
 // Adds a draw with the aperture of that code, size and function, numbering later.
@@ -191,7 +190,7 @@ struct Sources {
 class LayerReader {
   public:
     LayerReader(const Sources& from, const LayerPlan& plan, std::string path, Layer& layer,
-                Problems& problems)
+                std::vector<fab::Finding>& problems)
         : from_(from),
           plan_(plan),
           path_(std::move(path)),
@@ -239,8 +238,9 @@ class LayerReader {
     }
 
     void Problem(const fab::PlotOp& op, const std::string& what) {
-        problems_.lines.push_back(layer_.fabName + ": " + Where(op) + ": " + what + "; left out");
-        problems_.marks.push_back({op.flash, op.x1, op.y1, op.x2, op.y2});
+        problems_.push_back({layer_.fabName + ": " + Where(op) + ": " + what + "; left out",
+                             {{op.flash, op.x1, op.y1, op.x2, op.y2}},
+                             true});
     }
 
     // A flash must stand where its record is, with the code the writers' lookup
@@ -312,14 +312,14 @@ class LayerReader {
     const LayerPlan& plan_;
     const std::string path_;
     Layer& layer_;
-    Problems& problems_;
+    std::vector<fab::Finding>& problems_;
     const Side side_;
     int32_t record_ = 0;
     std::size_t flashes_ = 0;
 };
 
 Layer TranslateLayer(const Sources& from, const LayerPlan& plan, const std::string& base,
-                     Problems& problems) {
+                     std::vector<fab::Finding>& problems) {
     Layer layer;
     layer.role = plan.role;
     layer.sourceName = from.settings.FileName(plan.source);
@@ -339,7 +339,7 @@ Layer TranslateLayer(const Sources& from, const LayerPlan& plan, const std::stri
 }
 
 std::vector<DrillFile> TranslateDrill(const Sources& from, const std::string& base,
-                                      Problems& problems) {
+                                      std::vector<fab::Finding>& problems) {
     const Settings& settings = from.settings;
     std::vector<DrillFile> files(2);
     files[0].plated = true;
@@ -367,12 +367,13 @@ std::vector<DrillFile> TranslateDrill(const Sources& from, const std::string& ba
         if (!tool || *tool != line.tool) Mismatch(path, n + 1, "hole has another tool");
         DrillFile& file = files[from.Plated(record, need) ? 0 : 1];
         if (!entry || !(entry->size > 0)) {
-            problems.lines.push_back(file.fabName + ": hole at " + At(line.x, line.y) + ": " +
-                                     (entry ? "T" + CodeText(entry->code) + " has the size " +
-                                                  CodeText(entry->size) + " mm"
-                                            : std::string("no drill tool fits it (T0)")) +
-                                     "; left out");
-            problems.marks.push_back({true, line.x, line.y, 0, 0});
+            problems.push_back({file.fabName + ": hole at " + At(line.x, line.y) + ": " +
+                                    (entry ? "T" + CodeText(entry->code) + " has the size " +
+                                                 CodeText(entry->size) + " mm"
+                                           : std::string("no drill tool fits it (T0)")) +
+                                    "; left out",
+                                {{true, line.x, line.y, 0, 0}},
+                                true});
             continue;
         }
         fab::Hole hole;
@@ -529,6 +530,8 @@ class ReportWriter {
         Line("  " + Padded(base_ + kZipSuffix, 24) + Padded("zip", 9) +
              "the Gerber and Excellon files above (no drill map) and the job file");
         Line("  " + Padded(base_ + kPreviewSuffix, 24) + Padded("SVG", 9) + "preview of the board");
+        Line("  " + Padded(base_ + kPageSuffix, 24) + Padded("HTML", 9) +
+             "the board to look at layer by layer, with its problems marked");
         Line("  " + Padded(base_ + kReportSuffix, 24) + Padded("text", 9) + "this report");
         bool missing = false;
         auto notWritten = [&](const std::string& what) {
@@ -604,8 +607,8 @@ class ReportWriter {
                                      : "  jumper holes are non-plated (J0).");
         Line("");
         Line("Problems");
-        for (const std::string& p : t_.problems.lines) Line("  " + p);
-        if (t_.problems.lines.empty()) Line("  none");
+        for (const fab::Finding& p : t_.problems) Line("  " + p.text);
+        if (t_.problems.empty()) Line("  none");
     }
 
     const Settings& settings_;
@@ -629,7 +632,7 @@ std::vector<std::string> FabFileNames(const Settings& settings) {
     std::vector<std::string> names;
     for (const LayerPlan& plan : kLayers) names.push_back(base + plan.suffix);
     for (const char* suffix : {kPlatedSuffix, kNonPlatedSuffix, kJobFileSuffix, kZipSuffix,
-                               kPreviewSuffix, kReportSuffix})
+                               kPreviewSuffix, kPageSuffix, kReportSuffix})
         names.push_back(base + suffix);
     return names;
 }
@@ -669,18 +672,25 @@ FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const Co
     t.drills = TranslateDrill(from, base, t.problems);
     {
         const StepGuard check(steps, Step::CheckFab);
-        for (std::string& line : fab::RunFabChecks(CheckInputOf(from, t)))
-            t.problems.lines.push_back(std::move(line));
+        for (fab::Finding& finding : fab::RunFabChecks(CheckInputOf(from, t)))
+            t.problems.push_back(std::move(finding));
     }
 
     // Every text is made before the first file is written, so a copy that
     // cannot be made leaves no file behind.
+    // The two previews share their drawing, the larger part of them.
     struct Output {
         Step step;
         std::string name;
-        std::string text;
+        std::vector<fab::TextPiece> pieces;
+        Output(Step s, std::string n, std::string text)
+            : step(s), name(std::move(n)), pieces{std::make_shared<const std::string>(std::move(text))} {}
+        Output(Step s, std::string n, std::vector<fab::TextPiece> p)
+            : step(s), name(std::move(n)), pieces(std::move(p)) {}
     };
     std::vector<Output> outputs;
+    int64_t sizeX = 0, sizeY = 0;  // the board's, for the job file and the page
+    BoardSize(from, t.layers, sizeX, sizeY);
     {
         const StepGuard gerber(steps, Step::WriteFabGerber);
         for (const Layer& layer : t.layers)
@@ -700,7 +710,8 @@ FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const Co
         fab::JobFileInfo info;
         info.version = std::string(kVersion);
         info.created = LayoutTime(settings.layoutPath);
-        BoardSize(from, t.layers, info.sizeX, info.sizeY);
+        info.sizeX = sizeX;
+        info.sizeY = sizeY;
         std::vector<std::size_t> packed;
         for (std::size_t n = 0; n < outputs.size(); ++n) {
             const std::string& name = outputs[n].name;
@@ -721,7 +732,7 @@ FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const Co
         packed.push_back(outputs.size() - 1);
         const StepGuard zip(steps, Step::WriteFabZip);
         std::vector<fab::ZipEntry> entries;
-        for (std::size_t n : packed) entries.push_back({outputs[n].name, &outputs[n].text});
+        for (std::size_t n : packed) entries.push_back({outputs[n].name, outputs[n].pieces[0].get()});
         std::string archive = fab::ZipArchive(entries, info.created);
         outputs.push_back({Step::WriteFabZip, base + kZipSuffix, std::move(archive)});
     }
@@ -729,13 +740,12 @@ FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const Co
         const StepGuard preview(steps, Step::WriteFabPreview);
         std::vector<const Layer*> shown;
         for (const Layer& layer : t.layers)
-            if (layer.present &&
-                (layer.role == LayerRole::CopperBottom || layer.role == LayerRole::CopperTop ||
-                 layer.role == LayerRole::Outline))
-                shown.push_back(&layer);
-        outputs.push_back({Step::WriteFabPreview, base + kPreviewSuffix,
-                           fab::PreviewSvg(base + " - Velmora preview", shown,
-                                           {&t.drills[0], &t.drills[1]}, t.problems.marks)});
+            if (layer.present && layer.role != LayerRole::DrillMap) shown.push_back(&layer);
+        const fab::BoardPicture picture(shown, {&t.drills[0], &t.drills[1]}, t.problems);
+        const std::string title = base + " - Velmora preview";
+        outputs.push_back({Step::WriteFabPreview, base + kPreviewSuffix, picture.Svg(title)});
+        outputs.push_back(
+            {Step::WriteFabPreview, base + kPageSuffix, picture.Html(title, sizeX, sizeY)});
     }
     {
         const StepGuard report(steps, Step::WriteFabReport);
@@ -752,14 +762,16 @@ FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const Co
             const StepGuard write(steps, output.step);
             std::string path = InFolder(settings, output.name);
             written.push_back(path);
-            WriteRaw(path, output.text);
+            WriteRaw(path, output.pieces);
         }
     } catch (...) {
         for (const std::string& path : written)
             if (platform::IsRemovableFile(path)) platform::RemoveFile(path);
         throw;
     }
-    return {t.problems.lines, InFolder(settings, base + kReportSuffix)};
+    FabOutcome outcome{{}, InFolder(settings, base + kReportSuffix)};
+    for (const fab::Finding& p : t.problems) outcome.problems.push_back(p.text);
+    return outcome;
 }
 
 }  // namespace velmora

@@ -44,10 +44,17 @@ struct Hole {
     int32_t x = 0, y = 0;
 };
 
-// Where something was left out of a copy, so the preview can show it.
+// A place on the board, so the previews can show it.
 struct Mark {
     bool point = false;  // a flash or hole at (x1, y1); otherwise a stroke
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// A problem of the fab copies: its line in the report and where it is.
+struct Finding {
+    std::string text;
+    std::vector<Mark> places;  // none when it has no position
+    bool leftOut = false;      // something the copies leave out
 };
 
 struct DrillFile {

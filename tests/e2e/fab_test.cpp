@@ -25,7 +25,8 @@ const char* const kJobFiles[] = {
 const char* const kFabFiles[] = {
     "board.gbl",         "board.gtl",           "board.gbs",        "board.gts",
     "board.gko",         "board-drill-map.gbr", "board-plated.drl", "board-nonplated.drl",
-    "board.gbrjob",      "board-fab.zip",       "board-preview.svg", "board-fab.txt",
+    "board.gbrjob",      "board-fab.zip",       "board-preview.svg", "board-preview.html",
+    "board-fab.txt",
 };
 
 std::map<std::string, std::string> JobFiles(const Sandbox& box) {
@@ -141,6 +142,41 @@ TEST(FabCopies, EveryGerberCopyNamesItsRoleInX2Attributes) {
     EXPECT_NE(report.find("  board-plated.drl        T2      0.800 mm  19 holes"), std::string::npos)
         << report;
     EXPECT_NE(report.find("through holes and jumper holes are plated (J1)"), std::string::npos);
+}
+
+TEST(FabCopies, ThePreviewPageIsOneFileWithTheSvgsDrawingAndTheBoardSize) {
+    Sandbox box;
+    box.Write("board.pad", kSampleBoard);
+    box.WriteConfig(kSampleConfig);
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    const std::string page = box.Read("fab/board-preview.html");
+    const std::string svg = box.Read("fab/board-preview.svg");
+    // Nothing is fetched: no script, style, font or image comes from elsewhere,
+    // and the only URL is the SVG namespace.
+    for (const char* outside : {"src=", "href=", "url(", "@import", "<link", "@font-face"})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    std::size_t urls = 0;
+    for (std::size_t at = page.find("://"); at != std::string::npos; at = page.find("://", at + 1))
+        ++urls;
+    EXPECT_EQ(urls, 1u);
+    EXPECT_NE(page.find("xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+    // Each layer the SVG draws is drawn the same on the page, in a group of its own.
+    for (const char* group : {"copper-bottom\">\n<g id=\"board.gbl\"", "copper-top\">\n<g id=\"board.gtl\"",
+                              "outline\">\n<g id=\"board.gko\"", "holes\">\n<g id=\"board-plated.drl\""}) {
+        SCOPED_TRACE(group);
+        const std::size_t at = page.find(std::string("<g id=\"") + group);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t start = page.find("<g id=\"board", at + 1);
+        const std::size_t end = page.find("</g>\n", start) + 5;
+        EXPECT_NE(svg.find(page.substr(start, end - start)), std::string::npos);
+    }
+    // The outline runs 50.8 x 33.02 mm; the jumper at X21.320 Y26.400 mm is the one problem.
+    EXPECT_NE(page.find("<p id=\"size\">Board 50.800 &#215; 33.020 mm</p>"), std::string::npos);
+    EXPECT_NE(page.find("<circle cx=\"21.320\" cy=\"-26.400\" r=\"0.6\" class=\"mark\"/>"),
+              std::string::npos);
+    // The same input gives the same bytes.
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    EXPECT_EQ(box.Read("fab/board-preview.html"), page);
 }
 
 TEST(FabCopies, WithoutTheKeyOrWithSelectorZeroNothingIsMade) {
@@ -260,6 +296,21 @@ TEST(FabCopies, WithEmptyCodeTablesEveryLandAndHoleIsAProblem) {
         << report;
     EXPECT_FALSE(box.Exists("fab/board-plated.drl"));
     EXPECT_FALSE(box.Exists("fab/board-nonplated.drl"));
+    // The page lists every problem; those with a place are marked there (the
+    // y axis flipped), the missing outline has none and has no toggle.
+    const std::string page = box.Read("fab/board-preview.html");
+    EXPECT_NE(page.find("<li data-problem=\"0\" tabindex=\"0\">board.gbl: flash at X0.000 Y0.000 mm"),
+              std::string::npos);
+    EXPECT_NE(page.find("<li data-problem=\"7\" tabindex=\"0\">board-nonplated.drl: hole at "
+                        "X2.540 Y1.016 mm"),
+              std::string::npos);
+    EXPECT_NE(page.find("<g id=\"problem-7\">\n<circle cx=\"2.540\" cy=\"-1.016\" r=\""),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<li>no outline: the layout has no &quot;*** Area&quot; lines"),
+              std::string::npos);
+    EXPECT_EQ(page.find("problem-8"), std::string::npos);
+    EXPECT_EQ(page.find("data-layer=\"outline\""), std::string::npos);
     // A layer left empty is still a complete file.
     EXPECT_TRUE(box.Read("fab/board.gbl").ends_with("%LPD*%\r\nG01*\r\nM02*\r\n"));
 }

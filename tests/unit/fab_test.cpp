@@ -7,6 +7,7 @@
 #include "fab/checks.h"
 #include "fab/numbering.h"
 #include "fab/plot_reader.h"
+#include "fab/preview.h"
 #include "fab/writers.h"
 
 namespace velmora::fab {
@@ -188,10 +189,16 @@ TEST(ExcellonText, MillimetresWithAPointAndAToolTable) {
               "M30\r\n");
 }
 
+std::vector<std::string> Texts(const std::vector<Finding>& findings) {
+    std::vector<std::string> texts;
+    for (const Finding& f : findings) texts.push_back(f.text);
+    return texts;
+}
+
 TEST(PreviewSvg, IsSizedToTheDrawingAndFlipsTheYAxis) {
     Layer layer = SmallLayer();
     layer.draws = {{true, 0, 10000, 20000, 0, 0}};  // a 1.6 mm land at (10, 20) mm
-    std::string svg = PreviewSvg("t", {&layer}, {});
+    std::string svg = Joined(BoardPicture({&layer}, {}, {}).Svg("t"));
     // Land radius 0.8 mm (plus 1 um) and a border of 1 mm on every side.
     EXPECT_NE(
         svg.find("width=\"3.602mm\" height=\"3.602mm\" viewBox=\"8.199 -21.801 3.602 3.602\""),
@@ -211,16 +218,25 @@ TEST(FabChecks, HolesThatTouchCountAndManyFindsAreSummed) {
     in.outlineGiven = true;
     in.drills = {&drill};
     in.minTrack = in.minDrill = in.minRing = 0;
-    EXPECT_EQ(RunFabChecks(in),
+    const std::vector<Finding> pair = RunFabChecks(in);
+    EXPECT_EQ(Texts(pair),
               (std::vector<std::string>{"drill holes overlap or touch: n.drl hole at X0.000 "
                                         "Y0.000 mm and n.drl hole at X0.800 Y0.000 mm"}));
+    // Both holes are its places on the board.
+    ASSERT_EQ(pair.size(), 1u);
+    ASSERT_EQ(pair[0].places.size(), 2u);
+    EXPECT_TRUE(pair[0].places[0].point && pair[0].places[1].point);
+    EXPECT_EQ(pair[0].places[0].x1, 0);
+    EXPECT_EQ(pair[0].places[1].x1, 800);
     drill.holes.clear();
     for (int32_t n = 0; n <= 12; ++n) drill.holes.push_back({0, 0, n * 700});
-    std::vector<std::string> got = RunFabChecks(in);
+    const std::vector<Finding> many = RunFabChecks(in);
+    std::vector<std::string> got = Texts(many);
     ASSERT_EQ(got.size(), 11u);
     EXPECT_EQ(got[9], "drill holes overlap or touch: n.drl hole at X0.000 Y6.300 mm and n.drl "
                       "hole at X0.000 Y7.000 mm");
     EXPECT_EQ(got[10], "drill holes overlap or touch: 2 more like these");
+    EXPECT_TRUE(many[10].places.empty());
 }
 
 TEST(FabChecks, OutsideAnOutlineWithACutOut) {
@@ -241,7 +257,7 @@ TEST(FabChecks, OutsideAnOutlineWithACutOut) {
     drill.tools = {{"T1", 0.3f, 1, "", ""}};
     drill.holes = {{0, 5000, 5000}, {0, 2000, 5000}, {0, 11000, 5000}};
     in.drills = {&drill};
-    EXPECT_EQ(RunFabChecks(in),
+    EXPECT_EQ(Texts(RunFabChecks(in)),
               (std::vector<std::string>{
                   "outside the outline: p.drl: hole at X5.000 Y5.000 mm",
                   "outside the outline: p.drl: hole at X11.000 Y5.000 mm"}));

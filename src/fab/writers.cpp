@@ -104,7 +104,9 @@ std::string ExcellonText(const DrillFile& drill) {
            drill.sourceName + "\r\n";
     out += drill.plated ? "; #@! TF.FileFunction,Plated,1,2,PTH\r\n"
                         : "; #@! TF.FileFunction,NonPlated,1,2,NPTH\r\n";
-    out += "FMAT,2\r\nMETRIC\r\n";
+    // The coordinates carry a decimal point, so zero suppression does not
+    // apply; saying LZ (leading zeros kept, as in 0.500) spares readers a guess.
+    out += "FMAT,2\r\nMETRIC,LZ\r\n";
     for (std::size_t n : ByNumber(drill.tools)) {
         const Aperture& t = drill.tools[n];
         out += "T" + std::to_string(t.number) + "C" + ExactSizeText(t.size) + "\r\n";

@@ -13,7 +13,7 @@ namespace velmora::fab {
 // format is a job failure.
 std::string GerberText(const Layer& layer);
 
-// Holes in Excellon: M48 header with a comment naming Velmora, METRIC, the
+// Holes in Excellon: M48 header with a comment naming Velmora, METRIC,LZ, the
 // tool table, then millimetres with a decimal point, tool changes and M30.
 std::string ExcellonText(const DrillFile& drill);
 

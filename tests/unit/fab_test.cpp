@@ -180,7 +180,7 @@ TEST(ExcellonText, MillimetresWithAPointAndAToolTable) {
               "M48\r\n"
               "; Velmora 1.21 fab-ready copy: non-plated holes, from d.nc\r\n"
               "; #@! TF.FileFunction,NonPlated,1,2,NPTH\r\n"
-              "FMAT,2\r\nMETRIC\r\n"
+              "FMAT,2\r\nMETRIC,LZ\r\n"
               "T1C0.8125\r\nT5C3.200\r\n"
               "%\r\nG90\r\nG05\r\n"
               "T5\r\nX3.032Y31.988\r\n"

@@ -17,6 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# zlib from libz-mingw-w64-dev: the static library, so velmora.exe needs no zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 find_program(VELMORA_WINE NAMES wine)
 if(VELMORA_WINE)

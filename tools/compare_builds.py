@@ -92,7 +92,16 @@ def main():
             differ += 1
             print(f"DIFFERS: {name}")
             for what, a, b in zip(("exit", "stdout", "stderr", "files"), results[0], results[1]):
-                if a != b:
+                if a == b:
+                    continue
+                if what == "files":
+                    # The files by name: those only one build left, then those that differ.
+                    for file in sorted(set(a) ^ set(b)):
+                        print(f"  file {file}: left by {'the old' if file in a else 'the new'} build only")
+                    for file in sorted(set(a) & set(b)):
+                        if a[file] != b[file]:
+                            print(f"  file {file}: {a[file]!r:.200}\n     vs {b[file]!r:.200}")
+                else:
                     print(f"  {what}: {a!r:.300}\n     vs {b!r:.300}")
     print(f"{count} jobs, {differ} differ")
     return 1 if differ else 0

@@ -170,8 +170,25 @@ int main(int argc, char** argv) {
     int64_t holeLines = kMaxHoleLines, trackLines = kMaxTrackLines, fills = 1000000,
             outline = 10000;
     std::string base, configPath;
+    const char* const usage =
+        "usage: velmora_genboard [--seed N] [--holes N] [--tracks N] [--fills N]\n"
+        "                        [--outline N] [--config PATH] <base>\n";
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--help") {
+            std::printf(
+                "%s\n"
+                "Writes <base>.pad, a layout that depends only on the options and the seed,\n"
+                "and its configuration (<base>.cfg, or PATH).\n"
+                "  --seed N     the random seed (default 1)\n"
+                "  --holes N    counted pad and hole lines, 4 to 32767 (default 32767)\n"
+                "  --tracks N   counted track lines per side, 1 to 16383 (default 16383)\n"
+                "  --fills N    fill strokes, in runs of 50,000 per section (default 1000000)\n"
+                "  --outline N  outline segments (default 10000)\n"
+                "  --config PATH  where the configuration goes\n",
+                usage);
+            return 0;
+        }
         auto value = [&](const char* option) -> const char* {
             if (i + 1 >= argc) Out::Die(std::string(option) + " wants a value");
             return argv[++i];
@@ -196,9 +213,7 @@ int main(int argc, char** argv) {
             Out::Die("one base path only");
     }
     if (base.empty()) {
-        std::fprintf(stderr,
-                     "usage: velmora_genboard [--seed N] [--holes N] [--tracks N] [--fills N]\n"
-                     "                        [--outline N] [--config PATH] <base>\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     if (configPath.empty()) configPath = base + ".cfg";

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <iostream>
+
 #include "base/chars.h"
 #include "base/failure.h"
 #include "platform/platform.h"
@@ -70,6 +72,24 @@ std::string ConfigPathFor(std::string_view executablePath, char separator) {
     return std::string(folder) + separator + std::string(name) + ".cfg";
 }
 
+namespace {
+
+// What a rejected argument made Velmora try, in English.
+std::string TriedLine(const Locations& where, std::string_view argumentText) {
+    switch (where.messageBox) {
+        case 1:
+            return "velmora: no layout was given; start it as velmora \"<folder>/<board>\" for "
+                   "<folder>/<board>.pad (velmora --help tells more)";
+        case 2:
+            return "velmora: tried the layout " + where.dataFilePath + ": there is no such file";
+        default:
+            return "velmora: the argument \"" + std::string(argumentText) +
+                   "\" names no layout in a folder; give it as \"<folder>/<board>\"";
+    }
+}
+
+}  // namespace
+
 void ReadCommandLine(Settings& settings, StepTrace& steps, std::string_view argumentText) {
     const StepGuard step(steps, Step::ReadCommandLine);
     Locations where =
@@ -77,6 +97,12 @@ void ReadCommandLine(Settings& settings, StepTrace& steps, std::string_view argu
     if (where.messageBox != 0) {
         platform::ShowMessageBox(
             std::string(kBoxMessages[where.messageBox]) + "\r\n\r\n" + kUsageLine, "ERROR");
+#if !defined(_WIN32)
+        // A shell user reads standard error: after the box text, which stays
+        // as the layout editor's users know it, one English line says what
+        // was tried. Windows shows the box itself.
+        std::cerr << TriedLine(where, argumentText) << '\n' << std::flush;
+#endif
         throw JobEnded{2};
     }
     settings.layoutPath = std::move(where.dataFilePath);

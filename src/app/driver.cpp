@@ -141,6 +141,55 @@ void FinishJob(Job& job, int exitStatus) {
     throw JobEnded{exitStatus};
 }
 
+std::string HelpText(const std::string& configPath) {
+    const char sep = platform::PathSeparator();
+    const std::string board = std::string("<folder>") + sep + "<board>";
+    return "usage: velmora \"" + board +
+           "\"\n"
+           "       velmora --help | --version\n"
+           "\n"
+           "Converts " + board + ".pad, a layout exported by the layout editor, into the seven\n"
+           "files the configuration names (Gerber RS-274-D copper, solder resist, drill\n"
+           "flashes and outline; an NC drill file) in <folder>, or in the folder of a P\n"
+           "line. The message file " + board + "_.pas, beside the layout, receives the summary\n"
+           "(code page 932) or the error report.\n"
+           "\n"
+           "Configuration: the file beside the executable with its name and .cfg, here\n"
+           "  " + configPath + "\n"
+           "Each line that begins with \">\" is a key letter and its payload; every other\n"
+           "line is a comment.\n"
+           "  F n name    name of output file n (1, 2 copper bottom/top; 3, 4 resist\n"
+           "              bottom/top; 5 NC drill; 6 drill flashes; 7 outline)\n"
+           "  D, L, T     size code: an aperture for lines, one for lands and resist, a\n"
+           "              drill tool (up to 50 each)\n"
+           "  V pcq value real size for pitch class p, size class c, quantity q (1 track,\n"
+           "              2 land, 3 auxiliary width, 4 auxiliary length)\n"
+           "  H p size    default drill size for pitch class p\n"
+           "  Z mm        plot margin\n"
+           "  A, S n      drawn sizes select size classes; auxiliary lands (0 off)\n"
+           "  I 0 text/2  head text of the NC drill file / put it on a line of its own\n"
+           "  O 1 name/2 name  the two mirror lists of the summary\n"
+           "  P 2 folder  another output folder\n"
+           "  X 1 folder/0  fab-ready copies in that subfolder of the output folder / none\n"
+           "  M n mm      fab check limits: 1 minimum track width (0.127), 2 minimum drill\n"
+           "              (0.2), 3 minimum annular ring (0.13)\n"
+           "  J 1/0       jumper holes plated / non-plated (the default) in the fab copies\n"
+           "\n"
+           "Fab-ready copies (X line): in the fab folder, for <board>: <board>.gbl, .gtl\n"
+           "(copper), .gbs, .gts (resist), .gko (outline), <board>-drill-map.gbr (RS-274X\n"
+           "with Gerber X2 attributes, format 4.6 mm), <board>-plated.drl and\n"
+           "<board>-nonplated.drl (Excellon), <board>.gbrjob (Gerber job file),\n"
+           "<board>-fab.zip (the Gerber and drill files and the job file, for the board\n"
+           "house), <board>-preview.svg, the page <board>-preview.html (zoom, pan, layers,\n"
+           "problems) and the report <board>-fab.txt. Problems the fab\n"
+           "checks find are listed there and on standard error (\"velmora: fab: ...\").\n"
+           "\n"
+           "Exit status: 0 after a successful job (fab problems included); 1 when the\n"
+           "message file ends with an error report, or a failure came before it existed\n"
+           "(then told on standard error); 2 after a usage error, whose message box text\n"
+           "also goes to standard error.\n";
+}
+
 }  // namespace
 
 int RunJob(Job& job, const std::string& argumentText, const std::string& executablePath) {
@@ -151,9 +200,11 @@ int RunJob(Job& job, const std::string& argumentText, const std::string& executa
             StartJob(job, argumentText, executablePath);
             ConvertJob(job);
             WriteSummary(job.settings, job.codes, job.report, job.steps);
-            WriteFabCopies(job.settings, job.board, job.codes, job.steps);
+            const FabOutcome fab =
+                WriteFabCopies(job.settings, job.layout, job.board, job.codes, job.steps);
             // A request that came after the last checkpoint still fails the job.
             AnswerEndRequest();
+            std::cerr << FabProblemNotice(fab) << std::flush;
         } catch (const JobEnded&) {
             throw;
         } catch (const JobFailure& failure) {
@@ -176,11 +227,8 @@ int Main(int argc, char** argv) {
     if (argc == 2) {
         std::string_view option = argv[1];
         if (option == "--help") {
-            std::cout << "usage: velmora \"<folder>" << platform::PathSeparator()
-                      << "<board>\"\n"
-                         "Converts <folder>/<board>.pad into the Gerber and NC drill files named\n"
-                         "by the configuration file beside the executable, and reports into\n"
-                         "<folder>/<board>_.pas.\n";
+            std::cout << HelpText(ConfigPathFor(platform::ExecutablePath(),
+                                                platform::PathSeparator()));
             return 0;
         }
         if (option == "--version") {

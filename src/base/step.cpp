@@ -30,6 +30,8 @@ constexpr Entry kStepTexts[] = {
     {Step::SetDrillHeadText, "IncludeTextSet"},
     {Step::SetMirrorList, "OutListSet"},
     {Step::SetFabFolder, "FabFolderSet"},
+    {Step::SetFabLimit, "FabLimitSet"},
+    {Step::SetJumperPlating, "FabJumperSet"},
     {Step::RemoveEarlierOutputs, "DeleteFile"},
     {Step::RemoveEarlierFabCopies, "FabClear"},
     {Step::CountLayoutLines, "FileDataCount"},
@@ -64,13 +66,16 @@ constexpr Entry kStepTexts[] = {
     {Step::WriteFabExcellon, "FabExcellon"},
     {Step::WriteFabPreview, "FabPreview"},
     {Step::WriteFabReport, "FabReport"},
+    {Step::WriteFabJobFile, "FabJobFile"},
+    {Step::WriteFabZip, "FabZip"},
+    {Step::CheckFab, "FabCheck"},
 };
 
 // The table lists every step in the order of the enumeration.
 constexpr bool InOrder() {
     for (std::size_t n = 0; n < std::size(kStepTexts); ++n)
         if (static_cast<std::size_t>(kStepTexts[n].step) != n) return false;
-    return static_cast<std::size_t>(Step::WriteFabReport) + 1 == std::size(kStepTexts);
+    return static_cast<std::size_t>(Step::CheckFab) + 1 == std::size(kStepTexts);
 }
 static_assert(InOrder());
 

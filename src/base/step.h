@@ -28,6 +28,8 @@ enum class Step : uint8_t {
     SetDrillHeadText,
     SetMirrorList,
     SetFabFolder,
+    SetFabLimit,
+    SetJumperPlating,
     RemoveEarlierOutputs,
     RemoveEarlierFabCopies,
     CountLayoutLines,
@@ -61,6 +63,9 @@ enum class Step : uint8_t {
     WriteFabExcellon,
     WriteFabPreview,
     WriteFabReport,
+    WriteFabJobFile,
+    WriteFabZip,
+    CheckFab,
 };
 
 // The report text of a step; empty for None.

@@ -136,6 +136,25 @@ void SetFabFolder(Target t, std::string_view payload) {
     t.settings.fabFolder = name;
 }
 
+// "M": selector 1 the minimum track width, 2 the minimum drill, 3 the minimum
+// annular ring of the fab checks, in mm from the third character on.
+void SetFabLimit(Target t, std::string_view payload) {
+    int selector = DigitValue(CharAt(payload, 1));
+    float value = Number(FromChar(payload, 3), 'M');
+    if (selector < 1 || selector > 3)
+        Fail("the selector " + std::to_string(selector) +
+             " of an \"M\" line lies outside 1 to 3");
+    float& limit = selector == 1   ? t.settings.fabMinTrack
+                   : selector == 2 ? t.settings.fabMinDrill
+                                   : t.settings.fabMinRing;
+    limit = value;
+}
+
+// "J": 1 makes the fab copies drill jumper holes plated, 0 non-plated.
+void SetJumperPlating(Target t, std::string_view payload) {
+    t.settings.jumpersPlated = Switch(payload, 'J');
+}
+
 struct Key {
     char letter;
     Step step;
@@ -156,6 +175,8 @@ constexpr Key kKeys[] = {
     {'I', Step::SetDrillHeadText, SetDrillHeadText},
     {'O', Step::SetMirrorList, SetMirrorList},
     {'X', Step::SetFabFolder, SetFabFolder},
+    {'M', Step::SetFabLimit, SetFabLimit},
+    {'J', Step::SetJumperPlating, SetJumperPlating},
 };
 
 }  // namespace

@@ -65,6 +65,14 @@ struct Settings {
     bool drillHeadOwnLine = false;  // the head text ends its own line
     bool fabCopies = false;
     std::string fabFolder;  // a subfolder of the output folder
+    // Limits the fab checks hold the copies to ("M" lines), mm: common ones
+    // that most board houses meet.
+    float fabMinTrack = 0.127f;
+    float fabMinDrill = 0.2f;
+    float fabMinRing = 0.13f;  // land minus drill, halved
+    // Jumper holes ("J" line) go to the non-plated drill file unless plated:
+    // a jumper wire is soldered into a plain hole on both sides.
+    bool jumpersPlated = false;
 
     const std::string& FileName(OutputFile file) const {
         return fileNames[static_cast<std::size_t>(file)];

@@ -1,5 +1,7 @@
 #include "fab/fab.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -9,9 +11,13 @@
 #include "base/numeric.h"
 #include "base/version.h"
 #include "codes/codes.h"
+#include "fab/board_drawing.h"
+#include "fab/checks.h"
 #include "fab/model.h"
 #include "fab/numbering.h"
+#include "fab/package.h"
 #include "fab/plot_reader.h"
+#include "fab/preview.h"
 #include "fab/writers.h"
 #include "output/earlier_outputs.h"
 #include "output/gerber.h"
@@ -32,22 +38,33 @@ struct LayerPlan {
     OutputFile source;
     const char* suffix;
     const char* title;
+    const char* fileFunction;  // Gerber X2
+    const char* polarity;
 };
 
-// Names that board houses recognise by their extension.
+// Names that board houses recognise by their extension. A two-layer board
+// counts its copper from the top. The resist files mark the openings, so
+// their image is negative; the drill map is a drawing, so no tool takes it
+// for a drill file.
 constexpr LayerPlan kLayers[] = {
-    {LayerRole::CopperBottom, OutputFile::CopperSolder, ".gbl", "copper, solder (bottom) side"},
-    {LayerRole::CopperTop, OutputFile::CopperComponent, ".gtl", "copper, component (top) side"},
+    {LayerRole::CopperBottom, OutputFile::CopperSolder, ".gbl", "copper, solder (bottom) side",
+     "Copper,L2,Bot", "Positive"},
+    {LayerRole::CopperTop, OutputFile::CopperComponent, ".gtl", "copper, component (top) side",
+     "Copper,L1,Top", "Positive"},
     {LayerRole::MaskBottom, OutputFile::ResistSolder, ".gbs",
-     "solder resist, solder (bottom) side"},
+     "solder resist, solder (bottom) side", "Soldermask,Bot", "Negative"},
     {LayerRole::MaskTop, OutputFile::ResistComponent, ".gts",
-     "solder resist, component (top) side"},
-    {LayerRole::DrillMap, OutputFile::DrillFlashes, "-drill-map.gbr", "drill holes as flashes"},
-    {LayerRole::Outline, OutputFile::Outline, ".gko", "board outline"},
+     "solder resist, component (top) side", "Soldermask,Top", "Negative"},
+    {LayerRole::DrillMap, OutputFile::DrillFlashes, "-drill-map.gbr", "drill holes as flashes",
+     "Drillmap", "Positive"},
+    {LayerRole::Outline, OutputFile::Outline, ".gko", "board outline", "Profile,NP", "Positive"},
 };
 constexpr const char* kPlatedSuffix = "-plated.drl";
 constexpr const char* kNonPlatedSuffix = "-nonplated.drl";
+constexpr const char* kJobFileSuffix = ".gbrjob";
+constexpr const char* kZipSuffix = "-fab.zip";
 constexpr const char* kPreviewSuffix = "-preview.svg";
+constexpr const char* kPageSuffix = "-preview.html";
 constexpr const char* kReportSuffix = "-fab.txt";
 
 std::string BaseName(const Settings& settings) {
@@ -80,13 +97,15 @@ std::string ReadRaw(const std::string& path) {
 }
 
 // A fab file is written whole, as UTF-8 or ASCII, without code page conversion.
-void WriteRaw(const std::string& path, const std::string& bytes) {
+void WriteRaw(const std::string& path, const std::vector<fab::TextPiece>& pieces) {
     errno = 0;
     std::FILE* file = platform::OpenFile(path, "wb");
     if (!file) Fail("cannot open " + path + " for writing: " + SystemReason());
-    std::size_t put = std::fwrite(bytes.data(), 1, bytes.size(), file);
+    bool put = true;
+    for (const fab::TextPiece& piece : pieces)
+        put = put && std::fwrite(piece->data(), 1, piece->size(), file) == piece->size();
     bool flushed = std::fflush(file) == 0;
-    if (std::fclose(file) != 0 || !flushed || put != bytes.size())
+    if (std::fclose(file) != 0 || !flushed || !put)
         Fail("cannot write " + path + ": " + SystemReason());
 }
 
@@ -109,29 +128,26 @@ std::string Where(const fab::PlotOp& op) {
                     : "stroke from " + At(op.x1, op.y1) + " to " + At(op.x2, op.y2);
 }
 
-struct Problems {
-    std::vector<std::string> lines;
-    std::vector<fab::Mark> marks;
-};
-
 struct Translation {
     std::vector<Layer> layers;
     std::vector<DrillFile> drills;  // plated, then non-plated
-    Problems problems;
+    std::vector<fab::Finding> problems;
 };
 
-// Adds a draw with the aperture of that code and size, numbering later.
-std::size_t ApertureIndex(std::vector<Aperture>& list, const std::string& source, float size) {
+// Adds a draw with the aperture of that code, size and function, numbering later.
+std::size_t ApertureIndex(std::vector<Aperture>& list, const std::string& source, float size,
+                          const std::string& function = {}) {
     for (std::size_t n = 0; n < list.size(); ++n)
-        if (list[n].source == source && list[n].size == size) return n;
-    list.push_back({source, size, 0, {}});
+        if (list[n].source == source && list[n].size == size && list[n].function == function)
+            return n;
+    list.push_back({source, size, 0, {}, function});
     return list.size() - 1;
 }
 
 void Number(std::vector<Aperture>& list, int32_t lowest, int32_t highest,
             const std::string& alwaysRenumber) {
     std::vector<CodeUse> uses;
-    for (const Aperture& a : list) uses.push_back({a.source.substr(1), a.size});
+    for (const Aperture& a : list) uses.push_back({a.source.substr(1), a.size, a.function});
     std::vector<fab::Numbered> numbers = fab::NumberCodes(uses, lowest, highest, alwaysRenumber);
     for (std::size_t n = 0; n < list.size(); ++n) {
         list[n].number = numbers[n].number;
@@ -149,6 +165,23 @@ struct Sources {
     const Settings& settings;
     const Board& board;
     const CodeTables& codes;
+    const fab::LayoutDrawing& drawing;
+
+    bool IsJumper(const HoleRecord& r) const {
+        return !r.through && drawing.jumperHoles.contains(PointKey(r.x, r.y));
+    }
+    // Through holes are plated; jumper holes too when the configuration says so.
+    bool Plated(const HoleRecord& r, const DrillNeed& need) const {
+        return need.through || (settings.jumpersPlated && IsJumper(r));
+    }
+    // What a copper land is, by what the layout put there.
+    std::string LandFunction(const HoleRecord& r) const {
+        if (drawing.partPads.contains(PointKey(r.x, r.y))) return "ComponentPad";
+        if (r.through || (settings.jumpersPlated && IsJumper(r))) return "ViaPad";
+        // A jumper wire soldered into a plain hole is a part of its own.
+        if (IsJumper(r)) return "ComponentPad";
+        return {};
+    }
 };
 
 // Reads one photoplot file back against the board. Flashes follow the hole
@@ -157,7 +190,7 @@ struct Sources {
 class LayerReader {
   public:
     LayerReader(const Sources& from, const LayerPlan& plan, std::string path, Layer& layer,
-                Problems& problems)
+                std::vector<fab::Finding>& problems)
         : from_(from),
           plan_(plan),
           path_(std::move(path)),
@@ -168,13 +201,15 @@ class LayerReader {
                     : Side::Component) {}
 
     void Read(const fab::PlotOp& op) {
-        std::string source;
+        std::string source, function;
         float size = 0;
-        if (op.flash ? !FlashAperture(op, source, size) : !StrokeAperture(op, source, size)) return;
+        if (op.flash ? !FlashAperture(op, source, size, function)
+                     : !StrokeAperture(op, source, size, function))
+            return;
         if (!(size > 0)) return Problem(op, source + " has the size " + CodeText(size) + " mm");
         fab::Draw draw;
         draw.flash = op.flash;
-        draw.aperture = ApertureIndex(layer_.apertures, source, size);
+        draw.aperture = ApertureIndex(layer_.apertures, source, size, function);
         draw.x1 = op.x1;
         draw.y1 = op.y1;
         draw.x2 = op.x2;
@@ -189,6 +224,9 @@ class LayerReader {
 
   private:
     bool DrillMap() const { return plan_.role == LayerRole::DrillMap; }
+    bool Copper() const {
+        return plan_.role == LayerRole::CopperBottom || plan_.role == LayerRole::CopperTop;
+    }
 
     // The next record that the file flashes; the outline flashes none.
     const HoleRecord* NextFlashedRecord() {
@@ -200,13 +238,15 @@ class LayerReader {
     }
 
     void Problem(const fab::PlotOp& op, const std::string& what) {
-        problems_.lines.push_back(layer_.fabName + ": " + Where(op) + ": " + what + "; left out");
-        problems_.marks.push_back({op.flash, op.x1, op.y1, op.x2, op.y2});
+        problems_.push_back({layer_.fabName + ": " + Where(op) + ": " + what + "; left out",
+                             {{op.flash, op.x1, op.y1, op.x2, op.y2}},
+                             true});
     }
 
     // A flash must stand where its record is, with the code the writers' lookup
     // gives; false when it is left out.
-    bool FlashAperture(const fab::PlotOp& op, std::string& source, float& size) {
+    bool FlashAperture(const fab::PlotOp& op, std::string& source, float& size,
+                       std::string& function) {
         ++flashes_;
         const HoleRecord* hole = NextFlashedRecord();
         if (!hole) Mismatch(path_, flashes_, "flash has no record");
@@ -232,11 +272,13 @@ class LayerReader {
             return false;
         }
         size = table.Entry(entry).size;
+        if (Copper()) function = from_.LandFunction(*hole);
         return true;
     }
 
     // A stroke's aperture is known when the used entries with its code agree on the size.
-    bool StrokeAperture(const fab::PlotOp& op, std::string& source, float& size) {
+    bool StrokeAperture(const fab::PlotOp& op, std::string& source, float& size,
+                        std::string& function) {
         if (op.code.empty()) {
             Problem(op, "no aperture fits the stroke (D*)");
             return false;
@@ -260,6 +302,9 @@ class LayerReader {
         }
         size = *found;
         source = "D" + op.code;
+        // Copper strokes are tracks, fills and auxiliary lands, all conductor.
+        if (Copper()) function = "Conductor";
+        if (plan_.role == LayerRole::Outline) function = "Profile";
         return true;
     }
 
@@ -267,19 +312,21 @@ class LayerReader {
     const LayerPlan& plan_;
     const std::string path_;
     Layer& layer_;
-    Problems& problems_;
+    std::vector<fab::Finding>& problems_;
     const Side side_;
     int32_t record_ = 0;
     std::size_t flashes_ = 0;
 };
 
 Layer TranslateLayer(const Sources& from, const LayerPlan& plan, const std::string& base,
-                     Problems& problems) {
+                     std::vector<fab::Finding>& problems) {
     Layer layer;
     layer.role = plan.role;
     layer.sourceName = from.settings.FileName(plan.source);
     layer.title = plan.title;
     layer.fabName = base + plan.suffix;
+    layer.fileFunction = plan.fileFunction;
+    layer.polarity = plan.polarity;
     std::string path = from.settings.PathOf(plan.source);
     if (!platform::FileExists(path)) return layer;
     layer.present = true;
@@ -292,7 +339,7 @@ Layer TranslateLayer(const Sources& from, const LayerPlan& plan, const std::stri
 }
 
 std::vector<DrillFile> TranslateDrill(const Sources& from, const std::string& base,
-                                      Problems& problems) {
+                                      std::vector<fab::Finding>& problems) {
     const Settings& settings = from.settings;
     std::vector<DrillFile> files(2);
     files[0].plated = true;
@@ -318,14 +365,15 @@ std::vector<DrillFile> TranslateDrill(const Sources& from, const std::string& ba
         const CodeEntry* entry = fit ? &tools.Entry(fit) : nullptr;
         std::optional<int16_t> tool = RoundToInt16(entry ? entry->code : 0.0f);
         if (!tool || *tool != line.tool) Mismatch(path, n + 1, "hole has another tool");
-        DrillFile& file = files[need.through ? 0 : 1];
+        DrillFile& file = files[from.Plated(record, need) ? 0 : 1];
         if (!entry || !(entry->size > 0)) {
-            problems.lines.push_back(file.fabName + ": hole at " + At(line.x, line.y) + ": " +
-                                     (entry ? "T" + CodeText(entry->code) + " has the size " +
-                                                  CodeText(entry->size) + " mm"
-                                            : std::string("no drill tool fits it (T0)")) +
-                                     "; left out");
-            problems.marks.push_back({true, line.x, line.y, 0, 0});
+            problems.push_back({file.fabName + ": hole at " + At(line.x, line.y) + ": " +
+                                    (entry ? "T" + CodeText(entry->code) + " has the size " +
+                                                 CodeText(entry->size) + " mm"
+                                           : std::string("no drill tool fits it (T0)")) +
+                                    "; left out",
+                                {{true, line.x, line.y, 0, 0}},
+                                true});
             continue;
         }
         fab::Hole hole;
@@ -336,6 +384,99 @@ std::vector<DrillFile> TranslateDrill(const Sources& from, const std::string& ba
     }
     for (DrillFile& file : files) Number(file.tools, 1, 99, "");
     return files;
+}
+
+// The layout's modification time: what the job file dates itself by, so
+// that the same layout file gives the same bytes.
+fab::Moment LayoutTime(const std::string& path) {
+    std::error_code ec;
+    const auto written =
+        std::filesystem::last_write_time(std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
+    if (ec) Fail("cannot read the modification time of " + path + ": " + ec.message());
+    const auto utc = std::chrono::floor<std::chrono::seconds>(
+        std::chrono::file_clock::to_sys(written));
+    const auto day = std::chrono::floor<std::chrono::days>(utc);
+    const std::chrono::year_month_day date(day);
+    const std::chrono::hh_mm_ss time(utc - day);
+    fab::Moment m;
+    m.year = static_cast<int>(date.year());
+    m.month = static_cast<int>(static_cast<unsigned>(date.month()));
+    m.day = static_cast<int>(static_cast<unsigned>(date.day()));
+    m.hour = static_cast<int>(time.hours().count());
+    m.minute = static_cast<int>(time.minutes().count());
+    m.second = static_cast<int>(time.seconds().count());
+    return m;
+}
+
+// The board's size: the outline's extent, or without an outline the extent
+// of everything the copper and resist copies draw (centres of draws).
+void BoardSize(const Sources& from, const std::vector<Layer>& layers, int64_t& x, int64_t& y) {
+    int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
+    auto cover = [&](int64_t px, int64_t py) {
+        minX = std::min(minX, px);
+        maxX = std::max(maxX, px);
+        minY = std::min(minY, py);
+        maxY = std::max(maxY, py);
+    };
+    for (const fab::LayoutSegment& s : from.drawing.outline) {
+        // The grid is 0.254 mm: 254 micrometres.
+        cover(int64_t{s.x1} * 254, int64_t{s.y1} * 254);
+        cover(int64_t{s.x2} * 254, int64_t{s.y2} * 254);
+    }
+    if (from.drawing.outline.empty())
+        for (const Layer& layer : layers)
+            if (layer.role != LayerRole::DrillMap)
+                for (const fab::Draw& d : layer.draws) {
+                    cover(d.x1, d.y1);
+                    if (!d.flash) cover(d.x2, d.y2);
+                }
+    x = minX > maxX ? 0 : maxX - minX;
+    y = minY > maxY ? 0 : maxY - minY;
+}
+
+// What the fab checks look at: the copies, and from the board record and
+// the code tables what each hole's lands and drill are.
+fab::CheckInput CheckInputOf(const Sources& from, const Translation& t) {
+    fab::CheckInput in;
+    for (const Layer& layer : t.layers)
+        if (layer.present &&
+            (layer.role == LayerRole::CopperBottom || layer.role == LayerRole::CopperTop))
+            in.copper.push_back(&layer);
+    for (const DrillFile& d : t.drills) in.drills.push_back(&d);
+    const Settings& settings = from.settings;
+    const Board& board = from.board;
+    in.outlineGiven = !from.drawing.outline.empty();
+    for (const fab::LayoutSegment& s : from.drawing.outline) {
+        const PlotPoint a = ToPlot(settings, board, s.x1, s.y1);
+        const PlotPoint b = ToPlot(settings, board, s.x2, s.y2);
+        in.outline.push_back({{a.x, a.y}, {b.x, b.y}});
+    }
+    const CodeTable& lands = from.codes.landApertures;
+    const CodeTable& tools = from.codes.drillTools;
+    for (int32_t n = 1; n <= board.holeCount; ++n) {
+        const HoleRecord& r = board.Hole(n);
+        const DrillNeed need = DrillNeedOf(settings, board, r);
+        const PlotPoint at = ToPlot(settings, board, r.x, r.y);
+        if (!from.Plated(r, need) && r.HasLandOn(Side::Solder) && r.HasLandOn(Side::Component) &&
+            board.TrackEndsAt(Side::Solder, r.x, r.y) > 0 &&
+            board.TrackEndsAt(Side::Component, r.x, r.y) > 0)
+            in.jumpersAsVias.push_back({at.x, at.y});
+        const int16_t tool = FitEntry(tools, need.size);
+        if (tool == 0 || !(tools.Entry(tool).size > 0)) continue;
+        float smallest = 0;
+        for (Side side : {Side::Solder, Side::Component}) {
+            if (!r.HasLandOn(side)) continue;
+            const int16_t land =
+                LandEntry(settings, board, lands, SizeClassOf(settings, r.Land(side)));
+            if (land == 0 || !(lands.Entry(land).size > 0)) continue;
+            if (smallest == 0 || lands.Entry(land).size < smallest) smallest = lands.Entry(land).size;
+        }
+        if (smallest > 0) in.rings.push_back({{at.x, at.y}, smallest, tools.Entry(tool).size});
+    }
+    in.minTrack = settings.fabMinTrack;
+    in.minDrill = settings.fabMinDrill;
+    in.minRing = settings.fabMinRing;
+    return in;
 }
 
 std::string Padded(const std::string& text, std::size_t width) {
@@ -365,9 +506,12 @@ class ReportWriter {
         Line("Velmora " + std::string(kVersion) + " - fab-ready copies");
         Line("Layout: " + settings_.layoutPath);
         Line("Folder: " + FolderPath(settings_));
-        Line("Gerber: RS-274X, millimetres, format 4.3, round apertures defined in each file.");
+        Line("Gerber: RS-274X with X2 attributes, millimetres, format 4.6, round apertures");
+        Line("        defined in each file.");
         Line("Drill:  Excellon, millimetres with a decimal point; holes the job counts as");
-        Line("        through holes are plated, all others non-plated.");
+        Line(settings_.jumpersPlated
+                 ? "        through holes and jumper holes are plated (J1), all others non-plated."
+                 : "        through holes are plated, all others non-plated, jumper holes too (J0).");
         Line("");
     }
 
@@ -381,7 +525,13 @@ class ReportWriter {
             if (!d.holes.empty())
                 Line("  " + Padded(d.fabName, 24) + Padded("Excellon", 9) +
                      (d.plated ? "plated holes, from " : "non-plated holes, from ") + d.sourceName);
+        Line("  " + Padded(base_ + kJobFileSuffix, 24) + Padded("JSON", 9) +
+             "Gerber job file: board size, layers, each file's function");
+        Line("  " + Padded(base_ + kZipSuffix, 24) + Padded("zip", 9) +
+             "the Gerber and Excellon files above (no drill map) and the job file");
         Line("  " + Padded(base_ + kPreviewSuffix, 24) + Padded("SVG", 9) + "preview of the board");
+        Line("  " + Padded(base_ + kPageSuffix, 24) + Padded("HTML", 9) +
+             "the board to look at layer by layer, with its problems marked");
         Line("  " + Padded(base_ + kReportSuffix, 24) + Padded("text", 9) + "this report");
         bool missing = false;
         auto notWritten = [&](const std::string& what) {
@@ -444,9 +594,21 @@ class ReportWriter {
     }
 
     void ProblemList() {
+        Line("Fab checks (a problem below names what breaks one)");
+        Line("  the outline is there and closed, and copper and holes lie inside it;");
+        Line("  no unplated hole with lands on both sides joins tracks of both sides;");
+        Line("  no drill holes overlap or touch;");
+        Line("  tracks at least " + fab::ExactSizeText(settings_.fabMinTrack) +
+             " mm wide (M1), drills at least " + fab::ExactSizeText(settings_.fabMinDrill) +
+             " mm (M2),");
+        Line("  annular rings (land minus drill, halved) at least " +
+             fab::ExactSizeText(settings_.fabMinRing) + " mm (M3);");
+        Line(settings_.jumpersPlated ? "  jumper holes are plated (J1)."
+                                     : "  jumper holes are non-plated (J0).");
+        Line("");
         Line("Problems");
-        for (const std::string& p : t_.problems.lines) Line("  " + p);
-        if (t_.problems.lines.empty()) Line("  none");
+        for (const fab::Finding& p : t_.problems) Line("  " + p.text);
+        if (t_.problems.empty()) Line("  none");
     }
 
     const Settings& settings_;
@@ -469,7 +631,8 @@ std::vector<std::string> FabFileNames(const Settings& settings) {
     std::string base = BaseName(settings);
     std::vector<std::string> names;
     for (const LayerPlan& plan : kLayers) names.push_back(base + plan.suffix);
-    for (const char* suffix : {kPlatedSuffix, kNonPlatedSuffix, kPreviewSuffix, kReportSuffix})
+    for (const char* suffix : {kPlatedSuffix, kNonPlatedSuffix, kJobFileSuffix, kZipSuffix,
+                               kPreviewSuffix, kPageSuffix, kReportSuffix})
         names.push_back(base + suffix);
     return names;
 }
@@ -487,25 +650,47 @@ void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps) {
             Fail("cannot remove the earlier fab copy " + paths[n]);
 }
 
-void WriteFabCopies(const Settings& settings, const Board& board, const CodeTables& codes,
-                    StepTrace& steps) {
-    if (!settings.fabCopies) return;
+std::string FabProblemNotice(const FabOutcome& outcome) {
+    if (outcome.problems.empty()) return {};
+    std::string out;
+    for (const std::string& p : outcome.problems) out += "velmora: fab: " + p + "\n";
+    const std::size_t n = outcome.problems.size();
+    return out + "velmora: fab: " + std::to_string(n) + (n == 1 ? " problem" : " problems") +
+           ", listed in " + outcome.reportPath + "\n";
+}
+
+FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout, const Board& board,
+                          const CodeTables& codes, StepTrace& steps) {
+    if (!settings.fabCopies) return {};
     const StepGuard step(steps, Step::WriteFabCopies);
-    const Sources from{settings, board, codes};
+    const fab::LayoutDrawing drawing = fab::ReadLayoutDrawing(layout, steps);
+    const Sources from{settings, board, codes, drawing};
     const std::string base = BaseName(settings);
     Translation t;
     for (const LayerPlan& plan : kLayers)
         t.layers.push_back(TranslateLayer(from, plan, base, t.problems));
     t.drills = TranslateDrill(from, base, t.problems);
+    {
+        const StepGuard check(steps, Step::CheckFab);
+        for (fab::Finding& finding : fab::RunFabChecks(CheckInputOf(from, t)))
+            t.problems.push_back(std::move(finding));
+    }
 
     // Every text is made before the first file is written, so a copy that
     // cannot be made leaves no file behind.
+    // The two previews share their drawing, the larger part of them.
     struct Output {
         Step step;
         std::string name;
-        std::string text;
+        std::vector<fab::TextPiece> pieces;
+        Output(Step s, std::string n, std::string text)
+            : step(s), name(std::move(n)), pieces{std::make_shared<const std::string>(std::move(text))} {}
+        Output(Step s, std::string n, std::vector<fab::TextPiece> p)
+            : step(s), name(std::move(n)), pieces(std::move(p)) {}
     };
     std::vector<Output> outputs;
+    int64_t sizeX = 0, sizeY = 0;  // the board's, for the job file and the page
+    BoardSize(from, t.layers, sizeX, sizeY);
     {
         const StepGuard gerber(steps, Step::WriteFabGerber);
         for (const Layer& layer : t.layers)
@@ -519,16 +704,48 @@ void WriteFabCopies(const Settings& settings, const Board& board, const CodeTabl
                 outputs.push_back({Step::WriteFabExcellon, d.fabName, fab::ExcellonText(d)});
     }
     {
+        // What a board house takes: the Gerber layers but the drill map, a
+        // drawing, the drill files, and the job file that says what each is.
+        const StepGuard job(steps, Step::WriteFabJobFile);
+        fab::JobFileInfo info;
+        info.version = std::string(kVersion);
+        info.created = LayoutTime(settings.layoutPath);
+        info.sizeX = sizeX;
+        info.sizeY = sizeY;
+        std::vector<std::size_t> packed;
+        for (std::size_t n = 0; n < outputs.size(); ++n) {
+            const std::string& name = outputs[n].name;
+            for (const Layer& layer : t.layers)
+                if (layer.fabName == name && layer.role != LayerRole::DrillMap) {
+                    info.files.push_back({name, layer.fileFunction, layer.polarity});
+                    packed.push_back(n);
+                }
+            for (const DrillFile& d : t.drills)
+                if (d.fabName == name) {
+                    info.files.push_back(
+                        {name, d.plated ? "Plated,1,2,PTH" : "NonPlated,1,2,NPTH", "Positive"});
+                    packed.push_back(n);
+                }
+        }
+        outputs.push_back(
+            {Step::WriteFabJobFile, base + kJobFileSuffix, fab::JobFileText(info)});
+        packed.push_back(outputs.size() - 1);
+        const StepGuard zip(steps, Step::WriteFabZip);
+        std::vector<fab::ZipEntry> entries;
+        for (std::size_t n : packed) entries.push_back({outputs[n].name, outputs[n].pieces[0].get()});
+        std::string archive = fab::ZipArchive(entries, info.created);
+        outputs.push_back({Step::WriteFabZip, base + kZipSuffix, std::move(archive)});
+    }
+    {
         const StepGuard preview(steps, Step::WriteFabPreview);
         std::vector<const Layer*> shown;
         for (const Layer& layer : t.layers)
-            if (layer.present &&
-                (layer.role == LayerRole::CopperBottom || layer.role == LayerRole::CopperTop ||
-                 layer.role == LayerRole::Outline))
-                shown.push_back(&layer);
-        outputs.push_back({Step::WriteFabPreview, base + kPreviewSuffix,
-                           fab::PreviewSvg(base + " - Velmora preview", shown,
-                                           {&t.drills[0], &t.drills[1]}, t.problems.marks)});
+            if (layer.present && layer.role != LayerRole::DrillMap) shown.push_back(&layer);
+        const fab::BoardPicture picture(shown, {&t.drills[0], &t.drills[1]}, t.problems);
+        const std::string title = base + " - Velmora preview";
+        outputs.push_back({Step::WriteFabPreview, base + kPreviewSuffix, picture.Svg(title)});
+        outputs.push_back(
+            {Step::WriteFabPreview, base + kPageSuffix, picture.Html(title, sizeX, sizeY)});
     }
     {
         const StepGuard report(steps, Step::WriteFabReport);
@@ -545,13 +762,16 @@ void WriteFabCopies(const Settings& settings, const Board& board, const CodeTabl
             const StepGuard write(steps, output.step);
             std::string path = InFolder(settings, output.name);
             written.push_back(path);
-            WriteRaw(path, output.text);
+            WriteRaw(path, output.pieces);
         }
     } catch (...) {
         for (const std::string& path : written)
             if (platform::IsRemovableFile(path)) platform::RemoveFile(path);
         throw;
     }
+    FabOutcome outcome{{}, InFolder(settings, base + kReportSuffix)};
+    for (const fab::Finding& p : t.problems) outcome.problems.push_back(p.text);
+    return outcome;
 }
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include "base/step.h"
 #include "config/settings.h"
 #include "layout/board.h"
+#include "layout/line_blocks.h"
 
 namespace velmora {
 
@@ -17,9 +18,19 @@ namespace velmora {
 // leaves none beside its new outputs. Does nothing while the key is off.
 void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps);
 
+// What a user is told of the fab copies: the report's problems and where it is.
+struct FabOutcome {
+    std::vector<std::string> problems;
+    std::string reportPath;  // empty while the key is off
+};
+
 // Writes the fab copies after the summary. Does nothing while the key is off.
-void WriteFabCopies(const Settings& settings, const Board& board, const CodeTables& codes,
-                    StepTrace& steps);
+FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout, const Board& board,
+                          const CodeTables& codes, StepTrace& steps);
+
+// One line "velmora: fab: ..." per problem and a last one naming the report;
+// nothing when there are none. The job still succeeded: the copies were made.
+std::string FabProblemNotice(const FabOutcome& outcome);
 
 // The file names of the fab copies for the job's layout.
 std::vector<std::string> FabFileNames(const Settings& settings);

@@ -15,6 +15,7 @@ struct Aperture {
     float size = 0;      // mm
     int32_t number = 0;  // in the fab file
     std::string reason;  // why it was renumbered; empty when it kept its code
+    std::string function;  // what its flashes or strokes are (Gerber X2); empty: not known
 };
 
 // Coordinates are the job's plot coordinates, micrometres.
@@ -31,6 +32,8 @@ struct Layer {
     std::string sourceName;  // its name
     std::string title;       // what the layer is, for comments and the report
     std::string fabName;     // the fab copy's file name
+    std::string fileFunction;  // Gerber X2, "Copper,L1,Top"
+    std::string polarity;      // Gerber X2, "Positive" or "Negative"
     bool present = false;    // false when the job wrote no such file
     std::vector<Aperture> apertures;
     std::vector<Draw> draws;
@@ -41,10 +44,17 @@ struct Hole {
     int32_t x = 0, y = 0;
 };
 
-// Where something was left out of a copy, so the preview can show it.
+// A place on the board, so the previews can show it.
 struct Mark {
     bool point = false;  // a flash or hole at (x1, y1); otherwise a stroke
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// A problem of the fab copies: its line in the report and where it is.
+struct Finding {
+    std::string text;
+    std::vector<Mark> places;  // none when it has no position
+    bool leftOut = false;      // something the copies leave out
 };
 
 struct DrillFile {

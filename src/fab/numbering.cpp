@@ -1,5 +1,6 @@
 #include "fab/numbering.h"
 
+#include <map>
 #include <optional>
 #include <set>
 
@@ -30,6 +31,7 @@ std::vector<Numbered> NumberCodes(const std::vector<CodeUse>& uses, int32_t lowe
                                   const std::string& alwaysRenumber) {
     std::vector<Numbered> result(uses.size());
     std::set<int64_t> taken;
+    std::map<int64_t, std::size_t> takenBy;
     std::vector<bool> keeps(uses.size(), false);
     for (std::size_t n = 0; n < uses.size(); ++n) {
         if (!alwaysRenumber.empty()) {
@@ -39,12 +41,15 @@ std::vector<Numbered> NumberCodes(const std::vector<CodeUse>& uses, int32_t lowe
         int64_t value = 0;
         std::string why = Unfit(uses[n].code, lowest, highest, value);
         if (why.empty() && taken.contains(value))
-            why = "it stands for another size earlier in this file";
+            why = uses[takenBy[value]].size != uses[n].size
+                      ? "it stands for another size earlier in this file"
+                      : "it stands for another aperture function earlier in this file";
         if (!why.empty()) {
             result[n].reason = why;
             continue;
         }
         taken.insert(value);
+        takenBy[value] = n;
         keeps[n] = true;
         result[n].number = static_cast<int32_t>(value);
     }

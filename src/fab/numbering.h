@@ -13,6 +13,7 @@ namespace velmora::fab {
 struct CodeUse {
     std::string code;  // code text, as in the job's file
     float size = 0;    // mm
+    std::string function;  // an aperture's function; another one is another entry
 };
 
 struct Numbered {
@@ -22,7 +23,7 @@ struct Numbered {
 
 // Numbers the uses (given in order of first use) within [lowest, highest]. A
 // use keeps its code when that is a whole number in the range that no earlier
-// use took with another size; every other use gets the lowest number that no
+// use took with another size or function; every other use gets the lowest number that no
 // use keeps and none got before. `alwaysRenumber` gives the reason for
 // renumbering every use (drill tools flashed as apertures); empty for none.
 // More uses than numbers is a job failure.

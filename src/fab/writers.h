@@ -13,15 +13,9 @@ namespace velmora::fab {
 // format is a job failure.
 std::string GerberText(const Layer& layer);
 
-// Holes in Excellon: M48 header with a comment naming Velmora, METRIC, the
+// Holes in Excellon: M48 header with a comment naming Velmora, METRIC,LZ, the
 // tool table, then millimetres with a decimal point, tool changes and M30.
 std::string ExcellonText(const DrillFile& drill);
-
-// An SVG picture of the board in millimetres, sized to what is drawn; what
-// was left out of the copies is marked in dashed magenta.
-std::string PreviewSvg(const std::string& title, const std::vector<const Layer*>& layers,
-                       const std::vector<const DrillFile*>& drills,
-                       const std::vector<Mark>& leftOut = {});
 
 // A size in millimetres with a point and at least three decimals, never
 // rounded: 0.3 gives 0.300, 0.8125 gives 0.8125, 1 gives 1.000.

@@ -7,6 +7,11 @@
 
 namespace velmora {
 
+// The key of a layout point: X in the high half, Y in the low one.
+inline uint32_t PointKey(int16_t x, int16_t y) {
+    return (static_cast<uint32_t>(static_cast<uint16_t>(x)) << 16) | static_cast<uint16_t>(y);
+}
+
 class PointTable {
   public:
     // Empties the table and gives it room for `points` points. The mix of the
@@ -33,9 +38,7 @@ class PointTable {
         uint32_t key = 0;
         int32_t value = 0;  // 0: an empty slot
     };
-    static uint32_t Key(int16_t x, int16_t y) {
-        return (static_cast<uint32_t>(static_cast<uint16_t>(x)) << 16) | static_cast<uint16_t>(y);
-    }
+    static uint32_t Key(int16_t x, int16_t y) { return PointKey(x, y); }
     std::size_t Home(uint32_t key) const {
         return static_cast<std::size_t>(((key ^ salt_) * multiplier_) >> shift_);
     }

@@ -25,7 +25,8 @@ const char* const kJobFiles[] = {
 const char* const kFabFiles[] = {
     "board.gbl",         "board.gtl",           "board.gbs",        "board.gts",
     "board.gko",         "board-drill-map.gbr", "board-plated.drl", "board-nonplated.drl",
-    "board-preview.svg", "board-fab.txt",
+    "board.gbrjob",      "board-fab.zip",       "board-preview.svg", "board-preview.html",
+    "board-fab.txt",
 };
 
 std::map<std::string, std::string> JobFiles(const Sandbox& box) {
@@ -66,7 +67,116 @@ TEST(FabCopies, TheJobsOwnFilesStayByteForByte) {
                           "not an aperture\r\n"),
               std::string::npos)
         << report;
-    EXPECT_TRUE(report.ends_with("Problems\r\n  none\r\n")) << report;
+    // The one problem of the sample: the jumper at (180, 130) joins a bottom
+    // track to a top one, and is not plated.
+    EXPECT_TRUE(report.ends_with("jumper holes are non-plated (J0).\r\n\r\n"
+                                 "Problems\r\n"
+                                 "  jumper acting as a via: the non-plated hole at X21.320 Y26.400 "
+                                 "mm has lands on both sides that tracks of both sides reach; "
+                                 "unplated, it joins neither\r\n"))
+        << report;
+    EXPECT_EQ(runs.withKey.err,
+              "velmora: fab: jumper acting as a via: the non-plated hole at X21.320 Y26.400 mm "
+              "has lands on both sides that tracks of both sides reach; unplated, it joins "
+              "neither\n"
+              "velmora: fab: 1 problem, listed in " +
+                  (runs.box.Dir() / "fab" / "board-fab.txt").string() + "\n");
+}
+
+// The sample's pads: IC1 1.8 mm (L23), R and C 1.6 mm (L22), J1 2.0 mm (L24),
+// all parts' pads; the jumper lands 1.4 mm (L21) hold a wire, a part of its
+// own, unless jumper holes are plated (J1), when they join the sides as vias.
+TEST(FabCopies, EveryGerberCopyNamesItsRoleInX2Attributes) {
+    struct Case {
+        const char* file;
+        const char* function;
+        const char* polarity;
+    };
+    const Case cases[] = {
+        {"board.gtl", "Copper,L1,Top", "Positive"},   {"board.gbl", "Copper,L2,Bot", "Positive"},
+        {"board.gts", "Soldermask,Top", "Negative"},  {"board.gbs", "Soldermask,Bot", "Negative"},
+        {"board.gko", "Profile,NP", "Positive"},      {"board-drill-map.gbr", "Drillmap", "Positive"},
+    };
+    Sandbox box;
+    box.Write("board.pad", kSampleBoard);
+    box.WriteConfig(kSampleConfig);
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    std::map<std::string, std::string> first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string text = box.Read(std::string("fab/") + c.file);
+        first[c.file] = text;
+        EXPECT_NE(text.find(std::string("*\r\n%TF.GenerationSoftware,Velmora,Velmora,") +
+                            VELMORA_VERSION +
+                            "*%\r\n%TF.SameCoordinates*%\r\n%TF.FileFunction," + c.function +
+                            "*%\r\n%TF.FilePolarity," + c.polarity +
+                            "*%\r\n%FSLAX46Y46*%\r\n%MOMM*%\r\n"),
+                  std::string::npos)
+            << text;
+    }
+    // Lossless 4.6: IC1-1 at (140, 150) plots at X11.160 Y21.320 mm.
+    const std::string gtl = first["board.gtl"];
+    EXPECT_NE(gtl.find("\r\nX11160000Y21320000D03*\r\n"), std::string::npos) << gtl;
+    EXPECT_NE(gtl.find("%TA.AperFunction,Conductor*%\r\n%ADD12C,0.300*%\r\n%ADD15C,0.800*%\r\n"
+                       "%TA.AperFunction,ComponentPad*%\r\n%ADD21C,1.400*%\r\n%ADD22C,1.600*%"
+                       "\r\n%ADD23C,1.800*%\r\n%ADD24C,2.000*%\r\n%TD.AperFunction*%\r\nG01*"),
+              std::string::npos)
+        << gtl;
+    EXPECT_NE(first["board.gko"].find("%TA.AperFunction,Profile*%\r\n%ADD14C,0.500*%\r\n"),
+              std::string::npos);
+    EXPECT_EQ(first["board.gts"].find("AperFunction"), std::string::npos);
+
+    // The same input gives the same bytes.
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    for (const Case& c : cases) EXPECT_EQ(box.Read(std::string("fab/") + c.file), first[c.file]);
+
+    // Plated jumper holes: their lands are via pads, and they leave the
+    // non-plated file for the plated one (16 + 3 of 0.8 mm).
+    box.WriteConfig(kSampleConfig + ">J1\r\n");
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    EXPECT_NE(box.Read("fab/board.gtl")
+                  .find("%TA.AperFunction,ViaPad*%\r\n%ADD21C,1.400*%\r\n"
+                        "%TA.AperFunction,ComponentPad*%\r\n%ADD22C,1.600*%"),
+              std::string::npos);
+    std::string report = box.Read("fab/board-fab.txt");
+    EXPECT_NE(report.find("  board-plated.drl        T2      0.800 mm  19 holes"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("through holes and jumper holes are plated (J1)"), std::string::npos);
+}
+
+TEST(FabCopies, ThePreviewPageIsOneFileWithTheSvgsDrawingAndTheBoardSize) {
+    Sandbox box;
+    box.Write("board.pad", kSampleBoard);
+    box.WriteConfig(kSampleConfig);
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    const std::string page = box.Read("fab/board-preview.html");
+    const std::string svg = box.Read("fab/board-preview.svg");
+    // Nothing is fetched: no script, style, font or image comes from elsewhere,
+    // and the only URL is the SVG namespace.
+    for (const char* outside : {"src=", "href=", "url(", "@import", "<link", "@font-face"})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    std::size_t urls = 0;
+    for (std::size_t at = page.find("://"); at != std::string::npos; at = page.find("://", at + 1))
+        ++urls;
+    EXPECT_EQ(urls, 1u);
+    EXPECT_NE(page.find("xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+    // Each layer the SVG draws is drawn the same on the page, in a group of its own.
+    for (const char* group : {"copper-bottom\">\n<g id=\"board.gbl\"", "copper-top\">\n<g id=\"board.gtl\"",
+                              "outline\">\n<g id=\"board.gko\"", "holes\">\n<g id=\"board-plated.drl\""}) {
+        SCOPED_TRACE(group);
+        const std::size_t at = page.find(std::string("<g id=\"") + group);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t start = page.find("<g id=\"board", at + 1);
+        const std::size_t end = page.find("</g>\n", start) + 5;
+        EXPECT_NE(svg.find(page.substr(start, end - start)), std::string::npos);
+    }
+    // The outline runs 50.8 x 33.02 mm; the jumper at X21.320 Y26.400 mm is the one problem.
+    EXPECT_NE(page.find("<p id=\"size\">Board 50.800 &#215; 33.020 mm</p>"), std::string::npos);
+    EXPECT_NE(page.find("<circle cx=\"21.320\" cy=\"-26.400\" r=\"0.6\" class=\"mark\"/>"),
+              std::string::npos);
+    // The same input gives the same bytes.
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    EXPECT_EQ(box.Read("fab/board-preview.html"), page);
 }
 
 TEST(FabCopies, WithoutTheKeyOrWithSelectorZeroNothingIsMade) {
@@ -149,6 +259,11 @@ TEST(FabCopies, ACopyThatWouldOverwriteAnOutputStopsTheJobBeforeItWrites) {
     }
 }
 
+// What the fab checks say of a layout without "*** Area" lines.
+const std::string kNoOutline =
+    "  no outline: the layout has no \"*** Area\" lines, so there is no board profile (no "
+    "position to give)\r\n";
+
 TEST(FabCopies, WithEmptyCodeTablesEveryLandAndHoleIsAProblem) {
     Sandbox box;
     // A through hole with lands at (0, 4) and a bare hole at (10, 0): MinX 0,
@@ -176,10 +291,26 @@ TEST(FabCopies, WithEmptyCodeTablesEveryLandAndHoleIsAProblem) {
         "out\r\n"
         "  board-plated.drl: hole at X0.000 Y0.000 mm: no drill tool fits it (T0); left out\r\n"
         "  board-nonplated.drl: hole at X2.540 Y1.016 mm: no drill tool fits it (T0); left "
-        "out\r\n"))
+        "out\r\n" +
+        kNoOutline))
         << report;
     EXPECT_FALSE(box.Exists("fab/board-plated.drl"));
     EXPECT_FALSE(box.Exists("fab/board-nonplated.drl"));
+    // The page lists every problem; those with a place are marked there (the
+    // y axis flipped), the missing outline has none and has no toggle.
+    const std::string page = box.Read("fab/board-preview.html");
+    EXPECT_NE(page.find("<li data-problem=\"0\" tabindex=\"0\">board.gbl: flash at X0.000 Y0.000 mm"),
+              std::string::npos);
+    EXPECT_NE(page.find("<li data-problem=\"7\" tabindex=\"0\">board-nonplated.drl: hole at "
+                        "X2.540 Y1.016 mm"),
+              std::string::npos);
+    EXPECT_NE(page.find("<g id=\"problem-7\">\n<circle cx=\"2.540\" cy=\"-1.016\" r=\""),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<li>no outline: the layout has no &quot;*** Area&quot; lines"),
+              std::string::npos);
+    EXPECT_EQ(page.find("problem-8"), std::string::npos);
+    EXPECT_EQ(page.find("data-layer=\"outline\""), std::string::npos);
     // A layer left empty is still a complete file.
     EXPECT_TRUE(box.Read("fab/board.gbl").ends_with("%LPD*%\r\nG01*\r\nM02*\r\n"));
 }
@@ -210,19 +341,21 @@ TEST(FabCopies, RenumberedCodesAndProblemsAreReported) {
         "  board-drill-map.gbr     T2.5 (1.000 mm) -> D11: a drill tool number, not an aperture\r\n"
         "  board.gko               D3 (0.500 mm) -> D10: it lies below 10\r\n"
         "  board-plated.drl        T2.5 (1.000 mm) -> T2: it has a fraction\r\n"
-        "\r\n"
+        "\r\n";
+    EXPECT_NE(report.find(remapped), std::string::npos) << report;
+    const std::string problems =
         "Problems\r\n"
         // Margin 500 um; (10, 10) and (10, 30) with MinX 0 and MaxY 50.
         "  board.gbl: stroke from X3.040 Y10.660 mm to X3.040 Y5.580 mm: no aperture fits the "
         "stroke (D*); left out\r\n";
-    EXPECT_TRUE(report.ends_with(remapped)) << report;
+    EXPECT_TRUE(report.ends_with(problems)) << report;
     // The copy itself: both sizes of D10 defined, the "D*" stroke gone.
     std::string gbl = box.Read("fab/board.gbl");
-    EXPECT_NE(
-        gbl.find("%ADD10C,1.200*%\r\n%ADD11C,1.600*%\r\n%ADD12C,0.200*%\r\n%ADD13C,0.300*%\r\n"),
-        std::string::npos)
+    EXPECT_NE(gbl.find("%ADD10C,1.200*%\r\n%ADD11C,1.600*%\r\n%TA.AperFunction,Conductor*%\r\n"
+                       "%ADD12C,0.200*%\r\n%ADD13C,0.300*%\r\n"),
+              std::string::npos)
         << gbl;
-    EXPECT_EQ(gbl.find("X3040Y5580"), std::string::npos) << gbl;
+    EXPECT_EQ(gbl.find("X3040000Y5580000"), std::string::npos) << gbl;
 }
 
 TEST(FabCopies, ADCodeWithTwoUsedSizesCannotBeToldApart) {
@@ -237,12 +370,120 @@ TEST(FabCopies, ADCodeWithTwoUsedSizesCannotBeToldApart) {
         "  board.gbl: stroke from X0.000 Y1.270 mm to X2.540 Y1.270 mm: D10 stands for more than "
         "one size in the D code table; left out\r\n"
         "  board.gbl: stroke from X0.000 Y0.000 mm to X2.540 Y0.000 mm: D10 stands for more than "
-        "one size in the D code table; left out\r\n"))
+        "one size in the D code table; left out\r\n" +
+        kNoOutline))
         << report;
     // No outline data: no outline copy, and the report says why.
     EXPECT_FALSE(box.Exists("fab/board.gko"));
     EXPECT_NE(report.find("  board outline: the job wrote no o.gbr\r\n"), std::string::npos)
         << report;
+}
+
+// Small boards for the fab checks: pitch class 0, drawn sizes select no size
+// class (so every track is 0.25 mm, every land 1.6 mm), no margin; the code
+// tables rise, so each size finds its own code. The outline is a 100 x 100
+// square (25.4 mm) from (0, 0),
+// so a layout point (x, y) plots at X = x * 0.254 mm, Y = (100 - y) * 0.254 mm.
+const std::string kCheckConfig = kNames +
+                                 ">D0.1 13\r\n>D0.25 12\r\n>D0.3 11\r\n>D0.5 10\r\n"
+                                 ">L1.6 20\r\n>T0.1 3\r\n>T0.8 1\r\n>T3.0 2\r\n>H0 0.8\r\n"
+                                 ">V001 0.25\r\n>V002 1.6\r\n>X1 fab\r\n";
+const std::string kSquare = "*** Area\r\n0,0,100,0\r\n100,0,100,100\r\n100,100,0,100\r\n0,100,0,0\r\n";
+// A through hole at (50, 50) plotting at X12.700 Y12.700 mm, with a track.
+const std::string kGoodParts =
+    "*** Pitch\r\n0\r\n*** ThruHole\r\n50,50,10,10,8\r\n*** BottomLine\r\n50,50,60,50,5\r\n";
+
+TEST(FabChecks, EachCheckTripsOnItsBoardAndTellsTheUser) {
+    struct Case {
+        const char* name;
+        std::string layout;
+        std::string config;           // after kCheckConfig
+        std::vector<std::string> problems;  // exactly these, in this order
+    };
+    const std::string jumper =
+        "*** Pitch\r\n0\r\n*** JumperHole\r\n50,50,10,10\r\n*** BottomLine\r\n50,50,60,50,5\r\n"
+        "*** TopLine\r\n50,50,50,60,5\r\n";
+    const Case cases[] = {
+        {"a good board", kGoodParts + kSquare, "", {}},
+        {"no outline",
+         kGoodParts,
+         "",
+         {"no outline: the layout has no \"*** Area\" lines, so there is no board profile (no "
+          "position to give)"}},
+        // Without its last side the square has two open ends, (0, 100) and (0, 0).
+        {"an open outline",
+         kGoodParts + "*** Area\r\n0,0,100,0\r\n100,0,100,100\r\n100,100,0,100\r\n",
+         "",
+         {"outline not closed: an outline segment ends alone at X0.000 Y0.000 mm",
+          "outline not closed: an outline segment ends alone at X0.000 Y25.400 mm"}},
+        {"copper and a hole outside",
+         "*** Pitch\r\n0\r\n*** Hole\r\n150,50,8\r\n*** BottomLine\r\n50,50,120,50,5\r\n" +
+             kSquare,
+         "",
+         {"outside the outline: board.gbl: copper stroke from X12.700 Y12.700 mm to X30.480 "
+          "Y12.700 mm",
+          "outside the outline: board-nonplated.drl: hole at X38.100 Y12.700 mm"}},
+        {"a jumper joining both sides", jumper + kSquare, "",
+         {"jumper acting as a via: the non-plated hole at X12.700 Y12.700 mm has lands on both "
+          "sides that tracks of both sides reach; unplated, it joins neither"}},
+        {"a plated jumper", jumper + kSquare, ">J1\r\n", {}},
+        {"a jumper reached from one side",
+         "*** Pitch\r\n0\r\n*** JumperHole\r\n50,50,10,10\r\n*** BottomLine\r\n50,50,60,50,5\r\n" +
+             kSquare,
+         "",
+         {}},
+        // 3 units apart: 0.762 mm between centres, less than 0.8 mm.
+        {"overlapping holes",
+         "*** Pitch\r\n0\r\n*** Hole\r\n20,20,8\r\n23,20,8\r\n27,20,8\r\n" + kSquare,
+         "",
+         {"drill holes overlap or touch: board-nonplated.drl hole at X5.080 Y20.320 mm and "
+          "board-nonplated.drl hole at X5.842 Y20.320 mm"}},
+        {"a narrow track", kGoodParts + kSquare, ">V001 0.1\r\n",
+         {"track narrower than 0.127 mm: board.gbl: D13 0.100 mm, 1 stroke, the first from "
+          "X12.700 Y12.700 mm to X15.240 Y12.700 mm"}},
+        {"a narrow track within a lower limit", kGoodParts + kSquare, ">V001 0.1\r\n>M1 0.1\r\n",
+         {}},
+        {"a small drill",
+         "*** Pitch\r\n0\r\n*** ThruHole\r\n50,50,10,10,1\r\n" + kSquare,
+         "",
+         {"drill smaller than 0.200 mm: board-plated.drl: T3 0.100 mm, 1 hole, the first at "
+          "X12.700 Y12.700 mm"}},
+        {"a drill larger than its land",
+         "*** Pitch\r\n0\r\n*** ThruHole\r\n50,50,10,10,30\r\n" + kSquare,
+         "",
+         {"annular ring narrower than 0.130 mm: land 1.600 mm around a drill of 3.000 mm leaves "
+          "-0.700 mm at X12.700 Y12.700 mm"}},
+        // 1.6 mm around 0.8 mm leaves 0.4 mm: below a limit of 0.5 mm, not at 0.4 mm.
+        {"a ring below a raised limit", kGoodParts + kSquare, ">M3 0.5\r\n",
+         {"annular ring narrower than 0.500 mm: land 1.600 mm around a drill of 0.800 mm leaves "
+          "0.400 mm at X12.700 Y12.700 mm"}},
+        {"a ring at the limit", kGoodParts + kSquare, ">M3 0.4\r\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        box.Write("board.pad", c.layout);
+        box.WriteConfig(kCheckConfig + c.config);
+        RunResult run = box.RunBoard("board");
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        std::string report = box.Read("fab/board-fab.txt");
+        std::string listed = "Problems\r\n";
+        std::string told;
+        for (const std::string& p : c.problems) {
+            listed += "  " + p + "\r\n";
+            told += "velmora: fab: " + p + "\n";
+        }
+        if (c.problems.empty()) {
+            listed += "  none\r\n";
+        } else {
+            told += "velmora: fab: " + std::to_string(c.problems.size()) +
+                    (c.problems.size() == 1 ? " problem" : " problems") + ", listed in " +
+                    (box.Dir() / "fab" / "board-fab.txt").string() + "\n";
+        }
+        EXPECT_TRUE(report.ends_with(listed)) << report;
+        EXPECT_EQ(run.err, told);
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 }  // namespace

@@ -48,7 +48,14 @@ TEST(FuzzRegressions, EveryKeptInputEndsAsAJobEnds) {
         EXPECT_TRUE(text.ends_with(banner)) << text;
         const bool report = text.find("\r\n<ERROR>\r\n==SYSTEM ERROR==\r\n") != std::string::npos;
         EXPECT_EQ(report, run.exitStatus == 1) << text;
-        EXPECT_EQ(run.err, "");
+        // Standard error carries nothing but the fab checks' problem lines.
+        std::size_t start = 0;
+        while (start < run.err.size()) {
+            std::size_t end = run.err.find('\n', start);
+            ASSERT_NE(end, std::string::npos) << run.err;
+            EXPECT_TRUE(run.err.compare(start, 14, "velmora: fab: ") == 0) << run.err;
+            start = end + 1;
+        }
     }
 }
 

@@ -12,23 +12,43 @@ TEST(MessageBoxes, EachUsageFaultShowsItsBoxAndTouchesNothing) {
         const char* name;
         std::vector<std::string> args;
         const char* message;
+        std::string tried;  // the English line after the box text
     };
     Sandbox box;
     box.WriteConfig(kNames);
     box.Write("board.pad", "");
     const std::string dir = box.Dir().string();
     const Case cases[] = {
-        {"no argument", {}, "データファイルの指定がありません"},
-        {"missing data file", {dir + "/nothing"}, "データファイルがありません"},
-        {"a folder named like the data file", {dir + "/folder"}, "データファイルがありません"},
-        {"bare name without a separator", {"board"}, "データファイルの指定があやまっています"},
+        {"no argument",
+         {},
+         "データファイルの指定がありません",
+         "velmora: no layout was given; start it as velmora \"<folder>/<board>\" for "
+         "<folder>/<board>.pad (velmora --help tells more)"},
+        {"missing data file",
+         {dir + "/nothing"},
+         "データファイルがありません",
+         "velmora: tried the layout " + dir + "/nothing.pad: there is no such file"},
+        {"a folder named like the data file",
+         {dir + "/folder"},
+         "データファイルがありません",
+         "velmora: tried the layout " + dir + "/folder.pad: there is no such file"},
+        {"bare name without a separator",
+         {"board"},
+         "データファイルの指定があやまっています",
+         "velmora: the argument \"\"board\"\" names no layout in a folder; give it as "
+         "\"<folder>/<board>\""},
     };
     box.Write("folder.pad/keep", "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunResult run = box.Run(c.args);
         EXPECT_EQ(run.exitStatus, 2);
+#if defined(_WIN32)
+        // Windows shows the box itself; only POSIX adds the English line.
         EXPECT_EQ(run.err, BoxOnStderr(c.message));
+#else
+        EXPECT_EQ(run.err, BoxOnStderr(c.message) + c.tried + "\n");
+#endif
         EXPECT_FALSE(box.Exists("board_.pas"));
         EXPECT_FALSE(box.Exists("nothing_.pas"));
     }
@@ -180,7 +200,26 @@ TEST(CommandLine, HelpAndVersionPrintAndSucceed) {
     Sandbox box;
     RunResult help = box.Run({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_NE(help.out.find("usage"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+#if defined(_WIN32)
+    const std::string board = "<folder>\\<board>";
+#else
+    const std::string board = "<folder>/<board>";
+#endif
+    EXPECT_TRUE(help.out.starts_with("usage: velmora \"" + board + "\"\n")) << help.out;
+    // The configuration beside the executable that runs, every key, the fab
+    // copies, the exit statuses and the message file.
+    const std::string config = (box.Dir() / "bin" / "velmora.cfg").string();
+    for (const std::string& part :
+         {"\n  " + config + "\n", std::string("\n  F n name "), std::string("\n  D, L, T "),
+          std::string("\n  V pcq value "), std::string("\n  H p size "), std::string("\n  Z mm "),
+          std::string("\n  A, S n "), std::string("\n  I 0 text/2 "), std::string("\n  O 1 name"),
+          std::string("\n  P 2 folder "), std::string("\n  X 1 folder/0 "), std::string("\n  M n mm "),
+          std::string("\n  J 1/0 "), std::string("<board>-fab.zip"), std::string("<board>.gbrjob"),
+          std::string("Exit status: 0 "), std::string("; 1 when"), std::string("; 2 after"),
+          board + "_.pas"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
     RunResult version = box.Run({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.out, "Velmora 1.21\n");

@@ -68,13 +68,42 @@ fab_files() {
   (cd "$1" && ls -1 | grep -E '\.(gbl|gtl|gbs|gts|gko|gbr|drl|svg)$')
 }
 
+# gerbv 2.9 predates the X2 attributes: it names each %TF, %TA and %TD
+# command it skips, which is what an X2-unaware reader must do. Such a notice
+# is taken off the log only when the line it names holds an attribute command,
+# and every attribute command of FILE must have one, so gerbv is known to
+# have read the header as it stands; any other word stays a complaint.
+drop_attribute_notices() {
+  local file=$1 log=$2 rest="$2.rest" seen=0 line lineno
+  : >"$rest"
+  while IFS= read -r line; do
+    if [[ $line =~ Unknown\ RS-274X\ extension\ found\ %T[FAD]%\ at\ line\ ([0-9]+) ]]; then
+      lineno=${BASH_REMATCH[1]}
+      if sed -n "${lineno}p" "$file" | grep -qE '^%T[FAD]'; then
+        seen=$((seen + 1))
+        continue
+      fi
+    fi
+    [ -n "$line" ] && printf '%s\n' "$line" >>"$rest"
+  done <"$log"
+  local expected
+  expected=$(grep -cE '^%T[FAD]' "$file" || true)
+  if [ "$seen" -ne "$expected" ]; then
+    echo "gerbv named $seen attribute commands, the file has $expected" >>"$rest"
+  fi
+  mv "$rest" "$log"
+}
+
 # gerbv renders FILE into PNG (librsvg for the SVG preview); anything either
 # says on the way is a complaint.
 render() {
   local file=$1 png=$2 log=$3
   case "$file" in
     *.svg) rsvg-convert -d "$DPI" -p "$DPI" -o "$png" "$file" >"$log" 2>&1 || echo "rsvg-convert failed" >>"$log" ;;
-    *) gerbv -x png -D "$DPI" -b '#000000' -f '#ffffffff' -o "$png" "$file" >"$log" 2>&1 || true ;;
+    *)
+      gerbv -x png -D "$DPI" -b '#000000' -f '#ffffffff' -o "$png" "$file" >"$log" 2>&1 || true
+      drop_attribute_notices "$file" "$log"
+      ;;
   esac
   [ ! -s "$log" ] && [ -s "$png" ]
 }
@@ -136,6 +165,35 @@ check_controls() {
     fail "gerbv complained about the RS-274-D file, but not of undefined apertures"
   else
     echo "ok control: gerbv reports the undefined apertures of the RS-274-D file"
+  fi
+  # Only the attribute notices are forgiven: an unknown command of another
+  # kind is still a complaint.
+  sed 's/^%TF\.SameCoordinates\*%/%XX1*%/' "$dir/fab/board.gtl" > "$work/unknown.gtl"
+  if cmp -s "$dir/fab/board.gtl" "$work/unknown.gtl"; then
+    fail "control: %TF.SameCoordinates*% was not found in board.gtl"
+  elif render "$work/unknown.gtl" "$work/unknown.png" "$work/unknown.log"; then
+    fail "control: gerbv's notice of an unknown command was forgiven as an attribute notice"
+  else
+    echo "ok control: an unknown command that is no attribute stays a complaint"
+  fi
+  # The coordinates carry six decimals: read as three they draw the board a
+  # thousand times too large, which must not match.
+  sed 's/^%FSLAX46Y46\*%/%FSLAX43Y43*%/' "$dir/fab/board.gtl" > "$work/format.gtl"
+  if cmp -s "$dir/fab/board.gtl" "$work/format.gtl"; then
+    fail "control: %FSLAX46Y46*% was not found in board.gtl"
+  else
+    local m=0
+    render "$work/format.gtl" "$work/format.png" "$work/format.log" || true
+    if [ -s "$work/format.png" ]; then
+      m=$(different_pixels "$golden_root/sample/board.gtl.png" "$work/format.png" "$work/format.diff.png" 2>/dev/null || echo 999999)
+    else
+      m=999999
+    fi
+    if [ "$m" -le "$MAX_DIFFERENT" ]; then
+      fail "control: board.gtl read in format 4.3 matched its golden image"
+    else
+      echo "ok control: read in format 4.3 the copy no longer matches"
+    fi
   fi
   # One aperture twice as wide (the 0.3 mm tracks and fills): the rendering
   # must no longer match the golden image.

@@ -4,8 +4,10 @@
 
 #include "base/failure.h"
 #include "config/config_reader.h"
+#include "fab/checks.h"
 #include "fab/numbering.h"
 #include "fab/plot_reader.h"
+#include "fab/preview.h"
 #include "fab/writers.h"
 
 namespace velmora::fab {
@@ -86,37 +88,40 @@ TEST(ReadDrillText, TakesHolesWithTheToolInForceAfterEitherKindOfHead) {
 
 TEST(NumberCodes, KeepsWhatCanStandAndGivesTheRestFreeNumbers) {
     // In first-use order: kept 12, 2 below the range, a fraction, 12 again
-    // with another size, a negative code, and 11, which is kept even though it
-    // comes after the codes that need a free number.
-    std::vector<CodeUse> uses = {{"12", 0.3f}, {"2", 0.8f},  {"10.5", 0.4f},
-                                 {"12", 1.2f}, {"-3", 0.5f}, {"11", 1.6f}};
+    // with another size, a negative code, 11, which is kept even though it
+    // comes after the codes that need a free number, and 12 with its size but
+    // another aperture function.
+    std::vector<CodeUse> uses = {{"12", 0.3f, "Conductor"}, {"2", 0.8f, ""},  {"10.5", 0.4f, ""},
+                                 {"12", 1.2f, ""},          {"-3", 0.5f, ""}, {"11", 1.6f, ""},
+                                 {"12", 0.3f, "ViaPad"}};
     std::vector<Numbered> got = NumberCodes(uses, 10, 2147483647, "");
     std::vector<int32_t> numbers;
     for (const Numbered& n : got) numbers.push_back(n.number);
-    EXPECT_EQ(numbers, (std::vector<int32_t>{12, 10, 13, 14, 15, 11}));
+    EXPECT_EQ(numbers, (std::vector<int32_t>{12, 10, 13, 14, 15, 11, 16}));
     EXPECT_EQ(got[0].reason, "");
     EXPECT_EQ(got[1].reason, "it lies below 10");
     EXPECT_EQ(got[2].reason, "it has a fraction");
     EXPECT_EQ(got[3].reason, "it stands for another size earlier in this file");
     EXPECT_EQ(got[4].reason, "it is negative");
     EXPECT_EQ(got[5].reason, "");
+    EXPECT_EQ(got[6].reason, "it stands for another aperture function earlier in this file");
 }
 
 TEST(NumberCodes, ToolsAndTheDrillMap) {
     // Excellon tools 1 to 99: 0 and 120 cannot stand.
-    std::vector<Numbered> tools = NumberCodes({{"0", 0.8f}, {"120", 1.0f}, {"1", 3.2f}}, 1, 99, "");
+    std::vector<Numbered> tools = NumberCodes({{"0", 0.8f, ""}, {"120", 1.0f, ""}, {"1", 3.2f, ""}}, 1, 99, "");
     EXPECT_EQ(tools[0].number, 2);
     EXPECT_EQ(tools[0].reason, "it lies below 1");
     EXPECT_EQ(tools[1].number, 3);
     EXPECT_EQ(tools[1].reason, "it lies above 99");
     EXPECT_EQ(tools[2].number, 1);
     // Flashed drill tools are renumbered whatever they are.
-    std::vector<Numbered> map = NumberCodes({{"12", 0.8f}, {"3", 1.0f}}, 10, 2147483647, "tool");
+    std::vector<Numbered> map = NumberCodes({{"12", 0.8f, ""}, {"3", 1.0f, ""}}, 10, 2147483647, "tool");
     EXPECT_EQ(map[0].number, 10);
     EXPECT_EQ(map[1].number, 11);
     EXPECT_EQ(map[0].reason, "tool");
     // More uses than numbers.
-    EXPECT_THROW(NumberCodes({{"1", 1}, {"2", 2}, {"3", 3}}, 1, 2, ""), JobFailure);
+    EXPECT_THROW(NumberCodes({{"1", 1, ""}, {"2", 2, ""}, {"3", 3, ""}}, 1, 2, ""), JobFailure);
 }
 
 Layer SmallLayer() {
@@ -126,7 +131,11 @@ Layer SmallLayer() {
     layer.sourceName = "p*1.gbr";
     layer.fabName = "b.gbl";
     layer.present = true;
-    layer.apertures = {{"D20", 1.6f, 20, ""}, {"D2", 0.25f, 10, "it lies below 10"}};
+    layer.fileFunction = "Copper,L2,Bot";
+    layer.polarity = "Positive";
+    layer.apertures = {{"D20", 1.6f, 20, "", "ComponentPad"},
+                       {"D2", 0.25f, 10, "it lies below 10", "Conductor"},
+                       {"D21", 1.8f, 21, "", ""}};
     layer.draws = {
         {true, 0, 758, 758, 0, 0}, {false, 1, 250, -250, 758, 250}, {false, 1, 0, 0, 1, 1}};
     return layer;
@@ -136,12 +145,20 @@ TEST(GerberText, DefinesTheAperturesAndKeepsCoordinatesAndExposures) {
     EXPECT_EQ(GerberText(SmallLayer()),
               "G04 Velmora 1.21 fab-ready copy*\r\n"
               "G04 copper, from p_1.gbr*\r\n"
-              "%FSLAX43Y43*%\r\n%MOMM*%\r\n%LPD*%\r\n"
-              "%ADD10C,0.250*%\r\n%ADD20C,1.600*%\r\n"
+              "%TF.GenerationSoftware,Velmora,Velmora,1.21*%\r\n"
+              "%TF.SameCoordinates*%\r\n"
+              "%TF.FileFunction,Copper,L2,Bot*%\r\n"
+              "%TF.FilePolarity,Positive*%\r\n"
+              "%FSLAX46Y46*%\r\n%MOMM*%\r\n%LPD*%\r\n"
+              // Each function is set before the apertures it covers, and
+              // taken off for one without.
+              "%TA.AperFunction,Conductor*%\r\n%ADD10C,0.250*%\r\n"
+              "%TA.AperFunction,ComponentPad*%\r\n%ADD20C,1.600*%\r\n"
+              "%TD.AperFunction*%\r\n%ADD21C,1.800*%\r\n"
               "G01*\r\n"
-              "D20*\r\nX758Y758D03*\r\n"
-              "D10*\r\nX250Y-250D02*\r\nX758Y250D01*\r\n"
-              "X0Y0D02*\r\nX1Y1D01*\r\n"
+              "D20*\r\nX758000Y758000D03*\r\n"
+              "D10*\r\nX250000Y-250000D02*\r\nX758000Y250000D01*\r\n"
+              "X0Y0D02*\r\nX1000Y1000D01*\r\n"
               "M02*\r\n");
 }
 
@@ -157,13 +174,13 @@ TEST(ExcellonText, MillimetresWithAPointAndAToolTable) {
     DrillFile drill;
     drill.plated = false;
     drill.sourceName = "d.nc";
-    drill.tools = {{"T5", 3.2f, 5, ""}, {"T0.5", 0.8125f, 1, "it has a fraction"}};
+    drill.tools = {{"T5", 3.2f, 5, "", ""}, {"T0.5", 0.8125f, 1, "it has a fraction", ""}};
     drill.holes = {{0, 3032, 31988}, {1, -500, 7}, {1, 0, 0}, {0, 1000, 1000}};
     EXPECT_EQ(ExcellonText(drill),
               "M48\r\n"
               "; Velmora 1.21 fab-ready copy: non-plated holes, from d.nc\r\n"
               "; #@! TF.FileFunction,NonPlated,1,2,NPTH\r\n"
-              "FMAT,2\r\nMETRIC\r\n"
+              "FMAT,2\r\nMETRIC,LZ\r\n"
               "T1C0.8125\r\nT5C3.200\r\n"
               "%\r\nG90\r\nG05\r\n"
               "T5\r\nX3.032Y31.988\r\n"
@@ -172,16 +189,78 @@ TEST(ExcellonText, MillimetresWithAPointAndAToolTable) {
               "M30\r\n");
 }
 
+std::vector<std::string> Texts(const std::vector<Finding>& findings) {
+    std::vector<std::string> texts;
+    for (const Finding& f : findings) texts.push_back(f.text);
+    return texts;
+}
+
 TEST(PreviewSvg, IsSizedToTheDrawingAndFlipsTheYAxis) {
     Layer layer = SmallLayer();
     layer.draws = {{true, 0, 10000, 20000, 0, 0}};  // a 1.6 mm land at (10, 20) mm
-    std::string svg = PreviewSvg("t", {&layer}, {});
+    std::string svg = Joined(BoardPicture({&layer}, {}, {}).Svg("t"));
     // Land radius 0.8 mm (plus 1 um) and a border of 1 mm on every side.
     EXPECT_NE(
         svg.find("width=\"3.602mm\" height=\"3.602mm\" viewBox=\"8.199 -21.801 3.602 3.602\""),
         std::string::npos)
         << svg;
     EXPECT_NE(svg.find("<circle cx=\"10.000\" cy=\"-20.000\" r=\"0.8\""), std::string::npos) << svg;
+}
+
+TEST(FabChecks, HolesThatTouchCountAndManyFindsAreSummed) {
+    // 0.8 mm holes: 800 um apart they touch, 801 um apart they do not. Twelve
+    // touching pairs in a row are listed ten times, then counted.
+    DrillFile drill;
+    drill.fabName = "n.drl";
+    drill.tools = {{"T1", 0.8f, 1, "", ""}};
+    drill.holes = {{0, 0, 0}, {0, 800, 0}, {0, 1601, 0}};
+    CheckInput in;
+    in.outlineGiven = true;
+    in.drills = {&drill};
+    in.minTrack = in.minDrill = in.minRing = 0;
+    const std::vector<Finding> pair = RunFabChecks(in);
+    EXPECT_EQ(Texts(pair),
+              (std::vector<std::string>{"drill holes overlap or touch: n.drl hole at X0.000 "
+                                        "Y0.000 mm and n.drl hole at X0.800 Y0.000 mm"}));
+    // Both holes are its places on the board.
+    ASSERT_EQ(pair.size(), 1u);
+    ASSERT_EQ(pair[0].places.size(), 2u);
+    EXPECT_TRUE(pair[0].places[0].point && pair[0].places[1].point);
+    EXPECT_EQ(pair[0].places[0].x1, 0);
+    EXPECT_EQ(pair[0].places[1].x1, 800);
+    drill.holes.clear();
+    for (int32_t n = 0; n <= 12; ++n) drill.holes.push_back({0, 0, n * 700});
+    const std::vector<Finding> many = RunFabChecks(in);
+    std::vector<std::string> got = Texts(many);
+    ASSERT_EQ(got.size(), 11u);
+    EXPECT_EQ(got[9], "drill holes overlap or touch: n.drl hole at X0.000 Y6.300 mm and n.drl "
+                      "hole at X0.000 Y7.000 mm");
+    EXPECT_EQ(got[10], "drill holes overlap or touch: 2 more like these");
+    EXPECT_TRUE(many[10].places.empty());
+}
+
+TEST(FabChecks, OutsideAnOutlineWithACutOut) {
+    // A 10 x 10 mm square with a 2 x 2 mm cut-out in its middle: a hole in
+    // the cut-out is outside the board, one beside it inside.
+    auto square = [](int32_t lo, int32_t hi, std::vector<std::pair<PlotXY, PlotXY>>& out) {
+        out.push_back({{lo, lo}, {hi, lo}});
+        out.push_back({{hi, lo}, {hi, hi}});
+        out.push_back({{hi, hi}, {lo, hi}});
+        out.push_back({{lo, hi}, {lo, lo}});
+    };
+    CheckInput in;
+    in.outlineGiven = true;
+    square(0, 10000, in.outline);
+    square(4000, 6000, in.outline);
+    DrillFile drill;
+    drill.fabName = "p.drl";
+    drill.tools = {{"T1", 0.3f, 1, "", ""}};
+    drill.holes = {{0, 5000, 5000}, {0, 2000, 5000}, {0, 11000, 5000}};
+    in.drills = {&drill};
+    EXPECT_EQ(Texts(RunFabChecks(in)),
+              (std::vector<std::string>{
+                  "outside the outline: p.drl: hole at X5.000 Y5.000 mm",
+                  "outside the outline: p.drl: hole at X11.000 Y5.000 mm"}));
 }
 
 TEST(FabFolderSet, SelectorAndFolderName) {

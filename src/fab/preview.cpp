@@ -1,0 +1,465 @@
+#include "fab/preview.h"
+
+#include <algorithm>
+
+#include "codes/codes.h"
+#include "fab/writers.h"
+
+namespace velmora::fab {
+
+namespace {
+
+TextPiece Piece(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
+
+std::string Xml(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// The plot's y axis points up, the picture's down.
+std::string SvgX(int64_t x) { return Millimetres(x); }
+std::string SvgY(int64_t y) { return Millimetres(-y); }
+
+// Bottom copper blue, top copper red, everything else (the outline) yellow.
+constexpr const char* kBottomColour = "#3f7fe0";
+constexpr const char* kTopColour = "#e0523f";
+constexpr const char* kOutlineColour = "#e8d44d";
+constexpr const char* kBoardColour = "#1d3b2a";
+constexpr const char* kHoleColour = "#101010";
+constexpr const char* kRimColour = "#f4f4f4";
+constexpr const char* kLeftOutColour = "#ff30ff";
+// The page only: resist openings as rings of their side's lighter colour.
+constexpr const char* kBottomResistColour = "#a8ccff";
+constexpr const char* kTopResistColour = "#ffc0a8";
+
+std::string LayerGroup(const Layer& layer) {
+    const char* colour = kOutlineColour;
+    const char* extra = "";
+    switch (layer.role) {
+        case LayerRole::CopperBottom:
+            colour = kBottomColour;
+            extra = " opacity=\"0.85\"";
+            break;
+        case LayerRole::CopperTop:
+            colour = kTopColour;
+            extra = " opacity=\"0.7\"";
+            break;
+        default:
+            break;
+    }
+    std::string out = "<g id=\"" + Xml(layer.fabName) + "\" fill=\"" + colour + "\" stroke=\"" +
+                      colour + "\" stroke-linecap=\"round\"" + extra + ">\n";
+    for (const Draw& d : layer.draws) {
+        const float size = layer.apertures[d.aperture].size;
+        if (d.flash) {
+            out += "<circle cx=\"" + SvgX(d.x1) + "\" cy=\"" + SvgY(d.y1) + "\" r=\"" +
+                   CodeText(size / 2) + "\" stroke=\"none\"/>\n";
+        } else {
+            out += "<line x1=\"" + SvgX(d.x1) + "\" y1=\"" + SvgY(d.y1) + "\" x2=\"" + SvgX(d.x2) +
+                   "\" y2=\"" + SvgY(d.y2) + "\" stroke-width=\"" + ExactSizeText(size) + "\"/>\n";
+        }
+    }
+    return out + "</g>\n";
+}
+
+// Holes black; non-plated ones with a white rim.
+std::string DrillGroup(const DrillFile& drill) {
+    std::string out = "<g id=\"" + Xml(drill.fabName) + "\" fill=\"" + kHoleColour + "\"" +
+                      (drill.plated ? "" : " stroke=\"" + std::string(kRimColour) +
+                                               "\" stroke-width=\"0.1\"") +
+                      ">\n";
+    for (const Hole& h : drill.holes)
+        out += "<circle cx=\"" + SvgX(h.x) + "\" cy=\"" + SvgY(h.y) + "\" r=\"" +
+               CodeText(drill.tools[h.tool].size / 2) + "\"/>\n";
+    return out + "</g>\n";
+}
+
+// A resist file flashes an opening per land: drawn as a ring, so the copper
+// under it stays visible.
+std::string ResistGroup(const Layer& layer, const char* colour) {
+    std::string out = "<g id=\"" + Xml(layer.fabName) + "\" fill=\"none\" stroke=\"" + colour +
+                      "\" stroke-width=\"0.08\">\n";
+    for (const Draw& d : layer.draws) {
+        const float size = layer.apertures[d.aperture].size;
+        if (d.flash)
+            out += "<circle cx=\"" + SvgX(d.x1) + "\" cy=\"" + SvgY(d.y1) + "\" r=\"" +
+                   CodeText(size / 2) + "\"/>\n";
+        else
+            out += "<line x1=\"" + SvgX(d.x1) + "\" y1=\"" + SvgY(d.y1) + "\" x2=\"" + SvgX(d.x2) +
+                   "\" y2=\"" + SvgY(d.y2) + "\" stroke-width=\"" + ExactSizeText(size) + "\"/>\n";
+    }
+    return out + "</g>\n";
+}
+
+std::string MarkShape(const Mark& m, const std::string& radius, const std::string& attributes) {
+    if (m.point)
+        return "<circle cx=\"" + SvgX(m.x1) + "\" cy=\"" + SvgY(m.y1) + "\" r=\"" + radius + "\"" +
+               attributes + "/>\n";
+    return "<line x1=\"" + SvgX(m.x1) + "\" y1=\"" + SvgY(m.y1) + "\" x2=\"" + SvgX(m.x2) +
+           "\" y2=\"" + SvgY(m.y2) + "\"" + attributes + "/>\n";
+}
+
+std::string LeftOutGroup(const std::vector<Finding>& findings) {
+    std::string out =
+        "<g id=\"left-out\" fill=\"none\" stroke=\"" + std::string(kLeftOutColour) +
+        "\" stroke-width=\"0.15\" stroke-dasharray=\"0.4 0.25\">\n";
+    for (const Finding& f : findings)
+        if (f.leftOut)
+            for (const Mark& m : f.places) out += MarkShape(m, "0.5", "");
+    return out + "</g>\n";
+}
+
+// The page's look and its code; nothing in them depends on the board.
+constexpr const char* kStyle = R"(<style>
+html, body { margin: 0; height: 100%; }
+body { display: flex; font: 13px/1.35 sans-serif; color: #1a1a1a; background: #f2f2ee; }
+#panel { width: 290px; flex: none; overflow-y: auto; padding: 10px 12px; box-sizing: border-box; border-right: 1px solid #c8c8c0; }
+#panel h1 { font-size: 15px; margin: 0 0 4px; }
+#panel h2 { font-size: 13px; margin: 12px 0 4px; }
+#size { margin: 0 0 8px; }
+#layers label { display: flex; align-items: flex-start; gap: 6px; padding: 3px 0; cursor: pointer; }
+#layers input { margin: 1px 0 0; }
+.swatch { display: inline-block; width: 14px; height: 14px; margin-top: 1px; border: 1px solid #555; box-sizing: border-box; flex: none; }
+.swatch.ring { border-radius: 50%; border-width: 3px; }
+.file { color: #666; font-size: 12px; }
+#layers .file { display: block; }
+#zoom { display: flex; gap: 4px; margin-top: 8px; }
+#zoom button { min-width: 34px; }
+#problem-list { margin: 0; padding-left: 20px; }
+#problem-list li { padding: 2px 3px; border-radius: 3px; word-break: break-word; }
+#problem-list li[data-problem] { cursor: pointer; }
+#problem-list li.active { background: #ffd6ff; }
+#problem-list li.none { color: #666; list-style: none; margin-left: -20px; }
+#view { flex: 1; min-width: 0; position: relative; background: #2b2b2b; }
+#board { position: absolute; inset: 0; width: 100%; height: 100%; cursor: grab; touch-action: none; }
+#board.dragging { cursor: grabbing; }
+#problems .mark { fill: none; stroke: #ff30ff; stroke-width: 2px; vector-effect: non-scaling-stroke; }
+#problems .halo { display: none; fill: #ff30ff; fill-opacity: 0.25; stroke: #ffffff; stroke-width: 2px; vector-effect: non-scaling-stroke; }
+#problems line.halo { fill: none; stroke: #ff30ff; stroke-opacity: 0.45; vector-effect: none; }
+#problems .active .halo { display: inline; }
+#problems .active .mark { stroke: #ffffff; }
+</style>
+)";
+
+constexpr const char* kScript = R"(<script>
+(function () {
+  'use strict';
+  var svg = document.getElementById('board');
+  var base = svg.viewBox.baseVal;
+  var fit = { x: base.x, y: base.y, w: base.width, h: base.height };
+  var view = { x: fit.x, y: fit.y, w: fit.w, h: fit.h };
+  function show() {
+    svg.setAttribute('viewBox', view.x + ' ' + view.y + ' ' + view.w + ' ' + view.h);
+  }
+  // Zooms by f (below 1 closer), keeping the board point at (cx, cy) in place.
+  function zoom(f, cx, cy) {
+    var m = svg.getScreenCTM();
+    if (!m) return;
+    var w = view.w * f;
+    if (w < fit.w / 2000 || w > fit.w * 20) return;
+    var p = new DOMPoint(cx, cy).matrixTransform(m.inverse());
+    view.x = p.x - (p.x - view.x) * f;
+    view.y = p.y - (p.y - view.y) * f;
+    view.w = w;
+    view.h = view.h * f;
+    show();
+  }
+  function zoomAtCentre(f) {
+    var r = svg.getBoundingClientRect();
+    zoom(f, r.left + r.width / 2, r.top + r.height / 2);
+  }
+  svg.addEventListener('wheel', function (e) {
+    e.preventDefault();
+    zoom(e.deltaY > 0 ? 1.25 : 0.8, e.clientX, e.clientY);
+  }, { passive: false });
+  document.getElementById('zoom-in').addEventListener('click', function () { zoomAtCentre(0.8); });
+  document.getElementById('zoom-out').addEventListener('click', function () { zoomAtCentre(1.25); });
+  document.getElementById('zoom-fit').addEventListener('click', function () {
+    view = { x: fit.x, y: fit.y, w: fit.w, h: fit.h };
+    show();
+  });
+
+  var drag = null;
+  svg.addEventListener('pointerdown', function (e) {
+    drag = { x: e.clientX, y: e.clientY };
+    svg.setPointerCapture(e.pointerId);
+    svg.classList.add('dragging');
+  });
+  svg.addEventListener('pointermove', function (e) {
+    if (!drag) return;
+    var m = svg.getScreenCTM();
+    if (!m) return;
+    view.x -= (e.clientX - drag.x) / m.a;
+    view.y -= (e.clientY - drag.y) / m.d;
+    drag = { x: e.clientX, y: e.clientY };
+    show();
+  });
+  function endDrag() {
+    drag = null;
+    svg.classList.remove('dragging');
+  }
+  svg.addEventListener('pointerup', endDrag);
+  svg.addEventListener('pointercancel', endDrag);
+
+  function setLayer(box) {
+    document.getElementById(box.getAttribute('data-layer')).style.display = box.checked ? '' : 'none';
+  }
+  var boxes = document.querySelectorAll('#layers input[data-layer]');
+  Array.prototype.forEach.call(boxes, function (box) {
+    box.addEventListener('change', function () { setLayer(box); });
+  });
+
+  // A problem's entry marks its place while hovered or focused; a click
+  // keeps the mark and brings the place to the middle of the view.
+  var picked = null;
+  function mark(li, on) {
+    var g = document.getElementById('problem-' + li.getAttribute('data-problem'));
+    if (g) g.classList.toggle('active', on);
+    li.classList.toggle('active', on);
+  }
+  var entries = document.querySelectorAll('#problem-list li[data-problem]');
+  Array.prototype.forEach.call(entries, function (li) {
+    li.addEventListener('mouseenter', function () { mark(li, true); });
+    li.addEventListener('mouseleave', function () { if (picked !== li) mark(li, false); });
+    li.addEventListener('focus', function () { mark(li, true); });
+    li.addEventListener('blur', function () { if (picked !== li) mark(li, false); });
+    li.addEventListener('click', function () {
+      if (picked && picked !== li) mark(picked, false);
+      picked = picked === li ? null : li;
+      mark(li, picked === li);
+      if (!picked) return;
+      var box = document.querySelector('#layers input[data-layer="problems"]');
+      if (box && !box.checked) { box.checked = true; setLayer(box); }
+      var b = document.getElementById('problem-' + li.getAttribute('data-problem')).getBBox();
+      view.x = b.x + b.width / 2 - view.w / 2;
+      view.y = b.y + b.height / 2 - view.h / 2;
+      show();
+    });
+    li.addEventListener('keydown', function (e) {
+      if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); li.click(); }
+    });
+  });
+})();
+</script>
+)";
+
+struct Toggle {
+    std::string key;     // the group's id on the page
+    std::string label;
+    std::string swatch;  // the swatch's style
+    bool ring = false;
+    std::string file;    // the file it shows; empty for none
+};
+
+std::string ToggleRow(const Toggle& t) {
+    return "<label><input type=\"checkbox\" data-layer=\"" + t.key + "\" checked><span class=\"swatch" +
+           (t.ring ? " ring" : "") + "\" style=\"" + t.swatch + "\"></span><span>" + Xml(t.label) +
+           (t.file.empty() ? "" : "<span class=\"file\">" + Xml(t.file) + "</span>") +
+           "</span></label>\n";
+}
+
+}  // namespace
+
+std::string Joined(const std::vector<TextPiece>& pieces) {
+    std::size_t size = 0;
+    for (const TextPiece& p : pieces) size += p->size();
+    std::string out;
+    out.reserve(size);
+    for (const TextPiece& p : pieces) out += *p;
+    return out;
+}
+
+void BoardPicture::Extent::Cover(int64_t x, int64_t y, float size) {
+    int64_t r = static_cast<int64_t>(size * 500.0f) + 1;
+    minX = std::min(minX, x - r);
+    maxX = std::max(maxX, x + r);
+    minY = std::min(minY, y - r);
+    maxY = std::max(maxY, y + r);
+}
+
+const Layer* BoardPicture::Find(LayerRole role) const {
+    for (const Layer* layer : layers_)
+        if (layer->role == role) return layer;
+    return nullptr;
+}
+
+BoardPicture::BoardPicture(const std::vector<const Layer*>& layers,
+                           const std::vector<const DrillFile*>& drills,
+                           const std::vector<Finding>& findings)
+    : layers_(layers), drills_(drills), findings_(findings) {
+    // What the SVG draws sets the extent, a border of 1 mm around it; the
+    // page, which draws the resist openings too, keeps it.
+    for (LayerRole role : {LayerRole::CopperBottom, LayerRole::CopperTop, LayerRole::Outline}) {
+        const Layer* layer = Find(role);
+        if (!layer) continue;
+        for (const Draw& d : layer->draws) {
+            float size = layer->apertures[d.aperture].size;
+            extent_.Cover(d.x1, d.y1, size);
+            if (!d.flash) extent_.Cover(d.x2, d.y2, size);
+        }
+        shared_.push_back(Piece(LayerGroup(*layer)));
+        sharedKeys_.push_back(role == LayerRole::CopperBottom ? "copper-bottom"
+                              : role == LayerRole::CopperTop  ? "copper-top"
+                                                              : "outline");
+    }
+    for (const DrillFile* drill : drills_) {
+        for (const Hole& h : drill->holes) extent_.Cover(h.x, h.y, drill->tools[h.tool].size);
+        shared_.push_back(Piece(DrillGroup(*drill)));
+        sharedKeys_.push_back("holes");
+    }
+    for (const Finding& f : findings_)
+        if (f.leftOut)
+            for (const Mark& m : f.places) {
+                extent_.Cover(m.x1, m.y1, 1);
+                if (!m.point) extent_.Cover(m.x2, m.y2, 1);
+            }
+    if (extent_.minX > extent_.maxX) extent_.minX = extent_.maxX = extent_.minY = extent_.maxY = 0;
+    const int64_t border = 1000;
+    extent_.minX -= border;
+    extent_.minY -= border;
+    extent_.maxX += border;
+    extent_.maxY += border;
+}
+
+std::vector<TextPiece> BoardPicture::Svg(const std::string& title) const {
+    const Extent& e = extent_;
+    const std::string width = Millimetres(e.maxX - e.minX), height = Millimetres(e.maxY - e.minY);
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    head += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "mm\" height=\"" +
+            height + "mm\" viewBox=\"" + SvgX(e.minX) + " " + SvgY(e.maxY) + " " + width + " " +
+            height + "\">\n";
+    head += "<title>" + Xml(title) + "</title>\n";
+    head += "<rect x=\"" + SvgX(e.minX) + "\" y=\"" + SvgY(e.maxY) + "\" width=\"" + width +
+            "\" height=\"" + height + "\" fill=\"" + kBoardColour + "\"/>\n";
+    std::vector<TextPiece> pieces = {Piece(std::move(head))};
+    pieces.insert(pieces.end(), shared_.begin(), shared_.end());
+    bool leftOut = false;
+    for (const Finding& f : findings_) leftOut = leftOut || (f.leftOut && !f.places.empty());
+    pieces.push_back(Piece(std::string(leftOut ? LeftOutGroup(findings_) : "") + "</svg>\n"));
+    return pieces;
+}
+
+std::vector<TextPiece> BoardPicture::Html(const std::string& title, int64_t sizeX,
+                                          int64_t sizeY) const {
+    const Extent& e = extent_;
+    const std::string width = Millimetres(e.maxX - e.minX), height = Millimetres(e.maxY - e.minY);
+    const Layer* resistBottom = Find(LayerRole::MaskBottom);
+    const Layer* resistTop = Find(LayerRole::MaskTop);
+    auto fileOf = [&](LayerRole role) {
+        const Layer* layer = Find(role);
+        return layer ? layer->fabName : std::string();
+    };
+
+    std::vector<Toggle> toggles;
+    if (Find(LayerRole::CopperTop))
+        toggles.push_back({"copper-top", "Top copper", std::string("background:") + kTopColour,
+                           false, fileOf(LayerRole::CopperTop)});
+    if (Find(LayerRole::CopperBottom))
+        toggles.push_back({"copper-bottom", "Bottom copper",
+                           std::string("background:") + kBottomColour, false,
+                           fileOf(LayerRole::CopperBottom)});
+    if (resistTop)
+        toggles.push_back({"resist-top", "Top solder resist openings",
+                           std::string("border-color:") + kTopResistColour, true, resistTop->fabName});
+    if (resistBottom)
+        toggles.push_back({"resist-bottom", "Bottom solder resist openings",
+                           std::string("border-color:") + kBottomResistColour, true,
+                           resistBottom->fabName});
+    std::string holeFiles;
+    for (const DrillFile* d : drills_)
+        if (!d->holes.empty()) holeFiles += (holeFiles.empty() ? "" : ", ") + d->fabName;
+    toggles.push_back({"holes", "Holes, non-plated with a white rim",
+                       std::string("background:") + kHoleColour + ";border-color:" + kRimColour,
+                       false, holeFiles});
+    if (Find(LayerRole::Outline))
+        toggles.push_back({"outline", "Board outline", std::string("background:") + kOutlineColour,
+                           false, fileOf(LayerRole::Outline)});
+    toggles.push_back({"problems", "Problems, marked in magenta",
+                       std::string("border-color:") + kLeftOutColour, true, ""});
+
+    std::string head =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        // Everything is in this file: the page may fetch nothing.
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+        "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
+        "<title>" +
+        Xml(title) + "</title>\n" + kStyle + "</head>\n<body>\n<aside id=\"panel\">\n<h1>" +
+        Xml(title) + "</h1>\n<p id=\"size\">Board " + Millimetres(sizeX) + " &#215; " +
+        Millimetres(sizeY) + " mm</p>\n<h2>Layers</h2>\n<div id=\"layers\">\n";
+    for (const Toggle& t : toggles) head += ToggleRow(t);
+    head +=
+        "</div>\n<div id=\"zoom\"><button id=\"zoom-in\" type=\"button\" title=\"Zoom in\">+</button>"
+        "<button id=\"zoom-out\" type=\"button\" title=\"Zoom out\">&#8722;</button>"
+        "<button id=\"zoom-fit\" type=\"button\" title=\"Fit the board to the window\">Fit</button>"
+        "</div>\n<p class=\"file\">Wheel or buttons to zoom, drag to pan.</p>\n";
+    head += "<h2>Problems (" + std::to_string(findings_.size()) + ")</h2>\n<ol id=\"problem-list\">\n";
+    for (std::size_t n = 0; n < findings_.size(); ++n) {
+        const Finding& f = findings_[n];
+        head += f.places.empty() ? std::string("<li>")
+                                 : "<li data-problem=\"" + std::to_string(n) + "\" tabindex=\"0\">";
+        head += Xml(f.text) + "</li>\n";
+    }
+    if (findings_.empty()) head += "<li class=\"none\">none</li>\n";
+    head += "</ol>\n</aside>\n<main id=\"view\">\n<svg id=\"board\" xmlns=\"http://www.w3.org/2000/svg\" "
+            "viewBox=\"" +
+            SvgX(e.minX) + " " + SvgY(e.maxY) + " " + width + " " + height +
+            "\" preserveAspectRatio=\"xMidYMid meet\">\n<rect x=\"" + SvgX(e.minX) + "\" y=\"" +
+            SvgY(e.maxY) + "\" width=\"" + width + "\" height=\"" + height + "\" fill=\"" +
+            kBoardColour + "\"/>\n";
+
+    std::vector<TextPiece> pieces = {Piece(std::move(head))};
+    // The shared groups, each in a group of its own key; the drill files share "holes".
+    for (std::size_t n = 0; n < shared_.size(); ++n) {
+        const bool opens = n == 0 || sharedKeys_[n - 1] != sharedKeys_[n];
+        const bool closes = n + 1 == shared_.size() || sharedKeys_[n + 1] != sharedKeys_[n];
+        if (opens) pieces.push_back(Piece("<g id=\"" + sharedKeys_[n] + "\">\n"));
+        pieces.push_back(shared_[n]);
+        if (closes) pieces.push_back(Piece("</g>\n"));
+    }
+    if (resistTop)
+        pieces.push_back(
+            Piece("<g id=\"resist-top\">\n" + ResistGroup(*resistTop, kTopResistColour) + "</g>\n"));
+    if (resistBottom)
+        pieces.push_back(Piece("<g id=\"resist-bottom\">\n" +
+                               ResistGroup(*resistBottom, kBottomResistColour) + "</g>\n"));
+
+    // A problem's mark, and a halo around it that shows while its entry is picked,
+    // large enough to find on the whole board.
+    const int64_t span = std::max(e.maxX - e.minX, e.maxY - e.minY);
+    const std::string halo = Millimetres(std::max<int64_t>(1500, span / 40));
+    std::string problems = "<g id=\"problems\">\n";
+    for (std::size_t n = 0; n < findings_.size(); ++n) {
+        const Finding& f = findings_[n];
+        if (f.places.empty()) continue;
+        problems += "<g id=\"problem-" + std::to_string(n) + "\">\n";
+        for (const Mark& m : f.places)
+            problems += MarkShape(m, halo, m.point ? " class=\"halo\""
+                                                   : " class=\"halo\" style=\"stroke-width:" + halo + "\"");
+        for (const Mark& m : f.places) problems += MarkShape(m, "0.6", " class=\"mark\"");
+        problems += "</g>\n";
+    }
+    problems += "</g>\n</svg>\n</main>\n";
+    pieces.push_back(Piece(problems + kScript + "</body>\n</html>\n"));
+    return pieces;
+}
+
+}  // namespace velmora::fab

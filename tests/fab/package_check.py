@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Reads the sample's fab zip and Gerber job file with readers Velmora does
+not share code with: Python's zipfile and json, and Info-ZIP's unzip -t.
+
+    package_check.py VELMORA SOURCE_DIR
+
+The zip must hold exactly the Gerber copies but the drill map, the Excellon
+files and the job file, deflated, each byte for byte the file beside it; the
+job file must describe those files as their own attributes do, and date
+itself by the layout's modification time. A damaged copy of the zip must be
+refused by both readers (the control)."""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+exe, src = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def check(ok, what):
+    if ok:
+        print("ok", what)
+    else:
+        print("FAIL:", what, file=sys.stderr)
+        failures.append(what)
+
+
+if shutil.which("unzip") is None:
+    print("package_check: unzip is missing (Debian package unzip)", file=sys.stderr)
+    sys.exit(1 if os.environ.get("CI") else 77)
+
+with tempfile.TemporaryDirectory() as work:
+    os.makedirs(os.path.join(work, "bin"))
+    shutil.copy(exe, os.path.join(work, "bin", "velmora"))
+    shutil.copy(os.path.join(src, "examples", "board.pad"), os.path.join(work, "board.pad"))
+    shutil.copy(os.path.join(src, "examples", "velmora.cfg"), os.path.join(work, "bin", "velmora.cfg"))
+    # 2021-03-04 05:06:07 UTC; a zip stamp has even seconds.
+    stamp = 1614834367
+    os.utime(os.path.join(work, "board.pad"), (stamp, stamp))
+
+    def run():
+        r = subprocess.run([os.path.join(work, "bin", "velmora"), os.path.join(work, "board")],
+                           capture_output=True)
+        check(r.returncode == 0, "velmora converts the sample (exit %d)" % r.returncode)
+
+    run()
+    fab = os.path.join(work, "fab")
+    zpath = os.path.join(fab, "board-fab.zip")
+    first = open(zpath, "rb").read()
+
+    expected = ["board.gbl", "board.gtl", "board.gbs", "board.gts", "board.gko",
+                "board-plated.drl", "board-nonplated.drl", "board.gbrjob"]
+    with zipfile.ZipFile(zpath) as z:
+        check(z.testzip() is None, "zipfile reads every entry with its CRC")
+        names = [i.filename for i in z.infolist()]
+        check(names == expected, "the zip holds exactly %s (got %s)" % (expected, names))
+        for info in z.infolist():
+            data = z.read(info)
+            check(data == open(os.path.join(fab, info.filename), "rb").read(),
+                  "%s in the zip is the file beside it" % info.filename)
+            check(info.compress_type == zipfile.ZIP_DEFLATED, "%s is deflated" % info.filename)
+            check(info.date_time == (2021, 3, 4, 5, 6, 6),
+                  "%s carries the layout's time (got %s)" % (info.filename, info.date_time))
+
+    r = subprocess.run(["unzip", "-t", zpath], capture_output=True, text=True)
+    check(r.returncode == 0 and "No errors detected" in r.stdout, "unzip -t finds no error")
+
+    job = json.load(open(os.path.join(fab, "board.gbrjob"), encoding="utf-8"))
+    header = job["Header"]
+    check(header["GenerationSoftware"]["Vendor"] == "Velmora" and
+          header["GenerationSoftware"]["Application"] == "Velmora", "the job file names Velmora")
+    check(header["CreationDate"] == "2021-03-04T05:06:07Z",
+          "the job file is dated by the layout (got %s)" % header["CreationDate"])
+    specs = job["GeneralSpecs"]
+    # The outline runs from (100, 100) to (300, 230) in 0.254 mm units.
+    check(abs(specs["Size"]["X"] - 50.8) < 1e-9 and abs(specs["Size"]["Y"] - 33.02) < 1e-9,
+          "the board is 50.8 x 33.02 mm (got %s)" % specs["Size"])
+    check(specs["LayerNumber"] == 2, "two copper layers")
+    listed = [f["Path"] for f in job["FilesAttributes"]]
+    check(listed == expected[:-1], "the job file lists the zip's other files (got %s)" % listed)
+    for f in job["FilesAttributes"]:
+        text = open(os.path.join(fab, f["Path"]), "rb").read().decode("ascii")
+        if f["Path"].endswith(".drl"):
+            own = re.search(r"; #@! TF\.FileFunction,([^\r\n]*)", text)
+            check(own and own.group(1) == f["FileFunction"] and f["FilePolarity"] == "Positive",
+                  "%s: the job file says what the drill file says" % f["Path"])
+        else:
+            func = re.search(r"%TF\.FileFunction,([^*]*)\*%", text)
+            pol = re.search(r"%TF\.FilePolarity,([^*]*)\*%", text)
+            check(func and pol and func.group(1) == f["FileFunction"] and
+                  pol.group(1) == f["FilePolarity"],
+                  "%s: the job file says what its X2 attributes say" % f["Path"])
+
+    run()
+    check(open(zpath, "rb").read() == first, "a second run writes the same zip")
+
+    # Control: one byte of the first entry's compressed data changed.
+    with zipfile.ZipFile(zpath) as z:
+        info = z.infolist()[0]
+    offset = 30 + len(info.filename) + info.compress_size // 2
+    damaged = bytearray(first)
+    damaged[offset] ^= 0xFF
+    bad = os.path.join(work, "damaged.zip")
+    open(bad, "wb").write(damaged)
+    try:
+        with zipfile.ZipFile(bad) as z:
+            refused = z.testzip() is not None
+    except Exception:
+        refused = True
+    check(refused, "control: zipfile refuses a damaged zip")
+    r = subprocess.run(["unzip", "-t", bad], capture_output=True, text=True)
+    check(r.returncode != 0, "control: unzip -t refuses a damaged zip")
+
+if failures:
+    print("%d check(s) failed" % len(failures), file=sys.stderr)
+    sys.exit(1)

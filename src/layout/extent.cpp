@@ -110,11 +110,11 @@ struct alignas(64) ReadBlock {  // a cache line of its own per block
     int16_t maxY = -32768;
 };
 
+// The block's room was made by the caller: a worker allocates nothing.
 void ReadPlainBlock(const LayoutText& text, ReadBlock& block) {
     // The block's own fields are written once at the end: blocks side by
     // side in memory are read by other threads at the same time.
     block.plain = false;
-    block.strokes.resize(block.lines.lines);
     Stroke* out = block.strokes.data();
     int16_t minX = 32767;
     int16_t maxY = -32768;
@@ -142,7 +142,9 @@ class StrokeReader {
 
     void Add(const LineBlock& block) {
         if (pending_ == blocks_.size()) blocks_.emplace_back();
-        blocks_[pending_++].lines = block;
+        ReadBlock& added = blocks_[pending_++];
+        added.lines = block;
+        added.strokes.resize(block.lines);
         pendingLines_ += block.lines;
         if (pending_ == static_cast<std::size_t>(workers_.Threads()) * 2) Flush();
     }

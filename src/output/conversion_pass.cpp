@@ -142,9 +142,9 @@ struct alignas(64) FillBlock {  // a cache line of its own per block
     bool failed = false;
 };
 
+// The block's room was made by the caller: a worker allocates nothing.
 void FormatFillBlock(const Pass& pass, int32_t margin, std::string_view code, FillBlock& block) {
     block.failed = false;
-    block.text.resize(block.lines.lines * StrokeRoom(code));
     char* const start = block.text.data();
     char* p = start;
     for (std::size_t n = 0; n < block.lines.lines; ++n) {
@@ -188,6 +188,7 @@ class FillWriter {
         FillBlock& added = blocks_[pending_++];
         added.lines = block;
         added.firstStroke = first;
+        added.text.resize(block.lines * StrokeRoom(code_));
         pendingStrokes_ += block.lines;
         if (pending_ == static_cast<std::size_t>(workers_.Threads()) * 2) Flush();
     }

@@ -67,19 +67,10 @@ void ReadStrokeLine(Board& board, StepTrace& steps, std::string_view text) {
     if (board.strokes.size() < Board::kKeptStrokes) board.strokes.push_back(stroke);
 }
 
+// A line of a section that is neither of pads and holes nor of tracks and fills.
 void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_view text) {
     DataLine fields(text, steps);
     switch (section) {
-        case Section::Parts: {
-            const int16_t x = IntegerField(fields, 3);
-            board.Extend(x, IntegerField(fields, 4));
-            break;
-        }
-        case Section::ThruHole:
-        case Section::JumperHole:
-        case Section::Hole:
-            ReadPoints(board, fields, 2);
-            break;
         case Section::Area:
             ReadPoints(board, fields, 4);
             break;
@@ -95,7 +86,7 @@ void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_v
         case Section::Type:
             WholeLineInteger(text);
             break;
-        case Section::None:
+        default:
             break;
     }
 }
@@ -193,6 +184,10 @@ void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Wor
             if (IsStrokeSection(block.section)) lines += block.lines;
         board.strokes.reserve(std::min(lines, Board::kKeptStrokes));
     }
+    // The pads and holes stand where the hole table has them: the hole scan
+    // read their positions by the same rule, without failure, so their
+    // lines are not read again; the step a reading would leave is entered.
+    for (int32_t n = 1; n <= board.holeCount; ++n) board.Extend(board.Hole(n).x, board.Hole(n).y);
     // The workers read the runs of track and fill lines; a layout with lines
     // to decode stays with one thread, as the decoder is not shared.
     const bool onWorkers = workers.Threads() > 1 && layout.text.Ascii();
@@ -200,6 +195,10 @@ void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Wor
     ForEachBlock(layout, [&](const LineBlock& block) {
         if (onWorkers && IsStrokeSection(block.section)) return strokes.Add(block);
         strokes.Flush();
+        if (IsHoleSection(block.section)) {
+            const StepGuard read(steps, Step::PickField);
+            return;
+        }
         LayoutText::Lines lines(layout.text, block.begin);
         for (std::size_t n = 0; n < block.lines; ++n)
             ReadDataLine(board, steps, block.section, lines.Next());

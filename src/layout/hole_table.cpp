@@ -76,11 +76,6 @@ void Merge(HoleRecord& stored, const HoleRecord& candidate) {
     if (!candidate.noLand) stored.noLand = false;
 }
 
-bool IsHoleSection(Section s) {
-    return s == Section::Parts || s == Section::ThruHole || s == Section::JumperHole ||
-           s == Section::Hole;
-}
-
 }  // namespace
 
 void CountLayoutLines(const std::string& layoutPath, IndexedLayout& layout, Board& board,

@@ -57,6 +57,12 @@ inline Classified ClassifyLine(std::string_view line) {
     return {LineKind::Stars, Section::None};
 }
 
+// The four sections of pads and holes, which make the hole table.
+inline bool IsHoleSection(Section s) {
+    return s == Section::Parts || s == Section::ThruHole || s == Section::JumperHole ||
+           s == Section::Hole;
+}
+
 // The section current after a line: a head selects its own, any other "***"
 // line selects none, a data line keeps the current one.
 inline Section NextSection(Section current, const Classified& line) {

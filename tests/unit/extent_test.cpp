@@ -36,11 +36,12 @@ class ExtentTest : public ::testing::Test {
         CountLayoutLines(layoutPath, layout, board, steps);
         ReadTrackEnds(layout, board, steps);
     }
-    // A fresh board, then the extent scan.
+    // A fresh board, then the count, the hole scan and the extent scan.
     void ScanArea(const std::vector<std::string>& lines) {
         board = Board{};
         WriteLayout(lines);
         CountLayoutLines(layoutPath, layout, board, steps);
+        ReadHoles(layout, board, steps);
         ReadExtent(layout, board, steps, oneThread);
     }
     template <typename Scan>
@@ -220,9 +221,6 @@ TEST_F(ExtentTest, ExtentScanFailuresLeaveTheStep) {
     };
     const Case cases[] = {
         {"short outline line", {"*** Area", "0,0,1"}, "PickData"},
-        {"short pad line", {"*** Parts", "R1,1,5"}, "PickData"},
-        {"empty line in a pad section", {"*** Parts", ""}, "PickData"},
-        {"short hole line", {"*** Hole", "5"}, "PickData"},
         {"coordinate out of range", {"*** TopFill", "0,0,40000,0"}, "PickData"},
         // The single values are converted without field extraction.
         {"pitch out of range", {"*** Pitch", "40000"}, "AreaOtherSet"},

@@ -10,6 +10,8 @@ KIND is one of:
                     together
   lookups-random N  the same counts at random points, for comparison
   short-runs N      N runs of one fill line each, every one under a head of its own
+  comb N            a closed outline of N full-height teeth and a pad inside it:
+                    every segment crosses every height of the board
 """
 import random
 import sys
@@ -40,6 +42,15 @@ def main():
         lines = []
         for i in range(n):
             lines += ["*** BottomFill" if i % 2 == 0 else "*** TopFill", f"{i % 1000},1,{i % 1000 + 1},1"]
+    elif kind == "comb":
+        # Teeth 2 units wide, 1 apart, 1000 high, on a spine along the bottom.
+        lines = ["*** Pitch", "0", "*** ThruHole", "1,-5,10,10,8", "*** Area"]
+        x = 0
+        for _ in range(n):
+            lines += [f"{x},0,{x},1000", f"{x},1000,{x + 2},1000", f"{x + 2},1000,{x + 2},0",
+                      f"{x + 2},0,{x + 3},0"]
+            x += 3
+        lines += [f"{x},0,{x},-10", f"{x},-10,0,-10", "0,-10,0,0"]
     else:
         sys.exit(__doc__)
     with open(path, "w", newline="") as out:

@@ -220,6 +220,9 @@ class LayerReader {
     // Every record due a flash has had one.
     void Finish() {
         if (NextFlashedRecord()) Mismatch(path_, flashes_ + 1, "flash is missing");
+        for (const auto& [what, more] : more_)
+            problems_[more.finding].text = layer_.fabName + ": " + std::to_string(more.count) +
+                                           " more like these: " + what + "; left out";
     }
 
   private:
@@ -237,10 +240,22 @@ class LayerReader {
         return nullptr;
     }
 
+    // The first few of a kind each have an entry of their own; the rest share
+    // one that counts them, so that a board of thousands of strokes that no
+    // aperture fits still gets a short report. Every place stays marked.
     void Problem(const fab::PlotOp& op, const std::string& what) {
-        problems_.push_back({layer_.fabName + ": " + Where(op) + ": " + what + "; left out",
-                             {{op.flash, op.x1, op.y1, op.x2, op.y2}},
-                             true});
+        constexpr std::size_t kListed = 10;
+        const fab::Mark place{op.flash, op.x1, op.y1, op.x2, op.y2};
+        std::size_t& seen = seen_[what];
+        if (++seen <= kListed) {
+            problems_.push_back(
+                {layer_.fabName + ": " + Where(op) + ": " + what + "; left out", {place}, true});
+            return;
+        }
+        auto [more, added] = more_.try_emplace(what, More{problems_.size(), 0});
+        if (added) problems_.push_back({{}, {}, true});
+        ++more->second.count;
+        problems_[more->second.finding].places.push_back(place);
     }
 
     // A flash must stand where its record is, with the code the writers' lookup
@@ -283,30 +298,47 @@ class LayerReader {
             Problem(op, "no aperture fits the stroke (D*)");
             return false;
         }
-        std::optional<float> found;
-        bool ambiguous = false;
-        const CodeTable& table = from_.codes.lineApertures;
-        for (int16_t n = 1; n <= table.count; ++n) {
-            const CodeEntry& e = table.Entry(n);
-            if (!e.used || CodeText(e.code) != op.code) continue;
-            if (found && *found != e.size) ambiguous = true;
-            found = e.size;
-        }
-        if (!found) {
+        const auto known = LineCodes().find(op.code);
+        if (known == lineCodes_.end()) {
             Problem(op, "D" + op.code + " is no used D code");
             return false;
         }
-        if (ambiguous) {
+        if (known->second.ambiguous) {
             Problem(op, "D" + op.code + " stands for more than one size in the D code table");
             return false;
         }
-        size = *found;
+        size = known->second.size;
         source = "D" + op.code;
         // Copper strokes are tracks, fills and auxiliary lands, all conductor.
         if (Copper()) function = "Conductor";
         if (plan_.role == LayerRole::Outline) function = "Profile";
         return true;
     }
+
+    // The size of each used line aperture by its code text, and whether the
+    // used entries with that code disagree on it: worked out once, not per stroke.
+    struct LineCode {
+        float size = 0;
+        bool ambiguous = false;
+    };
+    const std::map<std::string, LineCode, std::less<>>& LineCodes() {
+        if (lineCodesMade_) return lineCodes_;
+        lineCodesMade_ = true;
+        const CodeTable& table = from_.codes.lineApertures;
+        for (int16_t n = 1; n <= table.count; ++n) {
+            const CodeEntry& e = table.Entry(n);
+            if (!e.used) continue;
+            auto [known, added] = lineCodes_.try_emplace(CodeText(e.code), LineCode{e.size, false});
+            if (!added && known->second.size != e.size) known->second.ambiguous = true;
+            known->second.size = e.size;
+        }
+        return lineCodes_;
+    }
+
+    struct More {
+        std::size_t finding;  // index of the shared entry in problems_
+        std::size_t count;
+    };
 
     const Sources& from_;
     const LayerPlan& plan_;
@@ -316,6 +348,10 @@ class LayerReader {
     const Side side_;
     int32_t record_ = 0;
     std::size_t flashes_ = 0;
+    std::map<std::string, LineCode, std::less<>> lineCodes_;
+    bool lineCodesMade_ = false;
+    std::map<std::string, std::size_t> seen_;
+    std::map<std::string, More> more_;
 };
 
 Layer TranslateLayer(const Sources& from, const LayerPlan& plan, const std::string& base,

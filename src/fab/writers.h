@@ -8,7 +8,7 @@
 
 namespace velmora::fab {
 
-// A layer in RS-274X: format 4.3 in millimetres, its round apertures defined,
+// A layer in RS-274X: format 4.6 in millimetres, its round apertures defined,
 // the same coordinates and exposures, M02 at the end. A coordinate beyond the
 // format is a job failure.
 std::string GerberText(const Layer& layer);

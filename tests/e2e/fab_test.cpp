@@ -458,6 +458,19 @@ TEST(FabChecks, EachCheckTripsOnItsBoardAndTellsTheUser) {
          {"annular ring narrower than 0.500 mm: land 1.600 mm around a drill of 0.800 mm leaves "
           "0.400 mm at X12.700 Y12.700 mm"}},
         {"a ring at the limit", kGoodParts + kSquare, ">M3 0.4\r\n", {}},
+        // Sizes far beyond any board are held, not overflowed: every track is
+        // narrower than 10^19 mm, and holes with a 10^12 mm drill touch.
+        {"a track limit beyond any board", kGoodParts + kSquare, ">M1 1e19\r\n",
+         {"track narrower than 10000000000000000000.000 mm: board.gbl: D12 0.250 mm, 1 stroke, "
+          "the first from X12.700 Y12.700 mm to X15.240 Y12.700 mm"}},
+        {"a ring limit beyond any board", kGoodParts + kSquare, ">M3 1e19\r\n",
+         {"annular ring narrower than 10000000000000000000.000 mm: land 1.600 mm around a drill "
+          "of 0.800 mm leaves 0.400 mm at X12.700 Y12.700 mm"}},
+        {"drills beyond any board",
+         "*** Pitch\r\n0\r\n*** Hole\r\n20,20,0\r\n60,20,0\r\n" + kSquare,
+         ">H0 1e13\r\n>T1e12 6\r\n",
+         {"drill holes overlap or touch: board-nonplated.drl hole at X5.080 Y20.320 mm and "
+          "board-nonplated.drl hole at X15.240 Y20.320 mm"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -484,6 +497,36 @@ TEST(FabChecks, EachCheckTripsOnItsBoardAndTellsTheUser) {
         EXPECT_EQ(run.err, told);
         EXPECT_EQ(run.out, "");
     }
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// Thirty fill strokes that no aperture fits: the first ten are listed one by
+// one, the other twenty share one entry that counts them, in the report and
+// on standard error alike.
+TEST(FabCopies, ManyLeftOutStrokesOfOneKindShareAnEntry) {
+    Sandbox box;
+    std::string layout = "*** Pitch\r\n0\r\n*** BottomFill\r\n";
+    for (int n = 0; n < 30; ++n) layout += std::to_string(n) + ",0," + std::to_string(n) + ",1\r\n";
+    box.Write("board.pad", layout);
+    box.WriteConfig(kNames + ">X1 fab\r\n");
+    const RunResult run = box.RunBoard("board");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string report = box.Read("fab/board-fab.txt");
+    const std::string kind = "no aperture fits the stroke (D*); left out";
+    std::size_t single = 0;
+    for (std::size_t at = report.find(kind); at != std::string::npos; at = report.find(kind, at + 1))
+        ++single;
+    EXPECT_EQ(single, 11u) << report;  // ten of their own and the shared one
+    EXPECT_NE(report.find("  board.gbl: 20 more like these: " + kind + "\r\n"), std::string::npos)
+        << report;
+    EXPECT_NE(run.err.find("velmora: fab: board.gbl: 20 more like these: " + kind + "\n"),
+              std::string::npos)
+        << run.err;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ void AnswerEndRequest(std::string_view writing) {
     if (!EndRequestPending()) return;
     StopAnsweringEndRequests();
     std::string description = std::string("the job was ended by ") +
-                              SignalName(end_request::pending);
+                              SignalName(end_request::pending.load());
     if (!writing.empty()) description += " while writing " + Excerpt(writing);
     Fail(description);
 }

@@ -3,7 +3,7 @@
 // message file ends as every failed job's does.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <string_view>
 
 namespace velmora {
@@ -13,15 +13,19 @@ enum class EndRequest : int { None = 0, Hangup, Interrupt, Terminate };
 
 namespace end_request {
 // Set by the platform's signal handler, which may do nothing else; read at the
-// checkpoints below. Process-wide, as a signal is.
-inline volatile std::sig_atomic_t pending = 0;
+// checkpoints below. Process-wide, as a signal is; an atomic, as the handler
+// may run on any of the job's threads, and lock-free, so a handler may set it.
+inline std::atomic<int> pending{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 // Set once the job has failed on a request, or writes its report for another reason.
 inline bool answered = false;
 }  // namespace end_request
 
 // True when a request has come that the job has not answered yet: one load of
 // the flag, for the checkpoints to test before they do anything.
-inline bool EndRequestPending() { return end_request::pending != 0 && !end_request::answered; }
+inline bool EndRequestPending() {
+    return end_request::pending.load(std::memory_order_relaxed) != 0 && !end_request::answered;
+}
 
 // Fails the job on a pending request, naming the signal and `writing`, the
 // file being written (empty: none); nothing when none is pending.

@@ -16,33 +16,6 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
 
-// Byte index of the first LF in text[from, size), or npos; `high` collects the
-// bytes passed over, so that the caller knows whether the line is ASCII. Eight
-// bytes at a time where the byte order allows it: lines are short and many,
-// and this one scan takes the place of a search and a test per line.
-std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t size, uint64_t& high) {
-    std::size_t i = from;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= size; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, text + i, 8);
-            const uint64_t found = BytesEqual(word, '\n');
-            if (found != 0) {
-                const std::size_t at = static_cast<std::size_t>(std::countr_zero(found)) / 8;
-                // Only the bytes before the LF belong to the line.
-                if (at != 0) high |= word & (~0ull >> (64 - 8 * at));
-                return i + at;
-            }
-            high |= word;
-        }
-    }
-    for (; i < size; ++i) {
-        if (text[i] == '\n') return i;
-        high |= static_cast<unsigned char>(text[i]);
-    }
-    return std::string_view::npos;
-}
-
 }  // namespace
 
 TextReader::TextReader(const std::string& path, const FileSystem& system)
@@ -95,26 +68,23 @@ bool TextReader::AtEndOfFile() {
 }
 
 std::string_view TextReader::ReadLine() {
-    constexpr std::size_t npos = std::string_view::npos;
     std::size_t searched = pos_;
     std::size_t lf;
-    uint64_t high = 0;
-    while ((lf = FindLineEnd(buffer_.get(), searched, size_, high)) == npos) {
+    while ((lf = FindLineFeed(buffer_.get(), searched, size_)) == size_) {
         searched = size_ - pos_;
         if (!Fill()) break;
     }
-    const std::string_view all(buffer_.get(), size_);
+    const char* text = buffer_.get();
     std::string_view line;
-    if (lf == npos) {
-        line = all.substr(pos_);
+    if (lf == size_) {
+        line = std::string_view(text + pos_, size_ - pos_);  // a CR that no LF follows stays
         pos_ = size_;
     } else {
-        line = all.substr(pos_, lf - pos_);
+        line = std::string_view(text + pos_, LineTextEnd(text, pos_, lf) - pos_);
         pos_ = lf + 1;
     }
-    if (!line.empty() && line.back() == '\r' && lf != npos) line.remove_suffix(1);
     // A line without a byte above 0x7F is plain ASCII and needs no decoding.
-    if ((high & 0x8080808080808080ull) == 0) return line;
+    if (IsAsciiText(line)) return line;
     system_.decode(line, decoded_);
     return decoded_;
 }

@@ -3,6 +3,7 @@
 // dropped, so files saved with LF alone read the same.
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "base/chars.h"
 
 namespace velmora {
 
@@ -63,6 +66,30 @@ struct FileBytes {
 // be opened or read is a job failure. A file that grows while it is read is
 // taken up to where its reading ended.
 FileBytes ReadWholeFile(const std::string& path, const FileSystem& system);
+
+// Byte index of the first LF in text[from, size), or size when there is none.
+// Eight bytes at a time where the byte order allows it: lines are short and
+// many, and a library search per line costs more than the line.
+inline std::size_t FindLineFeed(const char* text, std::size_t from, std::size_t size) {
+    std::size_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            if (const uint64_t found = BytesEqual(word, '\n'))
+                return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+        }
+    }
+    for (; i < size; ++i)
+        if (text[i] == '\n') return i;
+    return size;
+}
+
+// The end of the text of a line from `begin` that a LF at `feed` ends: one CR
+// before the LF is dropped.
+inline std::size_t LineTextEnd(const char* text, std::size_t begin, std::size_t feed) {
+    return feed > begin && text[feed - 1] == '\r' ? feed - 1 : feed;
+}
 
 // True when no byte of the text is above 0x7F, eight bytes at a time.
 inline bool IsAsciiText(std::string_view text) {

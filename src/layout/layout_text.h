@@ -2,13 +2,10 @@
 // the same text in memory instead of reading the file again.
 #pragma once
 
-#include <bit>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "base/chars.h"
 #include "base/text_file.h"
 
 namespace velmora {
@@ -40,26 +37,6 @@ class LayoutText {
 
   private:
   public:
-    // Byte index of the first LF at or after `from`, or the text's size. Eight
-    // bytes at a time where the byte order allows it: layout lines are short
-    // and many, and a library search per line costs more than the line.
-    std::size_t LineEnd(std::size_t from) const {
-        const char* text = bytes_.data.get();
-        const std::size_t size = bytes_.size;
-        std::size_t i = from;
-        if constexpr (std::endian::native == std::endian::little) {
-            for (; i + 8 <= size; i += 8) {
-                uint64_t word;
-                std::memcpy(&word, text + i, 8);
-                if (const uint64_t found = BytesEqual(word, '\n'))
-                    return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
-            }
-        }
-        for (; i < size; ++i)
-            if (text[i] == '\n') return i;
-        return size;
-    }
-
     // No byte above 0x7F: no line needs decoding.
     bool Ascii() const { return ascii_; }
     std::size_t Size() const { return bytes_.size; }
@@ -74,10 +51,10 @@ inline std::string_view LayoutText::Lines::Next() {
     const char* text = text_.bytes_.data.get();
     const std::size_t size = text_.bytes_.size;
     const std::size_t begin = at_;
-    std::size_t end = text_.LineEnd(begin);
+    std::size_t end = FindLineFeed(text, begin, size);
     if (end != size) {
         at_ = end + 1;
-        if (end > begin && text[end - 1] == '\r') --end;
+        end = LineTextEnd(text, begin, end);
     } else {
         at_ = size;  // the last line keeps a CR that no LF follows
     }

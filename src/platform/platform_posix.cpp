@@ -29,10 +29,10 @@ namespace {
 
 // Only the flag: the job answers it at its own checkpoints.
 extern "C" void NoteEndRequest(int signal) {
-    end_request::pending = static_cast<std::sig_atomic_t>(
-        signal == SIGHUP ? EndRequest::Hangup
-        : signal == SIGINT ? EndRequest::Interrupt
-                           : EndRequest::Terminate);
+    end_request::pending.store(static_cast<int>(signal == SIGHUP ? EndRequest::Hangup
+                                                : signal == SIGINT ? EndRequest::Interrupt
+                                                                   : EndRequest::Terminate),
+                               std::memory_order_relaxed);
 }
 
 }  // namespace

@@ -138,12 +138,12 @@ bool CheckClosed(const CheckInput& in, std::vector<Finding>& out) {
     }
     Finds finds(out, "outline not closed");
     bool closed = true;
-    for (const auto& [p, count] : ends)
+    for (const auto& [point, count] : ends)
         if (count % 2 != 0) {
             closed = false;
-            finds.Add([&] {
-                return Listed{"an outline segment ends alone at " + At(p.first, p.second),
-                              {Point(p.first, p.second)}};
+            const int32_t x = point.first, y = point.second;
+            finds.Add([x, y] {
+                return Listed{"an outline segment ends alone at " + At(x, y), {Point(x, y)}};
             });
         }
     return closed;

@@ -1,6 +1,5 @@
 #include "fab/fab.h"
 
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <system_error>
@@ -92,9 +91,7 @@ void WriteRaw(const std::string& path, const std::string& bytes) {
 
 void MakeFolder(const std::string& path) {
     if (platform::FolderExists(path)) return;
-    std::error_code ec;
-    std::filesystem::create_directory(
-        std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
+    const std::error_code ec = platform::CreateFolder(path);
     if (ec || !platform::FolderExists(path))
         Fail("cannot create the fab folder " + path + ": " +
              (ec ? ec.message() : std::string("something else stands there")));

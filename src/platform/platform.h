@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "base/text_file.h"
 
@@ -46,6 +47,10 @@ bool RemoveFile(const std::string& path);
 // True when both paths name the same file: the same absolute, lexically normal
 // path, or two existing names of one file.
 bool SameFile(const std::string& a, const std::string& b);
+
+// Creates the folder at the path (its parent must exist); nothing when a
+// folder is there already, and what went wrong otherwise.
+std::error_code CreateFolder(const std::string& path);
 
 // The size of the file at the path in bytes, or -1 when it cannot be told.
 int64_t FileSize(const std::string& path);

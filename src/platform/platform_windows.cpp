@@ -189,6 +189,12 @@ bool SameFile(const std::string& a, const std::string& b) {
            ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+std::error_code CreateFolder(const std::string& path) {
+    std::error_code ec;
+    fs::create_directory(fs::path(std::u8string(path.begin(), path.end())), ec);
+    return ec;
+}
+
 int64_t FileSize(const std::string& path) {
     if (path.empty() || HasNul(path)) return -1;
     HANDLE h = CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,

@@ -254,18 +254,70 @@ bool RemoveFile(const std::string& path) {
     return true;
 }
 
+namespace {
+
+// The lexically normal absolute form of a path, in place: the job compares
+// its names many times over, so this is done without allocating. Gives the
+// length, or 0 when it does not fit; `folderOnly` as Resolved::trailingSlash.
+std::size_t Lexical(const std::string& workingFolder, std::string_view path, char* out,
+                    std::size_t room, bool& folderOnly) {
+    std::size_t used = 0;
+    if (path.empty() || path[0] != '/') {
+        if (workingFolder.size() > room) return 0;
+        std::memcpy(out, workingFolder.data(), workingFolder.size());
+        used = workingFolder.size();
+    } else {
+        out[used++] = '/';
+    }
+    folderOnly = false;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        const std::string_view name = path.substr(start, slash - start);
+        start = slash + 1;
+        folderOnly = true;
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            while (used > 1 && out[used - 1] != '/') --used;
+            if (used > 1) --used;
+            continue;
+        }
+        if (used + 1 + name.size() > room) return 0;
+        if (used > 1) out[used++] = '/';
+        std::memcpy(out + used, name.data(), name.size());
+        used += name.size();
+        folderOnly = false;
+    }
+    if (path.back() == '/') folderOnly = true;
+    if (used == 1) folderOnly = false;
+    return used;
+}
+
+}  // namespace
+
 bool SameFile(const std::string& a, const std::string& b) {
     if (HasNul(a) || HasNul(b)) return false;
     // std::filesystem::absolute makes nothing of an empty path.
     if (a.empty() || b.empty()) return a.empty() && b.empty();
     const std::lock_guard<std::mutex> lock(Guard());
     const State& state = Memory();
-    const Resolved la = Walk(state, a, false), lb = Walk(state, b, false);
     // Without links a name leads where its lexically normal path does, so
     // two different ones never meet; "name/" and "name" are two names of
     // one folder when it exists.
-    if (la.key != lb.key) return false;
-    if (la.trailingSlash == lb.trailingSlash) return true;
+    char na[2 * kPathMax], nb[2 * kPathMax];
+    bool folderA = false, folderB = false;
+    const std::size_t la = Lexical(state.workingFolder, a, na, sizeof na, folderA);
+    const std::size_t lb = Lexical(state.workingFolder, b, nb, sizeof nb, folderB);
+    if (la == 0 || lb == 0) {
+        const Resolved wa = Walk(state, a, false), wb = Walk(state, b, false);
+        if (wa.key != wb.key) return false;
+        folderA = wa.trailingSlash;
+        folderB = wb.trailingSlash;
+    } else if (la != lb || std::memcmp(na, nb, la) != 0) {
+        return false;
+    }
+    if (folderA == folderB) return true;
     const Resolved ra = Resolve(state, a), rb = Resolve(state, b);
     return ra.error == 0 && rb.error == 0 && Find(state, ra.key);
 }

@@ -66,6 +66,19 @@ const Node* Find(const State& state, const std::string& key) {
     return it == state.nodes.end() ? nullptr : &it->second;
 }
 
+// Calls `onName` with each name between the "/" of a path, empty ones too,
+// until it returns false; gives false then.
+template <typename OnName>
+bool ForEachName(std::string_view path, OnName onName) {
+    for (std::size_t start = 0; start < path.size();) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (!onName(path.substr(start, slash - start))) return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
 // A path made absolute from the working folder and walked name by name: "."
 // stays, ".." goes up. With `checked`, as the system walks it: each name but
 // the last must be an existing folder when the walk goes on from it, and no
@@ -86,36 +99,32 @@ Resolved Walk(const State& state, const std::string& path, bool checked) {
         return r;
     }
     r.key = path[0] == '/' ? "/" : state.workingFolder;
-    const std::string_view rest(path);
-    std::size_t start = 0;
-    while (start < rest.size()) {
-        std::size_t slash = rest.find('/', start);
-        if (slash == std::string_view::npos) slash = rest.size();
-        const std::string_view name = rest.substr(start, slash - start);
-        start = slash + 1;
+    const bool walked = ForEachName(path, [&](std::string_view name) {
         r.trailingSlash = true;
-        if (name.empty()) continue;
+        if (name.empty()) return true;
         if (checked) {
             if (name.size() > kNameMax) {
                 r.error = ENAMETOOLONG;
-                return r;
+                return false;
             }
             const Node* at = Find(state, r.key);
             if (!at || !at->folder) {
                 r.error = at ? ENOTDIR : ENOENT;
-                return r;
+                return false;
             }
         }
-        if (name == ".") continue;
+        if (name == ".") return true;
         if (name == "..") {
             r.key.resize(std::max<std::size_t>(1, r.key.rfind('/')));
-            continue;
+            return true;
         }
         if (r.key.size() > 1) r.key += '/';
         r.key += name;
         r.trailingSlash = false;
-    }
-    if (rest.back() == '/') r.trailingSlash = true;
+        return true;
+    });
+    if (!walked) return r;
+    if (path.back() == '/') r.trailingSlash = true;
     if (r.key == "/") r.trailingSlash = false;
     if (checked && r.trailingSlash) {
         const Node* at = Find(state, r.key);
@@ -270,25 +279,22 @@ std::size_t Lexical(const std::string& workingFolder, std::string_view path, cha
         out[used++] = '/';
     }
     folderOnly = false;
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos) slash = path.size();
-        const std::string_view name = path.substr(start, slash - start);
-        start = slash + 1;
+    const bool fits = ForEachName(path, [&](std::string_view name) {
         folderOnly = true;
-        if (name.empty() || name == ".") continue;
+        if (name.empty() || name == ".") return true;
         if (name == "..") {
             while (used > 1 && out[used - 1] != '/') --used;
             if (used > 1) --used;
-            continue;
+            return true;
         }
-        if (used + 1 + name.size() > room) return 0;
+        if (used + 1 + name.size() > room) return false;
         if (used > 1) out[used++] = '/';
         std::memcpy(out + used, name.data(), name.size());
         used += name.size();
         folderOnly = false;
-    }
+        return true;
+    });
+    if (!fits) return 0;
     if (path.back() == '/') folderOnly = true;
     if (used == 1) folderOnly = false;
     return used;

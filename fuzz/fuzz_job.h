@@ -170,17 +170,18 @@ class JobFolder {
         } catch (const JobFailure&) {
             FUZZ_CHECK(false, "a finished job without a plot margin");
         }
-        int64_t reach = 0;
+        // In micrometres, as a double: a length may be as large as a float goes.
+        double reach = 0;
         if (settings.auxiliaryLands)
             for (const auto& bySize : settings.values[static_cast<int>(Quantity::AuxiliaryLength)])
                 for (float length : bySize)
-                    reach = std::max(reach,
-                                     static_cast<int64_t>(std::ceil(std::fabs(length) * 1000.0)) + 1);
-        const int64_t spanX = std::min<int64_t>(32767, 32767 - int64_t{board.minX});
-        const int64_t spanY = std::min<int64_t>(32767, int64_t{board.maxY} + 32768);
-        const auto inside = [&](int32_t x, int32_t y) {
-            return x >= margin - reach && x <= margin + 254 * spanX + reach &&
-                   y >= margin - reach && y <= margin + 254 * spanY + reach;
+                    reach = std::max(reach, std::ceil(std::fabs(double{length}) * 1000.0) + 1);
+        const double spanX = std::min<int64_t>(32767, 32767 - int64_t{board.minX});
+        const double spanY = std::min<int64_t>(32767, int64_t{board.maxY} + 32768);
+        const double low = static_cast<double>(margin) - reach;
+        const auto inside = [&](double x, double y) {
+            return x >= low && x <= static_cast<double>(margin) + 254 * spanX + reach &&
+                   y >= low && y <= static_cast<double>(margin) + 254 * spanY + reach;
         };
         for (OutputFile file : {OutputFile::CopperSolder, OutputFile::CopperComponent,
                                 OutputFile::ResistSolder, OutputFile::ResistComponent,

@@ -156,6 +156,7 @@ class JobFolder {
     }
 
     // Every Gerber output of a finished job reads back with the plot reader,
+    // and so does the NC drill file with the drill reader,
     // and every point it draws lies inside the board's plot extent: the
     // origin is the leftmost X (minX) and the topmost Y (maxY) of everything
     // drawn, so no coordinate is below the margin, and none is above the
@@ -204,6 +205,28 @@ class JobFolder {
                                std::to_string(op.y2) + " outside the plot extent");
             }
         }
+        // The NC drill file reads back too: one line for each record of the
+        // hole table, each inside the same extent.
+        if (settings.FileName(OutputFile::NcDrill).empty()) return;
+        const auto drill = files.find(Normal(settings.PathOf(OutputFile::NcDrill)));
+        FUZZ_CHECK(drill != files.end(), "a finished job without its NC drill file");
+        std::string decoded;
+        platform::DecodeCp932(drill->second, decoded);
+        std::vector<fab::DrillLine> holes;
+        try {
+            holes = fab::ReadDrillText(decoded, settings.drillHeadText, settings.drillHeadOwnLine,
+                                       drill->first);
+        } catch (const JobFailure& failure) {
+            FUZZ_CHECK(false, "the drill reader refuses " + failure.Description());
+        }
+        FUZZ_CHECK(holes.size() == static_cast<std::size_t>(board.holeCount),
+                   "the NC drill file holds " + std::to_string(holes.size()) + " holes, the table " +
+                       std::to_string(board.holeCount));
+        for (const fab::DrillLine& hole : holes)
+            FUZZ_CHECK(inside(hole.x, hole.y), drill->first + " drills at " +
+                                                   std::to_string(hole.x) + "," +
+                                                   std::to_string(hole.y) +
+                                                   " outside the plot extent");
     }
 
   private:

@@ -13,6 +13,7 @@
 #include "config/settings.h"
 #include "fuzz_reference.h"
 #include "fuzz_support.h"
+#include "platform/memory_files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -60,9 +61,10 @@ struct Expected {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fs::path path = TempRoot() / "velmora.cfg";
+    // The in-memory file system keeps the file; nothing else is in it.
+    static const std::string path = "/velmora.cfg";
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    WriteFile(path, bytes);
+    FUZZ_CHECK(platform::memory::PutFile(path, bytes), "the configuration is put in memory");
     const Expected expected(bytes);
 
     struct Reading {
@@ -71,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         StepTrace steps;
     };
     auto reading = std::make_unique<Reading>();
-    reading->settings.configPath = path.string();
+    reading->settings.configPath = path;
     reading->settings.outputFolder = "folder";
     bool failed = false;
     try {

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora::fuzz;
-    static JobFolder folder;
+    JobFolder folder;
     static const std::string layout = Source("examples/board.pad");
     std::string config(reinterpret_cast<const char*>(data), size);
     std::replace(config.begin(), config.end(), '/', '_');

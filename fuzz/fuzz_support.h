@@ -1,8 +1,7 @@
-// What the fuzz targets share: a private temporary folder, whole-file reads
-// and writes, and a quiet standard error.
+// What the fuzz targets share: whole-file reads of the source tree, a quiet
+// standard error and the checks. The job's own files are in memory
+// (platform/memory_files.h): the fuzz targets link the in-memory file functions.
 #pragma once
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,56 +16,10 @@ namespace velmora::fuzz {
 
 namespace fs = std::filesystem;
 
-// A folder of this process's own under the system's temporary folder, made on
-// first use and removed when the process ends.
-inline const fs::path& TempRoot() {
-    static const fs::path root = [] {
-        fs::path dir = fs::temp_directory_path() / ("velmora-fuzz-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        static struct Remover {
-            fs::path dir;
-            ~Remover() {
-                std::error_code ec;
-                fs::remove_all(dir, ec);
-            }
-        } remover{dir};
-        return dir;
-    }();
-    return root;
-}
-
-inline void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        std::cerr << "fuzz: cannot write " << path << '\n';
-        std::abort();
-    }
-}
-
+// A file of the source tree, read from the disk.
 inline std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Everything but `keep` is removed from the folder.
-inline void ClearFolder(const fs::path& dir, std::initializer_list<std::string> keep) {
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        std::string name = entry.path().filename().string();
-        bool kept = false;
-        for (const std::string& k : keep) kept = kept || name == k;
-        if (!kept) fs::remove_all(entry.path());
-    }
-}
-
-// Names in the folder, sorted, one per line; folders end with "/".
-inline std::string Listing(const fs::path& dir) {
-    std::string all;
-    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
-         ++it)
-        all += fs::relative(it->path(), dir).string() + (it->is_directory() ? "/" : "") + "\n";
-    return all;
 }
 
 // Standard error collected instead of shown, for the reports that come before

@@ -145,7 +145,8 @@ TextWriter::TextWriter(const std::string& path, Mode mode, const FileSystem& sys
     }
     // The writer buffers on its own; every write then reaches the system and is checked.
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_ = std::make_unique<char[]>(kBufferSize);
+    // Not zeroed: only what is put into it is ever written.
+    buffer_.reset(new char[kBufferSize]);
 }
 
 TextWriter::~TextWriter() {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <system_error>
@@ -111,9 +110,7 @@ void WriteRaw(const std::string& path, const std::vector<fab::TextPiece>& pieces
 
 void MakeFolder(const std::string& path) {
     if (platform::FolderExists(path)) return;
-    std::error_code ec;
-    std::filesystem::create_directory(
-        std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
+    const std::error_code ec = platform::CreateFolder(path);
     if (ec || !platform::FolderExists(path))
         Fail("cannot create the fab folder " + path + ": " +
              (ec ? ec.message() : std::string("something else stands there")));
@@ -425,12 +422,11 @@ std::vector<DrillFile> TranslateDrill(const Sources& from, const std::string& ba
 // The layout's modification time: what the job file dates itself by, so
 // that the same layout file gives the same bytes.
 fab::Moment LayoutTime(const std::string& path) {
-    std::error_code ec;
-    const auto written =
-        std::filesystem::last_write_time(std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
-    if (ec) Fail("cannot read the modification time of " + path + ": " + ec.message());
-    const auto utc = std::chrono::floor<std::chrono::seconds>(
-        std::chrono::file_clock::to_sys(written));
+    int64_t seconds = 0;
+    errno = 0;
+    if (!platform::ModificationTime(path, seconds))
+        Fail("cannot read the modification time of " + Excerpt(path) + ": " + SystemReason());
+    const std::chrono::sys_seconds utc{std::chrono::seconds{seconds}};
     const auto day = std::chrono::floor<std::chrono::days>(utc);
     const std::chrono::year_month_day date(day);
     const std::chrono::hh_mm_ss time(utc - day);

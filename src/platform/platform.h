@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "base/text_file.h"
 
@@ -47,8 +48,15 @@ bool RemoveFile(const std::string& path);
 // path, or two existing names of one file.
 bool SameFile(const std::string& a, const std::string& b);
 
+// Creates the folder at the path (its parent must exist); nothing when a
+// folder is there already, and what went wrong otherwise.
+std::error_code CreateFolder(const std::string& path);
+
 // The size of the file at the path in bytes, or -1 when it cannot be told.
 int64_t FileSize(const std::string& path);
+// When the file at the path was last written, in seconds since 1970-01-01
+// UTC; false when it cannot be told.
+bool ModificationTime(const std::string& path, int64_t& seconds);
 // Cuts the file at the path to `size` bytes; false when the system refused.
 bool TruncateFile(const std::string& path, int64_t size);
 

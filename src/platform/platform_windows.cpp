@@ -189,6 +189,12 @@ bool SameFile(const std::string& a, const std::string& b) {
            ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+std::error_code CreateFolder(const std::string& path) {
+    std::error_code ec;
+    fs::create_directory(fs::path(std::u8string(path.begin(), path.end())), ec);
+    return ec;
+}
+
 int64_t FileSize(const std::string& path) {
     if (path.empty() || HasNul(path)) return -1;
     HANDLE h = CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
@@ -199,6 +205,23 @@ int64_t FileSize(const std::string& path) {
     bool ok = GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size);
     CloseHandle(h);
     return ok ? static_cast<int64_t>(size.QuadPart) : -1;
+}
+
+bool ModificationTime(const std::string& path, int64_t& seconds) {
+    if (path.empty() || HasNul(path)) return false;
+    HANDLE h = CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FILETIME written{};
+    const bool ok = GetFileTime(h, nullptr, nullptr, &written) != 0;
+    CloseHandle(h);
+    if (!ok) return false;
+    // 100-nanosecond steps since 1601-01-01, 11,644,473,600 s before 1970.
+    const uint64_t steps =
+        (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    seconds = static_cast<int64_t>(steps / 10000000) - 11644473600LL;
+    return true;
 }
 
 bool TruncateFile(const std::string& path, int64_t size) {

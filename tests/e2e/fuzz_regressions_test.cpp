@@ -28,7 +28,9 @@ RunResult RunFixture(const Sandbox& box, const fs::path& fixture) {
 
 TEST(FuzzRegressions, EveryKeptInputEndsAsAJobEnds) {
     std::vector<fs::path> inputs = {kExamples / "board.pad"};
-    for (const auto& entry : fs::directory_iterator(kFixtures)) inputs.push_back(entry.path());
+    // The merged corpus of the long runs lies in corpus/; fuzz/run seeds from it.
+    for (const auto& entry : fs::directory_iterator(kFixtures))
+        if (entry.is_regular_file()) inputs.push_back(entry.path());
     ASSERT_GT(inputs.size(), 1u) << "no fixtures in " << kFixtures;
     const std::string banner = Cp932Lines(Banner());
     for (const fs::path& input : inputs) {

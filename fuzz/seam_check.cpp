@@ -3,6 +3,7 @@
 // folder and once in-process over the in-memory files, under the same paths,
 // and every file the two leave behind must be the same, byte for byte.
 //   velmora_seam_check <velmora executable> <layout> <configuration> ...
+#include <utime.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -132,6 +133,14 @@ int main(int argc, char** argv) {
         fs::create_directories(root / "cwd" / "deep");
         WriteDiskFile(root / "bin" / "velmora.cfg", config);
         WriteDiskFile(root / "board.pad", layout);
+        // The layout on disk carries the in-memory files' time: the fab job file is dated by it.
+        const struct utimbuf fixed {
+            platform::memory::kFileTime, platform::memory::kFileTime
+        };
+        if (::utime((root / "board.pad").c_str(), &fixed) != 0) {
+            std::fprintf(stderr, "seam check: cannot date the layout\n");
+            return 2;
+        }
         for (int pass = 1; pass <= 2; ++pass) {
             const Run disk = OnDisk(root, argv[1]);
             const Run memory = InMemory(root, layout, config, n == 2 && pass == 1);

@@ -8,12 +8,18 @@
 // The product itself never links it: it has no switch and no hook.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace velmora::platform::memory {
+
+// The modification time of every file it holds, in seconds since 1970-01-01
+// UTC (2023-11-14 22:13:20): one fixed time, so that a job's bytes do not
+// depend on when it ran.
+inline constexpr int64_t kFileTime = 1700000000;
 
 // Empties it: only the root folder "/" is left, the working folder is "/",
 // and no lock is held.

@@ -349,12 +349,10 @@ int64_t FileSize(const std::string& path) {
     return node->folder ? 4096 : static_cast<int64_t>(node->bytes->size());
 }
 
-// Every file in memory carries one fixed time, so that a job's bytes do not
-// depend on when it ran.
 bool ModificationTime(const std::string& path, int64_t& seconds) {
     const std::lock_guard<std::mutex> lock(Guard());
     if (!Stat(Memory(), path)) return false;
-    seconds = 1700000000;  // 2023-11-14 22:13:20 UTC
+    seconds = memory::kFileTime;
     return true;
 }
 

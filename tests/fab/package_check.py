@@ -76,11 +76,11 @@ with tempfile.TemporaryDirectory() as work:
           header["GenerationSoftware"]["Application"] == "Velmora", "the job file names Velmora")
     check(header["CreationDate"] == "2021-03-04T05:06:07Z",
           "the job file is dated by the layout (got %s)" % header["CreationDate"])
-    specs = job["GeneralSpecs"]
+    general = job["GeneralSpecs"]
     # The outline runs from (100, 100) to (300, 230) in 0.254 mm units.
-    check(abs(specs["Size"]["X"] - 50.8) < 1e-9 and abs(specs["Size"]["Y"] - 33.02) < 1e-9,
-          "the board is 50.8 x 33.02 mm (got %s)" % specs["Size"])
-    check(specs["LayerNumber"] == 2, "two copper layers")
+    check(abs(general["Size"]["X"] - 50.8) < 1e-9 and abs(general["Size"]["Y"] - 33.02) < 1e-9,
+          "the board is 50.8 x 33.02 mm (got %s)" % general["Size"])
+    check(general["LayerNumber"] == 2, "two copper layers")
     listed = [f["Path"] for f in job["FilesAttributes"]]
     check(listed == expected[:-1], "the job file lists the zip's other files (got %s)" % listed)
     for f in job["FilesAttributes"]:

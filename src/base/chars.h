@@ -2,8 +2,11 @@
 // characters, so a double-byte character of the files is one position.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,12 +33,22 @@ inline std::size_t CharOffset(std::string_view text, std::size_t pos) {
     return offset;
 }
 
-// Number of characters in the first `bytes` bytes of the text.
+// Number of characters in the first `bytes` bytes of the text. Lines may be
+// tens of thousands of characters long, so the continuation bytes (10xxxxxx)
+// are counted eight at a time.
 inline std::size_t CharCount(std::string_view text, std::size_t bytes) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < bytes && i < text.size(); ++i)
-        if (!IsContinuationByte(text[i])) ++count;
-    return count;
+    const std::size_t n = std::min(bytes, text.size());
+    std::size_t continuations = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        // Bit 7 set and bit 6 clear; the shift moves each byte's bit 6 onto its bit 7.
+        continuations += static_cast<std::size_t>(
+            std::popcount(word & ~(word << 1) & 0x8080808080808080ull));
+    }
+    for (; i < n; ++i) continuations += IsContinuationByte(text[i]) ? 1 : 0;
+    return n - continuations;
 }
 
 // The characters a description quotes of any one text (a name, a line, a

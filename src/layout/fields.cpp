@@ -32,28 +32,30 @@ std::string Quote(std::string_view text) {
 // The line with one comma appended, searched without copying it.
 struct Searched {
     std::string_view line;
+    // Characters before byte `countedTo`: the finds of one field walk mostly
+    // move forward, so each count goes on from the last one.
+    std::size_t countedTo = 0;
+    std::size_t counted = 0;
 
     // Byte index of the first `c` at or after `from`, or npos. A find beyond
     // character 32,767 cannot be held in a 16-bit position.
-    std::size_t find(char c, std::size_t from) const {
-        // Commas are near (fields are short); a double quote may be far or absent.
-        std::size_t at = std::string_view::npos;
-        if (c != ',') {
-            at = from < line.size() ? line.find(c, from) : at;
-        } else {
-            for (std::size_t i = from; i < line.size(); ++i) {
-                if (line[i] == c) {
-                    at = i;
-                    break;
-                }
-            }
-        }
+    std::size_t find(char c, std::size_t from) {
+        std::size_t at = from < line.size() ? line.find(c, from) : std::string_view::npos;
         if (at == std::string_view::npos && c == ',' && from <= line.size()) at = line.size();
-        if (at != std::string_view::npos && at >= kMaxPosition &&
-            CharCount(line, at) + 1 > kMaxPosition)
+        if (at != std::string_view::npos && at >= kMaxPosition && CharsBefore(at) + 1 > kMaxPosition)
             Fail("the layout line " + Quote(line) +
                  " has a comma or double quote beyond character 32,767");
         return at;
+    }
+
+    std::size_t CharsBefore(std::size_t at) {
+        if (at < countedTo) {
+            countedTo = 0;
+            counted = 0;
+        }
+        counted += CharCount(line.substr(countedTo), at - countedTo);
+        countedTo = at;
+        return counted;
     }
 };
 

@@ -8,6 +8,7 @@
 // 48 + 2 x bits 0 to 2, times 600 characters; bit 6: double-byte; bit 7: after); the rest is one
 // line as it is on disk (code page 932, cut at its first LF) and is decoded the way the reader
 // decodes it.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -31,12 +32,18 @@ struct Characters {
     std::string s;
     std::vector<std::size_t> at;  // byte offset of character p is at[p - 1]
     VELMORA_NO_COVERAGE explicit Characters(const std::string& line) : s(line + ",") {
+        at.reserve(s.size());
         for (std::size_t i = 0; i < s.size(); ++i)
             if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) at.push_back(i);
     }
 };
 
-VELMORA_NO_COVERAGE std::optional<std::string> ReferencePick(const Characters& line, int n) {
+// Fields 0 to 9 in one walk: field 0 is empty, and once a field fails every
+// later one fails too, as it is found by walking past the failed one.
+using Picks = std::array<std::optional<std::string>, 10>;
+VELMORA_NO_COVERAGE Picks ReferencePicks(const Characters& line) {
+    Picks picks;
+    picks[0] = std::string();
     const std::string& s = line.s;
     const std::vector<std::size_t>& at = line.at;
     const long length = static_cast<long>(at.size());
@@ -55,26 +62,33 @@ VELMORA_NO_COVERAGE std::optional<std::string> ReferencePick(const Characters& l
         return s.substr(from, to - from);
     };
     long e = 0;
-    for (int k = 1; k <= n; ++k) {
+    for (std::size_t k = 1; k < picks.size(); ++k) {
         const long p = e;
-        if (p + 1 > kHeld) return std::nullopt;
+        if (p + 1 > kHeld) break;
         const long c = search(',', p + 1);
-        if (c <= 0) return std::nullopt;
+        if (c <= 0) break;
         const long q = search('"', p + 1);
-        if (q < 0) return std::nullopt;
+        if (q < 0) break;
         bool quoted = !(q == 0 || c < q);
         if (!quoted) {
             e = c;
         } else {
-            if (q + 1 > kHeld) return std::nullopt;
+            if (q + 1 > kHeld) break;
             const long z = search('"', q + 1);
-            if (z <= 0) return std::nullopt;
+            if (z <= 0) break;
             e = search(',', z);
-            if (e <= 0) return std::nullopt;
+            if (e <= 0) break;
         }
-        if (k == n) return quoted ? chars(p + 2, e - p - 3) : chars(p + 1, e - p - 1);
+        picks[k] = quoted ? chars(p + 2, e - p - 3) : chars(p + 1, e - p - 1);
     }
-    return std::string();
+    return picks;
+}
+
+// `count` copies of `unit`, written in place (the filler is long).
+VELMORA_NO_COVERAGE std::string Repeated(std::string_view unit, std::size_t count) {
+    std::string text(unit.size() * count, '\0');
+    for (std::size_t at = 0; at < text.size(); ++at) text[at] = unit[at % unit.size()];
+    return text;
 }
 
 VELMORA_NO_COVERAGE std::optional<double> ReferenceWhole(std::string_view text) {
@@ -142,16 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // 37,200 characters of filler.
     if ((stretch & 0x38) == 0x38) {
         const unsigned units = 48 + 2 * (stretch & 0x07);
-        std::string filler;
-        const std::string unit =
-            (stretch & 0x40) ? "\xE3\x81\x82" : "x";  // one character either way
-        for (unsigned i = 0; i < units * 600; ++i) filler += unit;
+        const std::string filler =
+            Repeated((stretch & 0x40) ? "\xE3\x81\x82" : "x", units * 600);  // one character either way
         line = (stretch & 0x80) ? line + filler : filler + line;
     }
 
     const Characters characters(line);
-    std::optional<std::string> wanted[10];
-    for (int k = 0; k <= 9; ++k) wanted[k] = ReferencePick(characters, k);
+    const Picks wanted = ReferencePicks(characters);
     for (int k = 0; k <= 9; ++k) {
         const std::optional<std::string>& want = wanted[k];
         // A trace of its own, so that the field step is seen to be entered by this call.

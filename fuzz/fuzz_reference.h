@@ -16,9 +16,12 @@ namespace velmora::fuzz {
 
 // The longest leading number once blanks, tabs and line feeds are gone.
 VELMORA_NO_COVERAGE inline double ReferenceValue(std::string_view text) {
-    std::string t;
+    // Filled in place: a line may be tens of thousands of characters long.
+    std::string t(text.size(), '\0');
+    std::size_t kept = 0;
     for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\n') t += c;
+        if (c != ' ' && c != '\t' && c != '\n') t[kept++] = c;
+    t.resize(kept);
     auto digit = [&](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
     std::size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;

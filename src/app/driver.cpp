@@ -87,14 +87,13 @@ void StartJob(Job& job, const std::string& argumentText, const std::string& exec
     RemoveEarlierFabCopies(job.settings, job.steps);
 }
 
-void ConvertJob(Job& job) {
+void ConvertJob(Job& job, Workers& workers) {
     const Settings& settings = job.settings;
     StepTrace& steps = job.steps;
     CountLayoutLines(settings.layoutPath, job.layout, job.board, steps);
     const IndexedLayout& layout = job.layout;
     ReadHoles(layout, job.board, steps);
     ReadTrackEnds(layout, job.board, steps);
-    Workers workers(job.threads);
     ReadExtent(layout, job.board, steps, workers);
 
     // The board is complete: from here on the writers only read it.
@@ -202,10 +201,11 @@ int RunJob(Job& job, const std::string& argumentText, const std::string& executa
     try {
         try {
             StartJob(job, argumentText, executablePath);
-            ConvertJob(job);
+            Workers workers(job.threads);
+            ConvertJob(job, workers);
             WriteSummary(job.settings, job.codes, job.report, job.steps);
-            const FabOutcome fab =
-                WriteFabCopies(job.settings, job.layout, job.board, job.codes, job.steps);
+            const FabOutcome fab = WriteFabCopies(job.settings, job.layout, job.board, job.codes,
+                                                  job.steps, workers);
             // A request that came after the last checkpoint still fails the job.
             AnswerEndRequest();
             std::cerr << FabProblemNotice(fab) << std::flush;

@@ -146,7 +146,7 @@ TextWriter::TextWriter(const std::string& path, Mode mode, const FileSystem& sys
     // The writer buffers on its own; every write then reaches the system and is checked.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     // Not zeroed: only what is put into it is ever written.
-    buffer_.reset(new char[kBufferSize]);
+    buffer_.reset(new char[capacity_]);
 }
 
 TextWriter::~TextWriter() {
@@ -180,6 +180,14 @@ void TextWriter::Flush() {
     std::size_t size = used_;
     used_ = 0;
     PutDirect(buffer_.get(), size);
+}
+
+void TextWriter::Spill() {
+    Flush();
+    if (capacity_ < kLargestBuffer) {
+        capacity_ *= 2;
+        buffer_.reset(new char[capacity_]);
+    }
 }
 
 void TextWriter::PutDirect(const char* data, std::size_t size) {

@@ -123,7 +123,7 @@ class TextWriter {
     // by the caller and handed back with Commit: the Gerber writers build their
     // block groups this way, in one piece and without a test per byte.
     char* Reserve(std::size_t size) {
-        if (used_ + size > kBufferSize) Flush();
+        if (used_ + size > capacity_) Spill();
         return buffer_.get() + used_;
     }
     void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
@@ -140,20 +140,24 @@ class TextWriter {
     // Output files keep failing on such a character: a wrong byte there is worse.
     void ReplaceUnencodable() { replaceUnencodable_ = true; }
     void WriteNumber(int64_t value) {
-        if (used_ + 24 > kBufferSize) Flush();
+        if (used_ + 24 > capacity_) Spill();
         used_ = static_cast<std::size_t>(
-            std::to_chars(buffer_.get() + used_, buffer_.get() + kBufferSize, value).ptr -
+            std::to_chars(buffer_.get() + used_, buffer_.get() + capacity_, value).ptr -
             buffer_.get());
     }
     // Flushes and closes; any error on the way is a job failure.
     void Close();
 
   private:
-    static constexpr std::size_t kBufferSize = 1 << 18;
+    // A file starts with a small buffer, which grows each time it fills up to
+    // the size of large sequential writes: most report and short output files
+    // then never need more than the first.
+    static constexpr std::size_t kFirstBuffer = 1 << 14;
+    static constexpr std::size_t kLargestBuffer = 1 << 18;
     void Put(const char* data, std::size_t size) {
-        if (used_ + size > kBufferSize) {
-            Flush();
-            if (size > kBufferSize) return PutDirect(data, size);
+        if (used_ + size > capacity_) {
+            Spill();
+            if (size > capacity_) return PutDirect(data, size);
         }
         if (size == 0) return;  // an empty view may carry no pointer for memcpy
         std::memcpy(buffer_.get() + used_, data, size);
@@ -162,11 +166,14 @@ class TextWriter {
     void PutDirect(const char* data, std::size_t size);
     void WriteEncoded(std::string_view text);
     void Flush();
+    // Flushes a full buffer and takes a larger one for what follows.
+    void Spill();
 
     std::string path_;
     const FileSystem& system_;
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = kFirstBuffer;
     std::size_t used_ = 0;
     bool flushEachLine_ = false;
     bool replaceUnencodable_ = false;

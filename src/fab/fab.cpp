@@ -9,6 +9,7 @@
 #include "base/failure.h"
 #include "base/numeric.h"
 #include "base/version.h"
+#include "base/workers.h"
 #include "codes/codes.h"
 #include "fab/board_drawing.h"
 #include "fab/checks.h"
@@ -692,7 +693,7 @@ std::string FabProblemNotice(const FabOutcome& outcome) {
 }
 
 FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout, const Board& board,
-                          const CodeTables& codes, StepTrace& steps) {
+                          const CodeTables& codes, StepTrace& steps, Workers& workers) {
     if (!settings.fabCopies) return {};
     const StepGuard step(steps, Step::WriteFabCopies);
     const fab::LayoutDrawing drawing = fab::ReadLayoutDrawing(layout, steps);
@@ -765,7 +766,7 @@ FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout,
         const StepGuard zip(steps, Step::WriteFabZip);
         std::vector<fab::ZipEntry> entries;
         for (std::size_t n : packed) entries.push_back({outputs[n].name, outputs[n].pieces[0].get()});
-        std::string archive = fab::ZipArchive(entries, info.created);
+        std::string archive = fab::ZipArchive(entries, info.created, workers);
         outputs.push_back({Step::WriteFabZip, base + kZipSuffix, std::move(archive)});
     }
     {

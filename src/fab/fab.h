@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/step.h"
+#include "base/workers.h"
 #include "config/settings.h"
 #include "layout/board.h"
 #include "layout/line_blocks.h"
@@ -26,7 +27,7 @@ struct FabOutcome {
 
 // Writes the fab copies after the summary. Does nothing while the key is off.
 FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout, const Board& board,
-                          const CodeTables& codes, StepTrace& steps);
+                          const CodeTables& codes, StepTrace& steps, Workers& workers);
 
 // One line "velmora: fab: ..." per problem and a last one naming the report;
 // nothing when there are none. The job still succeeded: the copies were made.

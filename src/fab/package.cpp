@@ -2,9 +2,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "base/failure.h"
+#include "base/workers.h"
 #include "fab/writers.h"
 
 namespace velmora::fab {
@@ -39,33 +42,54 @@ void Put32(std::string& out, uint32_t value) {
     Put16(out, value >> 16);
 }
 
-std::string Deflated(const std::string& bytes, const std::string& name) {
+// A file is deflated in pieces of 1 MiB, each by a compressor of its own, so
+// that the pieces compress side by side; every piece but the last ends on a
+// byte with an empty stored block and no final bit, so that the pieces joined
+// are one stream. The pieces do not depend on the number of threads, nor do
+// the bytes. The fastest level: most of a large board is fill strokes, and
+// the archive is for sending, not for keeping.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+// Deflates one piece into `out`, which has room for deflateBound of it; gives
+// the packed size, or 0 when zlib fails (a piece always packs to 2 bytes or more).
+std::size_t DeflatePiece(const char* bytes, std::size_t size, bool last, char* out,
+                         std::size_t room) {
     z_stream z{};
     // Raw deflate (negative window bits): the zip headers carry the CRC.
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        Fail("cannot start compressing " + name + " for the fab zip");
-    std::string out;
-    const auto* next = reinterpret_cast<const Bytef*>(bytes.data());
-    std::size_t left = bytes.size();
-    char chunk[65536];
-    int status = Z_OK;
-    do {
-        const uInt take = left > (1u << 30) ? (1u << 30) : static_cast<uInt>(left);
-        z.next_in = const_cast<Bytef*>(next);
-        z.avail_in = take;
-        const int flush = take == left ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(chunk);
-            z.avail_out = sizeof chunk;
-            status = deflate(&z, flush);
-            if (status == Z_STREAM_ERROR) break;
-            out.append(chunk, sizeof chunk - z.avail_out);
-        } while (z.avail_out == 0);
-        next += take - z.avail_in;
-        left -= take - z.avail_in;
-    } while (status != Z_STREAM_END && status != Z_STREAM_ERROR);
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = static_cast<uInt>(room);
+    const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool done = last ? status == Z_STREAM_END : status == Z_OK && z.avail_in == 0;
+    const std::size_t packed = room - z.avail_out;
     deflateEnd(&z);
-    if (status != Z_STREAM_END) Fail("cannot compress " + name + " for the fab zip");
+    return done ? packed : 0;
+}
+
+std::string Deflated(const std::string& bytes, const std::string& name, Workers& workers) {
+    const std::size_t pieces = bytes.empty() ? 1 : (bytes.size() + kPiece - 1) / kPiece;
+    const std::size_t room = deflateBound(nullptr, kPiece) + 16;
+    // A few pieces per thread at a time, so that the buffers stay small.
+    const std::size_t round = 4 * static_cast<std::size_t>(workers.Threads());
+    std::vector<char> buffer(std::min(round, pieces) * room);
+    std::vector<std::size_t> packed(std::min(round, pieces));
+    std::string out;
+    for (std::size_t first = 0; first < pieces; first += round) {
+        const std::size_t count = std::min(round, pieces - first);
+        workers.ForEach(count, [&](std::size_t k) {
+            const std::size_t n = first + k;
+            const std::size_t from = n * kPiece;
+            const std::size_t size = std::min(kPiece, bytes.size() - from);
+            packed[k] = DeflatePiece(bytes.data() + from, size, n + 1 == pieces,
+                                     buffer.data() + k * room, room);
+        });
+        for (std::size_t k = 0; k < count; ++k) {
+            if (packed[k] == 0) Fail("cannot compress " + name + " for the fab zip");
+            out.append(buffer.data() + k * room, packed[k]);
+        }
+    }
     return out;
 }
 
@@ -128,7 +152,8 @@ std::string JobFileText(const JobFileInfo& info) {
     return out;
 }
 
-std::string ZipArchive(const std::vector<ZipEntry>& entries, const Moment& stamp) {
+std::string ZipArchive(const std::vector<ZipEntry>& entries, const Moment& stamp,
+                       Workers& workers) {
     if (entries.size() > 0xffff) Fail("the fab zip would hold more than 65,535 files");
     // MS-DOS time and date; the format begins in 1980.
     const Moment m = stamp.year < 1980 ? Moment{} : stamp;
@@ -136,7 +161,7 @@ std::string ZipArchive(const std::vector<ZipEntry>& entries, const Moment& stamp
     const auto date = static_cast<uint32_t>(((m.year - 1980) << 9) | (m.month << 5) | m.day);
     std::string out, central;
     for (const ZipEntry& e : entries) {
-        const std::string packed = Deflated(*e.bytes, e.name);
+        const std::string packed = Deflated(*e.bytes, e.name, workers);
         const uint64_t offset = out.size();
         if (e.bytes->size() > 0xffffffffu || packed.size() > 0xffffffffu || offset > 0xffffffffu ||
             e.name.size() > 0xffff)

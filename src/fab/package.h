@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+class Workers;
+}
+
 namespace velmora::fab {
 
 // A moment in UTC, as the calendar gives it.
@@ -40,8 +44,9 @@ struct ZipEntry {
 
 // A zip archive of the entries, each deflated (zlib, raw deflate) with its
 // CRC-32, all stamped with the same moment, so that the same files give the
-// same bytes. An archive beyond the classic zip format (4 GiB, 65,535
-// entries) is a job failure.
-std::string ZipArchive(const std::vector<ZipEntry>& entries, const Moment& stamp);
+// same bytes, whatever the number of threads that compress them. An archive
+// beyond the classic zip format (4 GiB, 65,535 entries) is a job failure.
+std::string ZipArchive(const std::vector<ZipEntry>& entries, const Moment& stamp,
+                       Workers& workers);
 
 }  // namespace velmora::fab

@@ -1,5 +1,6 @@
 #include "layout/point_table.h"
 
+#include <atomic>
 #include <bit>
 #include <random>
 
@@ -7,9 +8,19 @@ namespace velmora {
 
 namespace {
 
+// A fresh word for each table, from one seed the system draws once per
+// process: asking the system for every table costs more than a small table.
 uint64_t RandomWord() {
-    std::random_device source;
-    return (static_cast<uint64_t>(source()) << 32) ^ source();
+    static const uint64_t seed = [] {
+        std::random_device source;
+        return (static_cast<uint64_t>(source()) << 32) ^ source();
+    }();
+    static std::atomic<uint64_t> drawn{0};
+    // splitmix64: distinct counters give unrelated words.
+    uint64_t z = seed + 0x9E3779B97F4A7C15ull * (drawn.fetch_add(1, std::memory_order_relaxed) + 1);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 // The pieces of the fab-ready copies: reading back the job's own files,
 // numbering apertures and tools, and the texts of the extended formats.
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/failure.h"
+#include "base/workers.h"
 #include "config/config_reader.h"
 #include "fab/checks.h"
 #include "fab/numbering.h"
+#include "fab/package.h"
 #include "fab/plot_reader.h"
 #include "fab/preview.h"
 #include "fab/writers.h"
@@ -306,3 +313,76 @@ TEST(FabFolderSet, SelectorAndFolderName) {
 
 }  // namespace
 }  // namespace velmora::fab
+
+namespace velmora {
+namespace {
+
+// The entry's data as an independent inflater reads it: zlib's raw inflate,
+// fed the bytes the local header points to.
+std::string Inflated(const std::string& zip, std::size_t localHeader, std::size_t packedSize) {
+    auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(zip[at])) |
+               static_cast<std::size_t>(static_cast<unsigned char>(zip[at + 1])) << 8;
+    };
+    const std::size_t data = localHeader + 30 + u16(localHeader + 26) + u16(localHeader + 28);
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zip.data() + data));
+    z.avail_in = static_cast<uInt>(packedSize);
+    std::string out;
+    char chunk[65536];
+    int status;
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(chunk);
+        z.avail_out = sizeof chunk;
+        status = inflate(&z, Z_NO_FLUSH);
+        out.append(chunk, sizeof chunk - z.avail_out);
+    } while (status == Z_OK);
+    EXPECT_EQ(status, Z_STREAM_END);
+    EXPECT_EQ(z.avail_in, 0u) << "bytes after the end of the stream";
+    inflateEnd(&z);
+    return out;
+}
+
+uint32_t Le32(const std::string& s, std::size_t at) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(s[at + k]);
+    return v;
+}
+
+TEST(ZipArchive, LargeEntriesInPiecesAreOneStreamWhateverTheThreads) {
+    // Gerber-like text over several 1 MiB pieces, with a tail that fills none
+    // whole, an entry of exactly one piece, and an empty one.
+    std::string large;
+    uint32_t seed = 12345;
+    while (large.size() < 3 * (1u << 20) + 777) {
+        seed = seed * 1103515245u + 12345u;
+        large += "X" + std::to_string(seed % 600000) + "Y" + std::to_string((seed >> 8) % 600000) +
+                 "D01*\n";
+    }
+    large.resize(3 * (1u << 20) + 777);
+    const std::string onePiece(1u << 20, 'G');
+    const std::string empty;
+    const std::vector<fab::ZipEntry> entries = {
+        {"large.gtl", &large}, {"one.gbl", &onePiece}, {"empty.txt", &empty}};
+    Workers one(1), four(4);
+    const std::string zip = fab::ZipArchive(entries, {}, one);
+    EXPECT_EQ(fab::ZipArchive(entries, {}, four), zip);
+
+    std::size_t at = 0;
+    for (const fab::ZipEntry& e : entries) {
+        ASSERT_EQ(Le32(zip, at), 0x04034b50u) << e.name;
+        const uint32_t packed = Le32(zip, at + 18);
+        EXPECT_EQ(Le32(zip, at + 22), e.bytes->size()) << e.name;
+        EXPECT_EQ(Le32(zip, at + 14),
+                  crc32(0, reinterpret_cast<const Bytef*>(e.bytes->data()),
+                        static_cast<uInt>(e.bytes->size())))
+            << e.name;
+        EXPECT_EQ(Inflated(zip, at, packed), *e.bytes) << e.name;
+        at += 30 + e.name.size() + packed;
+    }
+    EXPECT_EQ(Le32(zip, at), 0x02014b50u) << "the central directory follows the last entry";
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,6 +1,8 @@
 #include "fab/preview.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 
 #include "codes/codes.h"
 #include "fab/writers.h"
@@ -50,6 +52,118 @@ constexpr const char* kLeftOutColour = "#ff30ff";
 constexpr const char* kBottomResistColour = "#a8ccff";
 constexpr const char* kTopResistColour = "#ffc0a8";
 
+// Micrometres as millimetres in the fewest characters: 438380 gives 438.38,
+// -2000 gives -2. The drawings are most of a preview's size.
+void PutMillimetres(std::string& out, int64_t micrometres) {
+    char text[32];
+    char* p = text;
+    uint64_t magnitude = static_cast<uint64_t>(micrometres);
+    if (micrometres < 0) {
+        *p++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    p = std::to_chars(p, text + 24, magnitude / 1000).ptr;
+    if (unsigned rest = static_cast<unsigned>(magnitude % 1000)) {
+        *p++ = '.';
+        for (unsigned unit = 100; rest != 0; unit /= 10) {
+            *p++ = static_cast<char>('0' + rest / unit);
+            rest %= unit;
+        }
+    }
+    out.append(text, p);
+}
+
+void PutX(std::string& out, int64_t x) { PutMillimetres(out, x); }
+void PutY(std::string& out, int64_t y) { PutMillimetres(out, -y); }
+
+void PutCircle(std::string& out, int64_t x, int64_t y, const std::string& radius) {
+    out += "<circle cx=\"";
+    PutX(out, x);
+    out += "\" cy=\"";
+    PutY(out, y);
+    out += "\" r=\"";
+    out += radius;
+    out += "\"/>\n";
+}
+
+// The strokes of one aperture as paths, each subpath one stroke, a vertical
+// or horizontal one in its short form; a path ends after a few thousand so
+// that no attribute grows without bound.
+class StrokePaths {
+  public:
+    explicit StrokePaths(std::string width) : width_(std::move(width)) {}
+
+    void Add(const Draw& d) {
+        if (strokes_ % kPerPath == 0) {
+            if (strokes_ > 0) text_ += "\"/>\n";
+            text_ += "<path stroke-width=\"" + width_ + "\" d=\"";
+        }
+        ++strokes_;
+        text_ += 'M';
+        PutX(text_, d.x1);
+        text_ += ' ';
+        PutY(text_, d.y1);
+        if (d.x2 == d.x1 && d.y2 != d.y1) {
+            text_ += 'V';
+            PutY(text_, d.y2);
+        } else if (d.y2 == d.y1 && d.x2 != d.x1) {
+            text_ += 'H';
+            PutX(text_, d.x2);
+        } else {
+            text_ += 'L';
+            PutX(text_, d.x2);
+            text_ += ' ';
+            PutY(text_, d.y2);
+        }
+    }
+
+    void AppendTo(std::string& out) const {
+        if (strokes_ == 0) return;
+        out += text_;
+        out += "\"/>\n";
+    }
+
+  private:
+    static constexpr std::size_t kPerPath = 4096;
+    std::string width_;
+    std::string text_;
+    std::size_t strokes_ = 0;
+};
+
+// The flashes of a layer as circles, and its strokes as one run of paths per
+// aperture.
+struct Shapes {
+    std::string flashes;
+    std::string strokes;
+};
+Shapes ShapesOf(const Layer& layer) {
+    std::vector<std::string> radii;
+    std::vector<StrokePaths> strokes;
+    for (const Aperture& a : layer.apertures) {
+        radii.push_back(CodeText(a.size / 2));
+        strokes.emplace_back(ExactSizeText(a.size));
+    }
+    Shapes shapes;
+    for (const Draw& d : layer.draws) {
+        if (d.flash)
+            PutCircle(shapes.flashes, d.x1, d.y1, radii[d.aperture]);
+        else
+            strokes[d.aperture].Add(d);
+    }
+    for (const StrokePaths& s : strokes) s.AppendTo(shapes.strokes);
+    return shapes;
+}
+
+// Filled flashes and strokes drawn without fill, as lines are: a path's
+// subpaths would otherwise fill between their ends.
+std::string Drawing(const Layer& layer) {
+    const Shapes shapes = ShapesOf(layer);
+    std::string out;
+    if (!shapes.flashes.empty()) out += "<g stroke=\"none\">\n" + shapes.flashes + "</g>\n";
+    if (!shapes.strokes.empty()) out += "<g fill=\"none\">\n" + shapes.strokes + "</g>\n";
+    return out;
+}
+
 std::string LayerGroup(const Layer& layer) {
     const char* colour = kOutlineColour;
     const char* extra = "";
@@ -65,19 +179,8 @@ std::string LayerGroup(const Layer& layer) {
         default:
             break;
     }
-    std::string out = "<g id=\"" + Xml(layer.fabName) + "\" fill=\"" + colour + "\" stroke=\"" +
-                      colour + "\" stroke-linecap=\"round\"" + extra + ">\n";
-    for (const Draw& d : layer.draws) {
-        const float size = layer.apertures[d.aperture].size;
-        if (d.flash) {
-            out += "<circle cx=\"" + SvgX(d.x1) + "\" cy=\"" + SvgY(d.y1) + "\" r=\"" +
-                   CodeText(size / 2) + "\" stroke=\"none\"/>\n";
-        } else {
-            out += "<line x1=\"" + SvgX(d.x1) + "\" y1=\"" + SvgY(d.y1) + "\" x2=\"" + SvgX(d.x2) +
-                   "\" y2=\"" + SvgY(d.y2) + "\" stroke-width=\"" + ExactSizeText(size) + "\"/>\n";
-        }
-    }
-    return out + "</g>\n";
+    return "<g id=\"" + Xml(layer.fabName) + "\" fill=\"" + colour + "\" stroke=\"" + colour +
+           "\" stroke-linecap=\"round\"" + extra + ">\n" + Drawing(layer) + "</g>\n";
 }
 
 // Holes black; non-plated ones with a white rim.
@@ -86,27 +189,19 @@ std::string DrillGroup(const DrillFile& drill) {
                       (drill.plated ? "" : " stroke=\"" + std::string(kRimColour) +
                                                "\" stroke-width=\"0.1\"") +
                       ">\n";
-    for (const Hole& h : drill.holes)
-        out += "<circle cx=\"" + SvgX(h.x) + "\" cy=\"" + SvgY(h.y) + "\" r=\"" +
-               CodeText(drill.tools[h.tool].size / 2) + "\"/>\n";
+    std::vector<std::string> radii;
+    for (const Aperture& tool : drill.tools) radii.push_back(CodeText(tool.size / 2));
+    for (const Hole& h : drill.holes) PutCircle(out, h.x, h.y, radii[h.tool]);
     return out + "</g>\n";
 }
 
 // A resist file flashes an opening per land: drawn as a ring, so the copper
-// under it stays visible.
+// under it stays visible; its strokes keep their own width.
 std::string ResistGroup(const Layer& layer, const char* colour) {
     std::string out = "<g id=\"" + Xml(layer.fabName) + "\" fill=\"none\" stroke=\"" + colour +
                       "\" stroke-width=\"0.08\">\n";
-    for (const Draw& d : layer.draws) {
-        const float size = layer.apertures[d.aperture].size;
-        if (d.flash)
-            out += "<circle cx=\"" + SvgX(d.x1) + "\" cy=\"" + SvgY(d.y1) + "\" r=\"" +
-                   CodeText(size / 2) + "\"/>\n";
-        else
-            out += "<line x1=\"" + SvgX(d.x1) + "\" y1=\"" + SvgY(d.y1) + "\" x2=\"" + SvgX(d.x2) +
-                   "\" y2=\"" + SvgY(d.y2) + "\" stroke-width=\"" + ExactSizeText(size) + "\"/>\n";
-    }
-    return out + "</g>\n";
+    const Shapes shapes = ShapesOf(layer);
+    return out + shapes.flashes + shapes.strokes + "</g>\n";
 }
 
 std::string MarkShape(const Mark& m, const std::string& radius, const std::string& attributes) {

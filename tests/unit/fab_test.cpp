@@ -211,7 +211,26 @@ TEST(PreviewSvg, IsSizedToTheDrawingAndFlipsTheYAxis) {
         svg.find("width=\"3.602mm\" height=\"3.602mm\" viewBox=\"8.199 -21.801 3.602 3.602\""),
         std::string::npos)
         << svg;
-    EXPECT_NE(svg.find("<circle cx=\"10.000\" cy=\"-20.000\" r=\"0.8\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<g stroke=\"none\">\n<circle cx=\"10\" cy=\"-20\" r=\"0.8\"/>\n</g>"),
+              std::string::npos)
+        << svg;
+}
+
+TEST(PreviewSvg, StrokesAreUnfilledPathsPerApertureInTheirShortestForm) {
+    Layer layer = SmallLayer();
+    layer.draws = {
+        {false, 1, 1000, 2000, 1000, 5500},    // vertical: 0.25 mm wide
+        {false, 2, -250, 7, 3125, 7},          // horizontal, 1.8 mm wide
+        {false, 1, 10, 20, 30, -40},           // slanted
+        {false, 1, 500, 500, 500, 500},        // a point, drawn as a dot
+    };
+    std::string svg = Joined(BoardPicture({&layer}, {}, {}).Svg("t"));
+    EXPECT_NE(svg.find("<g fill=\"none\">\n"
+                       "<path stroke-width=\"0.250\" d=\"M1 -2V-5.5M0.01 -0.02L0.03 0.04M0.5 -0.5L0.5 -0.5\"/>\n"
+                       "<path stroke-width=\"1.800\" d=\"M-0.25 -0.007H3.125\"/>\n</g>"),
+              std::string::npos)
+        << svg;
+    EXPECT_EQ(svg.find("<g stroke=\"none\">"), std::string::npos) << "no flashes, no group for them";
 }
 
 TEST(FabChecks, HolesThatTouchCountAndManyFindsAreSummed) {

@@ -268,23 +268,26 @@ void CheckOverlaps(const CheckInput& in, std::vector<Finding>& out) {
 void CheckLimits(const CheckInput& in, std::vector<Finding>& out) {
     {
         Finds finds(out, "track narrower than " + ExactSizeText(in.minTrack) + " mm");
-        for (const Layer* layer : in.copper)
+        for (const Layer* layer : in.copper) {
+            // One walk of the layer: the strokes of each aperture and the first of them.
+            std::vector<std::size_t> counts(layer->apertures.size());
+            std::vector<Draw> firsts(layer->apertures.size());
+            for (const Draw& d : layer->draws)
+                if (!d.flash && counts[d.aperture]++ == 0) firsts[d.aperture] = d;
             for (std::size_t n = 0; n < layer->apertures.size(); ++n) {
                 const Aperture& a = layer->apertures[n];
-                if (!(Micrometres(a.size) < Micrometres(in.minTrack))) continue;
-                std::size_t count = 0;
-                const Draw* first = nullptr;
-                for (const Draw& d : layer->draws)
-                    if (!d.flash && d.aperture == n && count++ == 0) first = &d;
-                if (!first) continue;
+                if (!(Micrometres(a.size) < Micrometres(in.minTrack)) || counts[n] == 0) continue;
+                const std::size_t count = counts[n];
+                const Draw& first = firsts[n];
                 finds.Add([&] {
                     return Listed{layer->fabName + ": D" + std::to_string(a.number) + " " +
                                       ExactSizeText(a.size) + " mm, " + std::to_string(count) +
                                       (count == 1 ? " stroke" : " strokes") + ", the first from " +
-                                      At(first->x1, first->y1) + " to " + At(first->x2, first->y2),
-                                  {Stroke(*first)}};
+                                      At(first.x1, first.y1) + " to " + At(first.x2, first.y2),
+                                  {Stroke(first)}};
                 });
             }
+        }
     }
     {
         Finds finds(out, "drill smaller than " + ExactSizeText(in.minDrill) + " mm");

@@ -3,7 +3,9 @@
 // numbers that the extended formats need.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,101 @@ struct Draw {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
+// A layer's draws in file order, held compactly: each as its kind and
+// aperture and then its coordinates as differences from the point before,
+// seven bits to a byte. A board of millions of fill strokes keeps its
+// copies at a few bytes a stroke; the draws are only ever walked in order.
+class DrawList {
+  public:
+    DrawList() = default;
+    DrawList(std::initializer_list<Draw> draws) {
+        for (const Draw& d : draws) push_back(d);
+    }
+
+    void push_back(const Draw& d) {
+        Put((static_cast<uint64_t>(d.aperture) << 1) | (d.flash ? 1u : 0u));
+        PutDifference(d.x1, lastX_);
+        PutDifference(d.y1, lastY_);
+        if (!d.flash) {
+            PutDifference(d.x2, lastX_);
+            PutDifference(d.y2, lastY_);
+        }
+        ++count_;
+    }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+    class const_iterator {
+      public:
+        using value_type = Draw;
+        using difference_type = std::ptrdiff_t;
+        const_iterator() = default;
+        const_iterator(const uint8_t* at, std::size_t left) : at_(at), left_(left) { Load(); }
+        const Draw& operator*() const { return draw_; }
+        const Draw* operator->() const { return &draw_; }
+        const_iterator& operator++() {
+            --left_;
+            Load();
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return left_ == other.left_; }
+
+      private:
+        void Load() {
+            if (left_ == 0) return;
+            const uint64_t head = Take();
+            draw_.flash = (head & 1) != 0;
+            draw_.aperture = static_cast<std::size_t>(head >> 1);
+            draw_.x1 = x_ = TakeDifference(x_);
+            draw_.y1 = y_ = TakeDifference(y_);
+            if (draw_.flash) {
+                draw_.x2 = draw_.y2 = 0;
+            } else {
+                draw_.x2 = x_ = TakeDifference(x_);
+                draw_.y2 = y_ = TakeDifference(y_);
+            }
+        }
+        uint64_t Take() {
+            uint64_t value = 0;
+            for (int shift = 0;; shift += 7) {
+                const uint8_t byte = *at_++;
+                value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+                if (byte < 0x80) return value;
+            }
+        }
+        int32_t TakeDifference(int32_t last) {
+            const uint64_t zigzag = Take();
+            const auto difference = static_cast<int64_t>(zigzag >> 1) ^ -static_cast<int64_t>(zigzag & 1);
+            return static_cast<int32_t>(last + difference);
+        }
+        const uint8_t* at_ = nullptr;
+        std::size_t left_ = 0;
+        int32_t x_ = 0, y_ = 0;
+        Draw draw_;
+    };
+    const_iterator begin() const { return {bytes_.data(), count_}; }
+    const_iterator end() const { return {nullptr, 0}; }
+
+  private:
+    void Put(uint64_t value) {
+        while (value >= 0x80) {
+            bytes_.push_back(static_cast<uint8_t>(value | 0x80));
+            value >>= 7;
+        }
+        bytes_.push_back(static_cast<uint8_t>(value));
+    }
+    // Zigzag: small differences of either sign take few bytes.
+    void PutDifference(int32_t value, int32_t& last) {
+        const int64_t difference = int64_t{value} - last;
+        last = value;
+        Put((static_cast<uint64_t>(difference) << 1) ^ static_cast<uint64_t>(difference >> 63));
+    }
+
+    std::vector<uint8_t> bytes_;
+    std::size_t count_ = 0;
+    int32_t lastX_ = 0, lastY_ = 0;
+};
+
 enum class LayerRole { CopperBottom, CopperTop, MaskBottom, MaskTop, DrillMap, Outline };
 
 struct Layer {
@@ -36,7 +133,7 @@ struct Layer {
     std::string polarity;      // Gerber X2, "Positive" or "Negative"
     bool present = false;    // false when the job wrote no such file
     std::vector<Aperture> apertures;
-    std::vector<Draw> draws;
+    DrawList draws;
 };
 
 struct Hole {

@@ -148,6 +148,33 @@ Layer SmallLayer() {
     return layer;
 }
 
+TEST(DrawList, GivesBackEveryDrawInOrderWhateverItsCoordinates) {
+    const std::vector<Draw> draws = {
+        {true, 0, 0, 0, 0, 0},
+        {false, 3, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN},  // the widest jumps both ways
+        {true, 70000, -1, 1, 0, 0},
+        {false, 1, 63, -64, 64, -65},  // around one byte of difference
+        {false, 1, 8191, -8192, 8192, -8193},
+        {true, 2, INT32_MAX, INT32_MAX, 0, 0},
+    };
+    DrawList list;
+    for (const Draw& d : draws) list.push_back(d);
+    ASSERT_EQ(list.size(), draws.size());
+    std::size_t n = 0;
+    for (const Draw& d : list) {
+        ASSERT_LT(n, draws.size());
+        const Draw& want = draws[n++];
+        EXPECT_EQ(d.flash, want.flash) << n;
+        EXPECT_EQ(d.aperture, want.aperture) << n;
+        EXPECT_EQ((std::vector<int32_t>{d.x1, d.y1, d.x2, d.y2}),
+                  (std::vector<int32_t>{want.x1, want.y1, want.x2, want.y2}))
+            << n;
+    }
+    EXPECT_EQ(n, draws.size());
+    EXPECT_TRUE(DrawList().empty());
+    EXPECT_EQ(DrawList().begin(), DrawList().end());
+}
+
 TEST(GerberText, DefinesTheAperturesAndKeepsCoordinatesAndExposures) {
     EXPECT_EQ(GerberText(SmallLayer()),
               "G04 Velmora 1.21 fab-ready copy*\r\n"
@@ -171,9 +198,11 @@ TEST(GerberText, DefinesTheAperturesAndKeepsCoordinatesAndExposures) {
 
 TEST(GerberText, ACoordinateBeyondTheFormatIsAFailure) {
     Layer layer = SmallLayer();
-    layer.draws[0].x1 = 9999999;
+    layer.draws = {{true, 0, 9999999, 758, 0, 0}, {false, 1, 0, 0, 1, -9999999}};
     EXPECT_NO_THROW(GerberText(layer));
-    layer.draws[0].x1 = 10000000;
+    layer.draws = {{true, 0, 10000000, 758, 0, 0}};
+    EXPECT_THROW(GerberText(layer), JobFailure);
+    layer.draws = {{false, 1, 0, 0, 1, -10000000}};
     EXPECT_THROW(GerberText(layer), JobFailure);
 }
 

@@ -121,7 +121,7 @@ std::string At(int32_t x, int32_t y) {
     return "X" + fab::Millimetres(x) + " Y" + fab::Millimetres(y) + " mm";
 }
 
-std::string Where(const fab::PlotOp& op) {
+std::string Where(const fab::PlotOpView& op) {
     return op.flash ? "flash at " + At(op.x1, op.y1)
                     : "stroke from " + At(op.x1, op.y1) + " to " + At(op.x2, op.y2);
 }
@@ -198,20 +198,26 @@ class LayerReader {
                     ? Side::Solder
                     : Side::Component) {}
 
-    void Read(const fab::PlotOp& op) {
+    void Read(const fab::PlotOpView& op) {
+        fab::Draw draw;
+        draw.flash = op.flash;
+        draw.x1 = op.x1;
+        draw.y1 = op.y1;
+        draw.x2 = op.x2;
+        draw.y2 = op.y2;
+        // Runs of strokes share their code: its aperture is looked up once a run.
+        if (!op.flash && lastStroke_.known && op.code == lastStroke_.code) {
+            draw.aperture = lastStroke_.aperture;
+            return layer_.draws.push_back(draw);
+        }
         std::string source, function;
         float size = 0;
         if (op.flash ? !FlashAperture(op, source, size, function)
                      : !StrokeAperture(op, source, size, function))
             return;
         if (!(size > 0)) return Problem(op, source + " has the size " + CodeText(size) + " mm");
-        fab::Draw draw;
-        draw.flash = op.flash;
         draw.aperture = ApertureIndex(layer_.apertures, source, size, function);
-        draw.x1 = op.x1;
-        draw.y1 = op.y1;
-        draw.x2 = op.x2;
-        draw.y2 = op.y2;
+        if (!op.flash) lastStroke_ = {true, std::string(op.code), draw.aperture};
         layer_.draws.push_back(draw);
     }
 
@@ -241,7 +247,7 @@ class LayerReader {
     // The first few of a kind each have an entry of their own; the rest share
     // one that counts them, so that a board of thousands of strokes that no
     // aperture fits still gets a short report. Every place stays marked.
-    void Problem(const fab::PlotOp& op, const std::string& what) {
+    void Problem(const fab::PlotOpView& op, const std::string& what) {
         constexpr std::size_t kListed = 10;
         const fab::Mark place{op.flash, op.x1, op.y1, op.x2, op.y2};
         std::size_t& seen = seen_[what];
@@ -258,7 +264,7 @@ class LayerReader {
 
     // A flash must stand where its record is, with the code the writers' lookup
     // gives; false when it is left out.
-    bool FlashAperture(const fab::PlotOp& op, std::string& source, float& size,
+    bool FlashAperture(const fab::PlotOpView& op, std::string& source, float& size,
                        std::string& function) {
         ++flashes_;
         const HoleRecord* hole = NextFlashedRecord();
@@ -271,12 +277,12 @@ class LayerReader {
         if (DrillMap()) {
             entry = FitEntry(table, DrillNeedOf(from_.settings, from_.board, *hole).size);
             expected = CodeText(entry ? table.Entry(entry).code : 0, false);
-            source = "T" + op.code;
+            source = "T" + std::string(op.code);
         } else {
             entry = LandEntry(from_.settings, from_.board, table,
                               SizeClassOf(from_.settings, hole->Land(side_)));
             expected = entry ? CodeText(table.Entry(entry).code) : std::string();
-            source = "D" + op.code;
+            source = "D" + std::string(op.code);
         }
         if (op.code != expected) Mismatch(path_, flashes_, "flash has another code");
         if (entry == 0) {
@@ -290,7 +296,7 @@ class LayerReader {
     }
 
     // A stroke's aperture is known when the used entries with its code agree on the size.
-    bool StrokeAperture(const fab::PlotOp& op, std::string& source, float& size,
+    bool StrokeAperture(const fab::PlotOpView& op, std::string& source, float& size,
                         std::string& function) {
         if (op.code.empty()) {
             Problem(op, "no aperture fits the stroke (D*)");
@@ -298,15 +304,16 @@ class LayerReader {
         }
         const auto known = LineCodes().find(op.code);
         if (known == lineCodes_.end()) {
-            Problem(op, "D" + op.code + " is no used D code");
+            Problem(op, "D" + std::string(op.code) + " is no used D code");
             return false;
         }
         if (known->second.ambiguous) {
-            Problem(op, "D" + op.code + " stands for more than one size in the D code table");
+            Problem(op, "D" + std::string(op.code) +
+                            " stands for more than one size in the D code table");
             return false;
         }
         size = known->second.size;
-        source = "D" + op.code;
+        source = "D" + std::string(op.code);
         // Copper strokes are tracks, fills and auxiliary lands, all conductor.
         if (Copper()) function = "Conductor";
         if (plan_.role == LayerRole::Outline) function = "Profile";
@@ -337,6 +344,11 @@ class LayerReader {
         std::size_t finding;  // index of the shared entry in problems_
         std::size_t count;
     };
+    struct LastStroke {
+        bool known = false;
+        std::string code;
+        std::size_t aperture = 0;
+    };
 
     const Sources& from_;
     const LayerPlan& plan_;
@@ -350,6 +362,7 @@ class LayerReader {
     bool lineCodesMade_ = false;
     std::map<std::string, std::size_t> seen_;
     std::map<std::string, More> more_;
+    LastStroke lastStroke_;
 };
 
 Layer TranslateLayer(const Sources& from, const LayerPlan& plan, const std::string& base,
@@ -365,7 +378,7 @@ Layer TranslateLayer(const Sources& from, const LayerPlan& plan, const std::stri
     if (!platform::FileExists(path)) return layer;
     layer.present = true;
     LayerReader reader(from, plan, path, layer, problems);
-    for (const fab::PlotOp& op : fab::ReadPlotText(ReadRaw(path), path)) reader.Read(op);
+    fab::ReadPlotFile(path, [&](const fab::PlotOpView& op) { reader.Read(op); });
     reader.Finish();
     Number(layer.apertures, 10, INT32_MAX,
            plan.role == LayerRole::DrillMap ? "a drill tool number, not an aperture" : "");

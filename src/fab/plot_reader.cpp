@@ -1,8 +1,14 @@
 #include "fab/plot_reader.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "base/failure.h"
+#include "platform/platform.h"
 
 namespace velmora::fab {
 
@@ -37,68 +43,147 @@ bool TakeMove(std::string_view block, int32_t& x, int32_t& y, std::string_view& 
 
 namespace {
 
-// The file is one line of blocks; line ends stand only after trailers. The
-// blocks view `joined`, the text without its line ends.
-std::vector<std::string_view> SplitBlocks(std::string_view text, std::string& joined,
-                                          const std::string& what) {
-    joined.clear();
-    joined.reserve(text.size());
-    for (char c : text)
-        if (c != '\r' && c != '\n') joined += c;
-    std::vector<std::string_view> blocks;
-    std::string_view rest = joined;
-    while (!rest.empty()) {
-        std::size_t star = rest.find('*');
-        if (star == std::string_view::npos) Unreadable(what, "it ends inside a block");
-        blocks.push_back(rest.substr(0, star));
-        rest.remove_prefix(star + 1);
+// The text's blocks, each up to its "*". The file is one line of blocks; line
+// ends stand only after trailers and are no part of any block, so they are
+// dropped as the text comes in. A file is read a piece at a time: a block
+// group that runs past what has come in makes the reader rewind to the
+// group's start and take in more (NeedMore).
+struct NeedMore {};
+
+class BlockStream {
+  public:
+    // The whole text, at hand.
+    BlockStream(std::string_view text, const std::string& what) : what_(what) {
+        Take(text.data(), text.size());
+        ended_ = true;
     }
-    return blocks;
-}
+    // The file's text, read as it is needed.
+    BlockStream(std::FILE* file, const std::string& what) : what_(what), file_(file) {}
+
+    // The next block; false at the end of the text, which is where a block ends.
+    bool Next(std::string_view& block) {
+        const std::size_t star = text_.find('*', at_);
+        if (star == std::string::npos) {
+            if (!ended_) throw NeedMore{};
+            if (at_ < text_.size()) Unreadable(what_, "it ends inside a block");
+            return false;
+        }
+        block = std::string_view(text_).substr(at_, star - at_);
+        at_ = star + 1;
+        ++blocks_;
+        return true;
+    }
+    std::size_t Blocks() const { return blocks_; }
+
+    // A group starts here: a rewind comes back to it.
+    void Mark() {
+        mark_ = at_;
+        markBlocks_ = blocks_;
+    }
+    // Back to the mark, with more of the file behind it.
+    void RewindAndTakeMore() {
+        at_ = mark_;
+        blocks_ = markBlocks_;
+        text_.erase(0, mark_);
+        at_ -= mark_;
+        mark_ = 0;
+        std::vector<char>& piece = piece_;
+        piece.resize(kPiece);
+        errno = 0;
+        const std::size_t got = std::fread(piece.data(), 1, piece.size(), file_);
+        if (got == 0) {
+            if (std::ferror(file_)) Fail("cannot read " + what_ + ": " + SystemReason());
+            ended_ = true;
+        }
+        Take(piece.data(), got);
+    }
+
+  private:
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+    // Appends the bytes without their CRs and LFs. Each is searched for once,
+    // however many lines the piece holds.
+    void Take(const char* bytes, std::size_t size) {
+        const char* p = bytes;
+        const char* const end = bytes + size;
+        auto next = [&](char c) {
+            const void* at = std::memchr(p, c, static_cast<std::size_t>(end - p));
+            return at ? static_cast<const char*>(at) : end;
+        };
+        const char* lf = next('\n');
+        const char* cr = next('\r');
+        while (p < end) {
+            const char* stop = std::min(lf, cr);
+            text_.append(p, stop);
+            if (stop == end) break;
+            p = stop + 1;
+            if (lf < p) lf = next('\n');
+            if (cr < p) cr = next('\r');
+        }
+    }
+
+    const std::string& what_;
+    std::FILE* file_ = nullptr;
+    std::string text_;
+    std::vector<char> piece_;
+    std::size_t at_ = 0;
+    std::size_t blocks_ = 0;
+    std::size_t mark_ = 0;
+    std::size_t markBlocks_ = 0;
+    bool ended_ = false;
+};
 
 // Walks the blocks after the header, one block group at a time.
 class GroupReader {
   public:
-    GroupReader(const std::vector<std::string_view>& blocks, const std::string& what)
-        : blocks_(blocks), what_(what) {}
+    GroupReader(BlockStream& in, const std::string& what) : in_(in), what_(what) {}
 
-    bool AtEnd() const { return i_ >= blocks_.size(); }
+    void ReadHeader() {
+        std::string_view blocks[3];
+        for (std::string_view& b : blocks)
+            if (!in_.Next(b)) Unreadable(what_, "it does not begin with G71*G90*D02*");
+        if (blocks[0] != "G71" || blocks[1] != "G90" || blocks[2] != "D02")
+            Unreadable(what_, "it does not begin with G71*G90*D02*");
+    }
 
-    // A trailer (passed over) or one flash or stroke, added to `ops`.
-    void ReadGroup(std::vector<PlotOp>& ops) {
-        std::string_view block = blocks_[i_++];
+    // A trailer (passed over) or one flash or stroke, put into `op`; false
+    // for a trailer, and `end` at the end of the text.
+    bool ReadGroup(PlotOpView& op, bool& end) {
+        std::string_view block;
+        end = !in_.Next(block);
+        if (end) return false;
         if (block == "G01X0Y0") {
             std::string_view stop = Next("M00 or M02");
             if (stop != "M00" && stop != "M02")
                 Unreadable(what_,
                            "a move to the origin is followed by \"" + std::string(stop) + "\"");
-            return;
+            return false;
         }
         if (!block.starts_with("D") || block.find_first_of("GXYM") != std::string_view::npos)
-            Unreadable(what_, "block " + std::to_string(i_) + " \"" + std::string(block) +
+            Unreadable(what_, "block " + std::to_string(in_.Blocks()) + " \"" + std::string(block) +
                                   "\" does not select an aperture");
-        PlotOp op;
-        op.code = std::string(block.substr(1));
+        op = PlotOpView{};
+        op.code = block.substr(1);
         std::string_view tail;
         std::string_view move = Next("a move");
         if (!TakeMove(move, op.x1, op.y1, tail))
-            Unreadable(what_, "block " + std::to_string(i_) + " \"" + std::string(move) +
+            Unreadable(what_, "block " + std::to_string(in_.Blocks()) + " \"" + std::string(move) +
                                   "\" is not a move");
         if (tail == "D03") {  // land flash: the flash stands in the move's block
             op.flash = true;
             Expect("D02");
         } else if (!tail.empty()) {
-            Unreadable(what_, "block " + std::to_string(i_) + " \"" + std::string(move) +
+            Unreadable(what_, "block " + std::to_string(in_.Blocks()) + " \"" + std::string(move) +
                                   "\" ends in an unknown command");
         } else {
             ReadExposure(op);
         }
-        ops.push_back(std::move(op));
+        return true;
     }
 
   private:
     // What follows a move of its own: a drill flash, or the end of a stroke.
-    void ReadExposure(PlotOp& op) {
+    void ReadExposure(PlotOpView& op) {
         std::string_view tail;
         std::string_view exposure = Next("D01 or D03");
         if (exposure == "D03") {  // drill flash
@@ -107,44 +192,82 @@ class GroupReader {
         } else if (exposure == "D01") {
             std::string_view end = Next("the end of a stroke");
             if (!TakeMove(end, op.x2, op.y2, tail) || !tail.empty())
-                Unreadable(what_, "block " + std::to_string(i_) + " \"" + std::string(end) +
-                                      "\" is not the end of a stroke");
+                Unreadable(what_, "block " + std::to_string(in_.Blocks()) + " \"" +
+                                      std::string(end) + "\" is not the end of a stroke");
             Expect("D02");
         } else {
-            Unreadable(what_, "block " + std::to_string(i_) + " is \"" + std::string(exposure) +
-                                  "\" where D01 or D03 should stand");
+            Unreadable(what_, "block " + std::to_string(in_.Blocks()) + " is \"" +
+                                  std::string(exposure) + "\" where D01 or D03 should stand");
         }
     }
 
     std::string_view Next(const char* expected) {
-        if (i_ >= blocks_.size())
+        std::string_view block;
+        if (!in_.Next(block))
             Unreadable(what_, std::string("it ends where ") + expected + " should follow");
-        return blocks_[i_++];
+        return block;
     }
 
     void Expect(std::string_view wanted) {
         std::string_view got = Next(std::string(wanted).c_str());
         if (got != wanted)
-            Unreadable(what_, "block " + std::to_string(i_) + " is \"" + std::string(got) +
-                                  "\" where \"" + std::string(wanted) + "\" should stand");
+            Unreadable(what_, "block " + std::to_string(in_.Blocks()) + " is \"" +
+                                  std::string(got) + "\" where \"" + std::string(wanted) +
+                                  "\" should stand");
     }
 
-    const std::vector<std::string_view>& blocks_;
+    BlockStream& in_;
     const std::string& what_;
-    std::size_t i_ = 3;  // after the header
 };
+
+// Reads the header and then every group, each from its start again when the
+// text at hand ends inside it.
+void ReadGroups(BlockStream& in, const std::string& what, const PlotOpSink& sink) {
+    GroupReader reader(in, what);
+    for (;;) {
+        in.Mark();
+        try {
+            reader.ReadHeader();
+            break;
+        } catch (const NeedMore&) {
+            in.RewindAndTakeMore();
+        }
+    }
+    PlotOpView op;
+    for (bool end = false; !end;) {
+        in.Mark();
+        try {
+            if (reader.ReadGroup(op, end)) sink(op);
+        } catch (const NeedMore&) {
+            in.RewindAndTakeMore();
+            end = false;
+        }
+    }
+}
 
 }  // namespace
 
 std::vector<PlotOp> ReadPlotText(std::string_view text, const std::string& what) {
-    std::string joined;
-    const std::vector<std::string_view> blocks = SplitBlocks(text, joined, what);
-    if (blocks.size() < 3 || blocks[0] != "G71" || blocks[1] != "G90" || blocks[2] != "D02")
-        Unreadable(what, "it does not begin with G71*G90*D02*");
+    BlockStream in(text, what);
     std::vector<PlotOp> ops;
-    GroupReader reader(blocks, what);
-    while (!reader.AtEnd()) reader.ReadGroup(ops);
+    ReadGroups(in, what, [&](const PlotOpView& op) {
+        ops.push_back({op.flash, std::string(op.code), op.x1, op.y1, op.x2, op.y2});
+    });
     return ops;
+}
+
+void ReadPlotFile(const std::string& path, const PlotOpSink& sink) {
+    errno = 0;
+    std::FILE* file = platform::OpenFile(path, "rb");
+    if (!file) Fail("cannot open " + path + " for reading: " + SystemReason());
+    try {
+        BlockStream in(file, path);
+        ReadGroups(in, path, sink);
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
+    std::fclose(file);
 }
 
 std::vector<DrillLine> ReadDrillText(std::string_view text, std::string_view head, bool headOwnLine,

@@ -107,6 +107,8 @@ void ConvertJob(Job& job, Workers& workers) {
     WriteNcDrill(settings, board, codes, steps);
     WriteDrillFlashes(settings, board, codes, steps);
     ConvertSections(settings, board, layout, codes, steps, drawings, workers);
+    // Drawn: the kept strokes are given back before the fab copies take their share.
+    std::vector<Stroke>().swap(job.board.strokes);
     job.report.Write("ガーバーデータ変換処理　終了");
     job.report.Write("");
     job.report.Write("");

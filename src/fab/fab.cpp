@@ -1,11 +1,15 @@
 #include "fab/fab.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <system_error>
 
+#include "base/end_request.h"
 #include "base/failure.h"
 #include "base/numeric.h"
 #include "base/version.h"
@@ -96,18 +100,43 @@ std::string ReadRaw(const std::string& path) {
     return bytes;
 }
 
-// A fab file is written whole, as UTF-8 or ASCII, without code page conversion.
-void WriteRaw(const std::string& path, const std::vector<fab::TextPiece>& pieces) {
-    errno = 0;
-    std::FILE* file = platform::OpenFile(path, "wb");
-    if (!file) Fail("cannot open " + path + " for writing: " + SystemReason());
-    bool put = true;
-    for (const fab::TextPiece& piece : pieces)
-        put = put && std::fwrite(piece->data(), 1, piece->size(), file) == piece->size();
-    bool flushed = std::fflush(file) == 0;
-    if (std::fclose(file) != 0 || !flushed || !put)
-        Fail("cannot write " + path + ": " + SystemReason());
-}
+// A fab file, UTF-8 or ASCII without code page conversion, written as it is
+// made. Its path is noted before it is opened, so that a run that fails
+// removes what it wrote: a set cut short is worse than none.
+class FabFile {
+  public:
+    FabFile(std::string path, std::vector<std::string>& written) : path_(std::move(path)) {
+        written.push_back(path_);
+        errno = 0;
+        file_ = platform::OpenFile(path_, "wb");
+        if (!file_) Fail("cannot open " + path_ + " for writing: " + SystemReason());
+    }
+    ~FabFile() {
+        if (file_) std::fclose(file_);
+    }
+    FabFile(const FabFile&) = delete;
+    FabFile& operator=(const FabFile&) = delete;
+
+    void Put(std::string_view bytes) {
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+            Fail("cannot write " + path_ + ": " + SystemReason());
+        // Each piece handed to the system is a point where the job answers an end request.
+        if (EndRequestPending()) [[unlikely]]
+            AnswerEndRequest(path_);
+    }
+    void Close() {
+        std::FILE* file = file_;
+        file_ = nullptr;
+        errno = 0;
+        const bool flushed = std::fflush(file) == 0;
+        if (std::fclose(file) != 0 || !flushed) Fail("cannot write " + path_ + ": " + SystemReason());
+    }
+
+  private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
 
 void MakeFolder(const std::string& path) {
     if (platform::FolderExists(path)) return;
@@ -722,93 +751,92 @@ FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout,
             t.problems.push_back(std::move(finding));
     }
 
-    // Every text is made before the first file is written, so a copy that
-    // cannot be made leaves no file behind.
-    // The two previews share their drawing, the larger part of them.
-    struct Output {
-        Step step;
-        std::string name;
-        std::vector<fab::TextPiece> pieces;
-        Output(Step s, std::string n, std::string text)
-            : step(s), name(std::move(n)), pieces{std::make_shared<const std::string>(std::move(text))} {}
-        Output(Step s, std::string n, std::vector<fab::TextPiece> p)
-            : step(s), name(std::move(n)), pieces(std::move(p)) {}
-    };
-    std::vector<Output> outputs;
     int64_t sizeX = 0, sizeY = 0;  // the board's, for the job file and the page
     BoardSize(from, t.layers, sizeX, sizeY);
     {
+        // The one thing a copy's text can fail on, found before a file is
+        // written, so that a copy that cannot be made leaves no file behind.
         const StepGuard gerber(steps, Step::WriteFabGerber);
         for (const Layer& layer : t.layers)
-            if (layer.present)
-                outputs.push_back({Step::WriteFabGerber, layer.fabName, fab::GerberText(layer)});
+            if (layer.present) fab::CheckGerberRange(layer);
     }
-    {
-        const StepGuard excellon(steps, Step::WriteFabExcellon);
-        for (const DrillFile& d : t.drills)
-            if (!d.holes.empty())
-                outputs.push_back({Step::WriteFabExcellon, d.fabName, fab::ExcellonText(d)});
-    }
-    {
-        // What a board house takes: the Gerber layers but the drill map, a
-        // drawing, the drill files, and the job file that says what each is.
-        const StepGuard job(steps, Step::WriteFabJobFile);
-        fab::JobFileInfo info;
-        info.version = std::string(kVersion);
-        info.created = LayoutTime(settings.layoutPath);
-        info.sizeX = sizeX;
-        info.sizeY = sizeY;
-        std::vector<std::size_t> packed;
-        for (std::size_t n = 0; n < outputs.size(); ++n) {
-            const std::string& name = outputs[n].name;
-            for (const Layer& layer : t.layers)
-                if (layer.fabName == name && layer.role != LayerRole::DrillMap) {
-                    info.files.push_back({name, layer.fileFunction, layer.polarity});
-                    packed.push_back(n);
-                }
-            for (const DrillFile& d : t.drills)
-                if (d.fabName == name) {
-                    info.files.push_back(
-                        {name, d.plated ? "Plated,1,2,PTH" : "NonPlated,1,2,NPTH", "Positive"});
-                    packed.push_back(n);
-                }
-        }
-        outputs.push_back(
-            {Step::WriteFabJobFile, base + kJobFileSuffix, fab::JobFileText(info)});
-        packed.push_back(outputs.size() - 1);
-        const StepGuard zip(steps, Step::WriteFabZip);
-        std::vector<fab::ZipEntry> entries;
-        for (std::size_t n : packed) entries.push_back({outputs[n].name, outputs[n].pieces[0].get()});
-        std::string archive = fab::ZipArchive(entries, info.created, workers);
-        outputs.push_back({Step::WriteFabZip, base + kZipSuffix, std::move(archive)});
-    }
-    {
-        const StepGuard preview(steps, Step::WriteFabPreview);
-        std::vector<const Layer*> shown;
-        for (const Layer& layer : t.layers)
-            if (layer.present && layer.role != LayerRole::DrillMap) shown.push_back(&layer);
-        const fab::BoardPicture picture(shown, {&t.drills[0], &t.drills[1]}, t.problems);
-        const std::string title = base + " - Velmora preview";
-        outputs.push_back({Step::WriteFabPreview, base + kPreviewSuffix, picture.Svg(title)});
-        outputs.push_back(
-            {Step::WriteFabPreview, base + kPageSuffix, picture.Html(title, sizeX, sizeY)});
-    }
-    {
-        const StepGuard report(steps, Step::WriteFabReport);
-        outputs.push_back(
-            {Step::WriteFabReport, base + kReportSuffix, ReportWriter(settings, t, base).Text()});
-    }
+
+    // What a board house takes: the Gerber layers but the drill map, a
+    // drawing, the drill files, and the job file that says what each is.
+    fab::JobFileInfo info;
+    info.version = std::string(kVersion);
+    info.created = LayoutTime(settings.layoutPath);
+    info.sizeX = sizeX;
+    info.sizeY = sizeY;
+    for (const Layer& layer : t.layers)
+        if (layer.present && layer.role != LayerRole::DrillMap)
+            info.files.push_back({layer.fabName, layer.fileFunction, layer.polarity});
+    for (const DrillFile& d : t.drills)
+        if (!d.holes.empty())
+            info.files.push_back(
+                {d.fabName, d.plated ? "Plated,1,2,PTH" : "NonPlated,1,2,NPTH", "Positive"});
 
     const StepGuard folder(steps, Step::WriteFabCopies);
     MakeFolder(FolderPath(settings));
-    // A set cut short is worse than none: what this run wrote goes again.
     std::vector<std::string> written;
     try {
-        for (const Output& output : outputs) {
-            const StepGuard write(steps, output.step);
-            std::string path = InFolder(settings, output.name);
-            written.push_back(path);
-            WriteRaw(path, output.pieces);
+        // The files the zip holds are compressed as they are written.
+        fab::ZipPacker zip(info.created, workers);
+        auto write = [&](const std::string& name, bool packed,
+                         const std::function<void(fab::TextOut&)>& make) {
+            FabFile file(InFolder(settings, name), written);
+            if (packed) zip.Begin(name);
+            fab::TextOut out([&](std::string_view piece) {
+                file.Put(piece);
+                if (packed) zip.Add(piece);
+            });
+            make(out);
+            out.Flush();
+            file.Close();
+            if (packed) zip.End();
+        };
+        {
+            const StepGuard gerber(steps, Step::WriteFabGerber);
+            for (const Layer& layer : t.layers)
+                if (layer.present)
+                    write(layer.fabName, layer.role != LayerRole::DrillMap,
+                          [&](fab::TextOut& out) { fab::WriteGerber(layer, out); });
+        }
+        {
+            const StepGuard excellon(steps, Step::WriteFabExcellon);
+            for (const DrillFile& d : t.drills)
+                if (!d.holes.empty())
+                    write(d.fabName, true,
+                          [&](fab::TextOut& out) { out.Write(fab::ExcellonText(d)); });
+        }
+        {
+            const StepGuard job(steps, Step::WriteFabJobFile);
+            write(base + kJobFileSuffix, true,
+                  [&](fab::TextOut& out) { out.Write(fab::JobFileText(info)); });
+        }
+        {
+            const StepGuard packing(steps, Step::WriteFabZip);
+            write(base + kZipSuffix, false, [&](fab::TextOut& out) { zip.Write(out); });
+        }
+        {
+            const StepGuard preview(steps, Step::WriteFabPreview);
+            std::vector<const Layer*> shown;
+            for (const Layer& layer : t.layers)
+                if (layer.present && layer.role != LayerRole::DrillMap) shown.push_back(&layer);
+            const fab::BoardPicture picture(shown, {&t.drills[0], &t.drills[1]}, t.problems);
+            FabFile svgFile(InFolder(settings, base + kPreviewSuffix), written);
+            FabFile pageFile(InFolder(settings, base + kPageSuffix), written);
+            fab::TextOut svg([&](std::string_view piece) { svgFile.Put(piece); });
+            fab::TextOut page([&](std::string_view piece) { pageFile.Put(piece); });
+            picture.Write(svg, page, base + " - Velmora preview", sizeX, sizeY);
+            svgFile.Close();
+            pageFile.Close();
+        }
+        {
+            const StepGuard report(steps, Step::WriteFabReport);
+            write(base + kReportSuffix, false, [&](fab::TextOut& out) {
+                out.Write(ReportWriter(settings, t, base).Text());
+            });
         }
     } catch (...) {
         for (const std::string& path : written)

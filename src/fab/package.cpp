@@ -42,12 +42,12 @@ void Put32(std::string& out, uint32_t value) {
     Put16(out, value >> 16);
 }
 
-// A file is deflated in pieces of 1 MiB, each by a compressor of its own, so
-// that the pieces compress side by side; every piece but the last ends on a
-// byte with an empty stored block and no final bit, so that the pieces joined
-// are one stream. The pieces do not depend on the number of threads, nor do
-// the bytes. The fastest level: most of a large board is fill strokes, and
-// the archive is for sending, not for keeping.
+// Each entry is deflated in pieces of 1 MiB, each by a compressor of its own,
+// so that the pieces compress side by side; every piece but the last ends on
+// a byte with an empty stored block and no final bit, so that the pieces
+// joined are one stream. The pieces do not depend on the number of threads,
+// nor do the bytes. The fastest level: most of a large board is fill
+// strokes, and the archive is for sending, not for keeping.
 constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 // Deflates one piece into `out`, which has room for deflateBound of it; gives
@@ -66,44 +66,6 @@ std::size_t DeflatePiece(const char* bytes, std::size_t size, bool last, char* o
     const std::size_t packed = room - z.avail_out;
     deflateEnd(&z);
     return done ? packed : 0;
-}
-
-std::string Deflated(const std::string& bytes, const std::string& name, Workers& workers) {
-    const std::size_t pieces = bytes.empty() ? 1 : (bytes.size() + kPiece - 1) / kPiece;
-    const std::size_t room = deflateBound(nullptr, kPiece) + 16;
-    // A few pieces per thread at a time, so that the buffers stay small.
-    const std::size_t round = 4 * static_cast<std::size_t>(workers.Threads());
-    std::vector<char> buffer(std::min(round, pieces) * room);
-    std::vector<std::size_t> packed(std::min(round, pieces));
-    std::string out;
-    for (std::size_t first = 0; first < pieces; first += round) {
-        const std::size_t count = std::min(round, pieces - first);
-        workers.ForEach(count, [&](std::size_t k) {
-            const std::size_t n = first + k;
-            const std::size_t from = n * kPiece;
-            const std::size_t size = std::min(kPiece, bytes.size() - from);
-            packed[k] = DeflatePiece(bytes.data() + from, size, n + 1 == pieces,
-                                     buffer.data() + k * room, room);
-        });
-        for (std::size_t k = 0; k < count; ++k) {
-            if (packed[k] == 0) Fail("cannot compress " + name + " for the fab zip");
-            out.append(buffer.data() + k * room, packed[k]);
-        }
-    }
-    return out;
-}
-
-uint32_t Crc(const std::string& bytes) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    const auto* next = reinterpret_cast<const Bytef*>(bytes.data());
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const uInt take = left > (1u << 30) ? (1u << 30) : static_cast<uInt>(left);
-        crc = crc32(crc, next, take);
-        next += take;
-        left -= take;
-    }
-    return static_cast<uint32_t>(crc);
 }
 
 bool Ascii(const std::string& text) {
@@ -152,39 +114,90 @@ std::string JobFileText(const JobFileInfo& info) {
     return out;
 }
 
-std::string ZipArchive(const std::vector<ZipEntry>& entries, const Moment& stamp,
-                       Workers& workers) {
-    if (entries.size() > 0xffff) Fail("the fab zip would hold more than 65,535 files");
+ZipPacker::ZipPacker(const Moment& stamp, Workers& workers)
+    : workers_(workers), round_(static_cast<std::size_t>(workers.Threads())) {
     // MS-DOS time and date; the format begins in 1980.
     const Moment m = stamp.year < 1980 ? Moment{} : stamp;
-    const auto time = static_cast<uint32_t>((m.hour << 11) | (m.minute << 5) | (m.second / 2));
-    const auto date = static_cast<uint32_t>(((m.year - 1980) << 9) | (m.month << 5) | m.day);
-    std::string out, central;
-    for (const ZipEntry& e : entries) {
-        const std::string packed = Deflated(*e.bytes, e.name, workers);
-        const uint64_t offset = out.size();
-        if (e.bytes->size() > 0xffffffffu || packed.size() > 0xffffffffu || offset > 0xffffffffu ||
-            e.name.size() > 0xffff)
-            Fail("the fab zip would exceed 4 GiB at " + e.name);
-        const uint32_t crc = Crc(*e.bytes);
+    time_ = static_cast<uint32_t>((m.hour << 11) | (m.minute << 5) | (m.second / 2));
+    date_ = static_cast<uint32_t>(((m.year - 1980) << 9) | (m.month << 5) | m.day);
+}
+
+void ZipPacker::Begin(const std::string& name) {
+    if (entries_.size() >= 0xffff) Fail("the fab zip would hold more than 65,535 files");
+    entries_.push_back({name, 0, 0, {}});
+    pending_.clear();
+}
+
+void ZipPacker::Add(std::string_view bytes) {
+    pending_ += bytes;
+    // A round goes once more follows it, so that the last piece is known at End.
+    const std::size_t whole = round_ * kPiece;
+    while (pending_.size() > whole) {
+        Pack(whole, false);
+        pending_.erase(0, whole);
+    }
+}
+
+void ZipPacker::End() {
+    Pack(pending_.size(), true);
+    pending_.clear();
+    pending_.shrink_to_fit();
+}
+
+// Deflates the first `size` bytes waiting, a piece per task; with `last`
+// the final piece closes the stream (an empty entry still has one).
+void ZipPacker::Pack(std::size_t size, bool last) {
+    Entry& e = entries_.back();
+    const std::size_t pieces = size == 0 ? (last ? 1 : 0) : (size + kPiece - 1) / kPiece;
+    const std::size_t room = deflateBound(nullptr, kPiece) + 16;
+    buffer_.resize(pieces * room);
+    std::vector<std::size_t> packed(pieces);
+    std::vector<uLong> crcs(pieces);
+    workers_.ForEach(pieces, [&](std::size_t k) {
+        const std::size_t from = k * kPiece;
+        const std::size_t take = std::min(kPiece, size - from);
+        const auto* bytes = reinterpret_cast<const Bytef*>(pending_.data() + from);
+        crcs[k] = crc32(0L, bytes, static_cast<uInt>(take));
+        packed[k] = DeflatePiece(pending_.data() + from, take, last && k + 1 == pieces,
+                                 buffer_.data() + k * room, room);
+    });
+    for (std::size_t k = 0; k < pieces; ++k) {
+        // The archive's own failures are reported when it is written, in its own step.
+        if (packed[k] == 0) e.failed = true;
+        const std::size_t take = std::min(kPiece, size - k * kPiece);
+        e.crc = static_cast<uint32_t>(crc32_combine(e.crc, crcs[k], static_cast<z_off_t>(take)));
+        e.size += take;
+        e.data.append(buffer_.data() + k * room, packed[k]);
+    }
+}
+
+void ZipPacker::Write(TextOut& to) const {
+    std::string central;
+    uint64_t offset = 0;
+    for (const Entry& e : entries_) {
         // Bit 11: the name is UTF-8.
         const uint32_t flags = Ascii(e.name) ? 0 : 0x0800;
-        auto common = [&](std::string& to) {
-            Put16(to, 20);  // version needed: deflate
-            Put16(to, flags);
-            Put16(to, 8);  // deflated
-            Put16(to, time);
-            Put16(to, date);
-            Put32(to, crc);
-            Put32(to, static_cast<uint32_t>(packed.size()));
-            Put32(to, static_cast<uint32_t>(e.bytes->size()));
-            Put16(to, static_cast<uint32_t>(e.name.size()));
-            Put16(to, 0);  // no extra field
+        auto common = [&](std::string& into) {
+            Put16(into, 20);  // version needed: deflate
+            Put16(into, flags);
+            Put16(into, 8);  // deflated
+            Put16(into, time_);
+            Put16(into, date_);
+            Put32(into, e.crc);
+            Put32(into, static_cast<uint32_t>(e.data.size()));
+            Put32(into, static_cast<uint32_t>(e.size));
+            Put16(into, static_cast<uint32_t>(e.name.size()));
+            Put16(into, 0);  // no extra field
         };
+        if (e.failed) Fail("cannot compress " + e.name + " for the fab zip");
+        if (e.size > 0xffffffffu || e.data.size() > 0xffffffffu || offset > 0xffffffffu ||
+            e.name.size() > 0xffff)
+            Fail("the fab zip would exceed 4 GiB at " + e.name);
+        std::string& out = to.text();
         Put32(out, 0x04034b50);
         common(out);
         out += e.name;
-        out += packed;
+        to.Write(e.data);
 
         Put32(central, 0x02014b50);
         Put16(central, 20);  // made by: MS-DOS attributes, version 2.0
@@ -195,20 +208,35 @@ std::string ZipArchive(const std::vector<ZipEntry>& entries, const Moment& stamp
         Put32(central, 0);  // external attributes
         Put32(central, static_cast<uint32_t>(offset));
         central += e.name;
+        offset += 30 + e.name.size() + e.data.size();
     }
-    const uint64_t start = out.size();
-    if (start > 0xffffffffu || central.size() > 0xffffffffu)
+    if (offset > 0xffffffffu || central.size() > 0xffffffffu)
         Fail("the fab zip would exceed 4 GiB");
+    std::string& out = to.text();
     out += central;
     Put32(out, 0x06054b50);
     Put16(out, 0);
     Put16(out, 0);
-    Put16(out, static_cast<uint32_t>(entries.size()));
-    Put16(out, static_cast<uint32_t>(entries.size()));
+    Put16(out, static_cast<uint32_t>(entries_.size()));
+    Put16(out, static_cast<uint32_t>(entries_.size()));
     Put32(out, static_cast<uint32_t>(central.size()));
-    Put32(out, static_cast<uint32_t>(start));
+    Put32(out, static_cast<uint32_t>(offset));
     Put16(out, 0);  // no comment
-    return out;
+    to.Flush();
+}
+
+std::string ZipArchive(const std::vector<ZipEntry>& entries, const Moment& stamp,
+                       Workers& workers) {
+    ZipPacker packer(stamp, workers);
+    for (const ZipEntry& e : entries) {
+        packer.Begin(e.name);
+        packer.Add(*e.bytes);
+        packer.End();
+    }
+    std::string archive;
+    TextOut out([&](std::string_view piece) { archive += piece; });
+    packer.Write(out);
+    return archive;
 }
 
 }  // namespace velmora::fab

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "fab/writers.h"
 
 namespace velmora {
 class Workers;
@@ -37,15 +40,44 @@ std::string JobFileText(const JobFileInfo& info);
 // ISO 8601 with the zone: 2024-03-05T07:08:09Z.
 std::string IsoTime(const Moment& m);
 
+// The upload zip, each entry deflated (zlib, raw deflate) as its text comes
+// in, with its CRC-32, all stamped with the same moment, so that the same
+// files give the same bytes, whatever the number of threads that compress
+// them. An entry holds its compressed bytes until the archive is written,
+// so that the archive is written whole, in its own step. An archive beyond
+// the classic zip format (4 GiB, 65,535 entries) is a job failure.
+class ZipPacker {
+  public:
+    ZipPacker(const Moment& stamp, Workers& workers);
+    void Begin(const std::string& name);
+    void Add(std::string_view bytes);
+    void End();
+    void Write(TextOut& out) const;
+
+  private:
+    struct Entry {
+        std::string name;  // UTF-8
+        uint32_t crc = 0;
+        uint64_t size = 0;
+        std::string data;  // deflated
+        bool failed = false;  // zlib failed on a piece
+    };
+    void Pack(std::size_t size, bool last);
+
+    Workers& workers_;
+    const std::size_t round_;  // pieces compressed at once
+    uint32_t time_ = 0, date_ = 0;
+    std::vector<Entry> entries_;
+    std::string pending_;   // the current entry's bytes not yet compressed
+    std::vector<char> buffer_;
+};
+
 struct ZipEntry {
     std::string name;  // UTF-8
     const std::string* bytes = nullptr;
 };
 
-// A zip archive of the entries, each deflated (zlib, raw deflate) with its
-// CRC-32, all stamped with the same moment, so that the same files give the
-// same bytes, whatever the number of threads that compress them. An archive
-// beyond the classic zip format (4 GiB, 65,535 entries) is a job failure.
+// The archive of whole texts at hand.
 std::string ZipArchive(const std::vector<ZipEntry>& entries, const Moment& stamp,
                        Workers& workers);
 

@@ -1,6 +1,7 @@
 #include "fab/preview.h"
 
 #include <algorithm>
+#include <tuple>
 #include <charconv>
 #include <cstdint>
 
@@ -10,8 +11,6 @@
 namespace velmora::fab {
 
 namespace {
-
-TextPiece Piece(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
 
 std::string Xml(const std::string& text) {
     std::string out;
@@ -86,85 +85,99 @@ void PutCircle(std::string& out, int64_t x, int64_t y, const std::string& radius
     out += "\"/>\n";
 }
 
-// The strokes of one aperture as paths, each subpath one stroke, a vertical
-// or horizontal one in its short form; a path ends after a few thousand so
-// that no attribute grows without bound.
-class StrokePaths {
+// Draws a layer's flashes as circles and its strokes as paths, in file
+// order: a path runs as long as its strokes share an aperture, up to a few
+// thousand, so that no attribute grows without bound; each stroke is a
+// subpath, a vertical or horizontal one in its short form. With `apart`, the
+// flashes stand in groups without stroke and the strokes in groups without
+// fill, as lines are drawn: a path's subpaths would otherwise fill between
+// their ends.
+class ShapeWriter {
   public:
-    explicit StrokePaths(std::string width) : width_(std::move(width)) {}
-
-    void Add(const Draw& d) {
-        if (strokes_ % kPerPath == 0) {
-            if (strokes_ > 0) text_ += "\"/>\n";
-            text_ += "<path stroke-width=\"" + width_ + "\" d=\"";
-        }
-        ++strokes_;
-        text_ += 'M';
-        PutX(text_, d.x1);
-        text_ += ' ';
-        PutY(text_, d.y1);
-        if (d.x2 == d.x1 && d.y2 != d.y1) {
-            text_ += 'V';
-            PutY(text_, d.y2);
-        } else if (d.y2 == d.y1 && d.x2 != d.x1) {
-            text_ += 'H';
-            PutX(text_, d.x2);
-        } else {
-            text_ += 'L';
-            PutX(text_, d.x2);
-            text_ += ' ';
-            PutY(text_, d.y2);
+    ShapeWriter(const Layer& layer, bool apart) : apart_(apart) {
+        for (const Aperture& a : layer.apertures) {
+            radii_.push_back(CodeText(a.size / 2));
+            widths_.push_back(ExactSizeText(a.size));
         }
     }
 
-    void AppendTo(std::string& out) const {
-        if (strokes_ == 0) return;
-        out += text_;
-        out += "\"/>\n";
+    void Add(const Draw& d, std::string& out) {
+        if (d.flash) {
+            EndPath(out);
+            Kind(out, Shape::Flash);
+            return PutCircle(out, d.x1, d.y1, radii_[d.aperture]);
+        }
+        Kind(out, Shape::Stroke);
+        if (inPath_ && (d.aperture != aperture_ || strokes_ == kPerPath)) EndPath(out);
+        if (!inPath_) {
+            out += "<path stroke-width=\"";
+            out += widths_[d.aperture];
+            out += "\" d=\"";
+            inPath_ = true;
+            aperture_ = d.aperture;
+            strokes_ = 0;
+        }
+        ++strokes_;
+        out += 'M';
+        PutX(out, d.x1);
+        out += ' ';
+        PutY(out, d.y1);
+        if (d.x2 == d.x1 && d.y2 != d.y1) {
+            out += 'V';
+            PutY(out, d.y2);
+        } else if (d.y2 == d.y1 && d.x2 != d.x1) {
+            out += 'H';
+            PutX(out, d.x2);
+        } else {
+            out += 'L';
+            PutX(out, d.x2);
+            out += ' ';
+            PutY(out, d.y2);
+        }
+    }
+
+    void Finish(std::string& out) {
+        EndPath(out);
+        if (apart_ && kind_ != Shape::None) out += "</g>\n";
+        kind_ = Shape::None;
     }
 
   private:
+    enum class Shape { None, Flash, Stroke };
     static constexpr std::size_t kPerPath = 4096;
-    std::string width_;
-    std::string text_;
+
+    void EndPath(std::string& out) {
+        if (!inPath_) return;
+        out += "\"/>\n";
+        inPath_ = false;
+    }
+    void Kind(std::string& out, Shape shape) {
+        if (shape == kind_) return;
+        if (apart_) {
+            if (kind_ != Shape::None) out += "</g>\n";
+            out += shape == Shape::Flash ? "<g stroke=\"none\">\n" : "<g fill=\"none\">\n";
+        }
+        kind_ = shape;
+    }
+
+    const bool apart_;
+    std::vector<std::string> radii_, widths_;
+    Shape kind_ = Shape::None;
+    bool inPath_ = false;
+    std::size_t aperture_ = 0;
     std::size_t strokes_ = 0;
 };
 
-// The flashes of a layer as circles, and its strokes as one run of paths per
-// aperture.
-struct Shapes {
-    std::string flashes;
-    std::string strokes;
-};
-Shapes ShapesOf(const Layer& layer) {
-    std::vector<std::string> radii;
-    std::vector<StrokePaths> strokes;
-    for (const Aperture& a : layer.apertures) {
-        radii.push_back(CodeText(a.size / 2));
-        strokes.emplace_back(ExactSizeText(a.size));
-    }
-    Shapes shapes;
+void WriteShapes(const Layer& layer, bool apart, TextOut& out) {
+    ShapeWriter shapes(layer, apart);
     for (const Draw& d : layer.draws) {
-        if (d.flash)
-            PutCircle(shapes.flashes, d.x1, d.y1, radii[d.aperture]);
-        else
-            strokes[d.aperture].Add(d);
+        shapes.Add(d, out.text());
+        out.Spill();
     }
-    for (const StrokePaths& s : strokes) s.AppendTo(shapes.strokes);
-    return shapes;
+    shapes.Finish(out.text());
 }
 
-// Filled flashes and strokes drawn without fill, as lines are: a path's
-// subpaths would otherwise fill between their ends.
-std::string Drawing(const Layer& layer) {
-    const Shapes shapes = ShapesOf(layer);
-    std::string out;
-    if (!shapes.flashes.empty()) out += "<g stroke=\"none\">\n" + shapes.flashes + "</g>\n";
-    if (!shapes.strokes.empty()) out += "<g fill=\"none\">\n" + shapes.strokes + "</g>\n";
-    return out;
-}
-
-std::string LayerGroup(const Layer& layer) {
+void WriteLayerGroup(const Layer& layer, TextOut& out) {
     const char* colour = kOutlineColour;
     const char* extra = "";
     switch (layer.role) {
@@ -179,29 +192,34 @@ std::string LayerGroup(const Layer& layer) {
         default:
             break;
     }
-    return "<g id=\"" + Xml(layer.fabName) + "\" fill=\"" + colour + "\" stroke=\"" + colour +
-           "\" stroke-linecap=\"round\"" + extra + ">\n" + Drawing(layer) + "</g>\n";
+    out.text() += "<g id=\"" + Xml(layer.fabName) + "\" fill=\"" + colour + "\" stroke=\"" +
+                  colour + "\" stroke-linecap=\"round\"" + extra + ">\n";
+    WriteShapes(layer, true, out);
+    out.Write("</g>\n");
 }
 
 // Holes black; non-plated ones with a white rim.
-std::string DrillGroup(const DrillFile& drill) {
-    std::string out = "<g id=\"" + Xml(drill.fabName) + "\" fill=\"" + kHoleColour + "\"" +
-                      (drill.plated ? "" : " stroke=\"" + std::string(kRimColour) +
-                                               "\" stroke-width=\"0.1\"") +
-                      ">\n";
+void WriteDrillGroup(const DrillFile& drill, TextOut& out) {
+    out.text() += "<g id=\"" + Xml(drill.fabName) + "\" fill=\"" + kHoleColour + "\"" +
+                  (drill.plated ? "" : " stroke=\"" + std::string(kRimColour) +
+                                           "\" stroke-width=\"0.1\"") +
+                  ">\n";
     std::vector<std::string> radii;
     for (const Aperture& tool : drill.tools) radii.push_back(CodeText(tool.size / 2));
-    for (const Hole& h : drill.holes) PutCircle(out, h.x, h.y, radii[h.tool]);
-    return out + "</g>\n";
+    for (const Hole& h : drill.holes) {
+        PutCircle(out.text(), h.x, h.y, radii[h.tool]);
+        out.Spill();
+    }
+    out.Write("</g>\n");
 }
 
 // A resist file flashes an opening per land: drawn as a ring, so the copper
 // under it stays visible; its strokes keep their own width.
-std::string ResistGroup(const Layer& layer, const char* colour) {
-    std::string out = "<g id=\"" + Xml(layer.fabName) + "\" fill=\"none\" stroke=\"" + colour +
-                      "\" stroke-width=\"0.08\">\n";
-    const Shapes shapes = ShapesOf(layer);
-    return out + shapes.flashes + shapes.strokes + "</g>\n";
+void WriteResistGroup(const Layer& layer, const char* colour, TextOut& out) {
+    out.text() += "<g id=\"" + Xml(layer.fabName) + "\" fill=\"none\" stroke=\"" + colour +
+                  "\" stroke-width=\"0.08\">\n";
+    WriteShapes(layer, false, out);
+    out.Write("</g>\n");
 }
 
 std::string MarkShape(const Mark& m, const std::string& radius, const std::string& attributes) {
@@ -373,15 +391,6 @@ std::string ToggleRow(const Toggle& t) {
 
 }  // namespace
 
-std::string Joined(const std::vector<TextPiece>& pieces) {
-    std::size_t size = 0;
-    for (const TextPiece& p : pieces) size += p->size();
-    std::string out;
-    out.reserve(size);
-    for (const TextPiece& p : pieces) out += *p;
-    return out;
-}
-
 void BoardPicture::Extent::Cover(int64_t x, int64_t y, float size) {
     int64_t r = static_cast<int64_t>(size * 500.0f) + 1;
     minX = std::min(minX, x - r);
@@ -410,15 +419,14 @@ BoardPicture::BoardPicture(const std::vector<const Layer*>& layers,
             extent_.Cover(d.x1, d.y1, size);
             if (!d.flash) extent_.Cover(d.x2, d.y2, size);
         }
-        shared_.push_back(Piece(LayerGroup(*layer)));
-        sharedKeys_.push_back(role == LayerRole::CopperBottom ? "copper-bottom"
-                              : role == LayerRole::CopperTop  ? "copper-top"
-                                                              : "outline");
+        shared_.push_back({layer, nullptr,
+                           role == LayerRole::CopperBottom ? "copper-bottom"
+                           : role == LayerRole::CopperTop  ? "copper-top"
+                                                           : "outline"});
     }
     for (const DrillFile* drill : drills_) {
         for (const Hole& h : drill->holes) extent_.Cover(h.x, h.y, drill->tools[h.tool].size);
-        shared_.push_back(Piece(DrillGroup(*drill)));
-        sharedKeys_.push_back("holes");
+        shared_.push_back({nullptr, drill, "holes"});
     }
     for (const Finding& f : findings_)
         if (f.leftOut)
@@ -434,26 +442,26 @@ BoardPicture::BoardPicture(const std::vector<const Layer*>& layers,
     extent_.maxY += border;
 }
 
-std::vector<TextPiece> BoardPicture::Svg(const std::string& title) const {
+void BoardPicture::SvgHead(std::string& out, const std::string& title) const {
     const Extent& e = extent_;
     const std::string width = Millimetres(e.maxX - e.minX), height = Millimetres(e.maxY - e.minY);
-    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    head += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "mm\" height=\"" +
-            height + "mm\" viewBox=\"" + SvgX(e.minX) + " " + SvgY(e.maxY) + " " + width + " " +
-            height + "\">\n";
-    head += "<title>" + Xml(title) + "</title>\n";
-    head += "<rect x=\"" + SvgX(e.minX) + "\" y=\"" + SvgY(e.maxY) + "\" width=\"" + width +
-            "\" height=\"" + height + "\" fill=\"" + kBoardColour + "\"/>\n";
-    std::vector<TextPiece> pieces = {Piece(std::move(head))};
-    pieces.insert(pieces.end(), shared_.begin(), shared_.end());
-    bool leftOut = false;
-    for (const Finding& f : findings_) leftOut = leftOut || (f.leftOut && !f.places.empty());
-    pieces.push_back(Piece(std::string(leftOut ? LeftOutGroup(findings_) : "") + "</svg>\n"));
-    return pieces;
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "mm\" height=\"" +
+           height + "mm\" viewBox=\"" + SvgX(e.minX) + " " + SvgY(e.maxY) + " " + width + " " +
+           height + "\">\n";
+    out += "<title>" + Xml(title) + "</title>\n";
+    out += "<rect x=\"" + SvgX(e.minX) + "\" y=\"" + SvgY(e.maxY) + "\" width=\"" + width +
+           "\" height=\"" + height + "\" fill=\"" + kBoardColour + "\"/>\n";
 }
 
-std::vector<TextPiece> BoardPicture::Html(const std::string& title, int64_t sizeX,
-                                          int64_t sizeY) const {
+void BoardPicture::SvgTail(std::string& out) const {
+    bool leftOut = false;
+    for (const Finding& f : findings_) leftOut = leftOut || (f.leftOut && !f.places.empty());
+    out += std::string(leftOut ? LeftOutGroup(findings_) : "") + "</svg>\n";
+}
+
+void BoardPicture::PageHead(std::string& out, const std::string& title, int64_t sizeX,
+                            int64_t sizeY) const {
     const Extent& e = extent_;
     const std::string width = Millimetres(e.maxX - e.minX), height = Millimetres(e.maxY - e.minY);
     const Layer* resistBottom = Find(LayerRole::MaskBottom);
@@ -490,7 +498,7 @@ std::vector<TextPiece> BoardPicture::Html(const std::string& title, int64_t size
     toggles.push_back({"problems", "Problems, marked in magenta",
                        std::string("border-color:") + kLeftOutColour, true, ""});
 
-    std::string head =
+    out +=
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         // Everything is in this file: the page may fetch nothing.
@@ -500,61 +508,110 @@ std::vector<TextPiece> BoardPicture::Html(const std::string& title, int64_t size
         Xml(title) + "</title>\n" + kStyle + "</head>\n<body>\n<aside id=\"panel\">\n<h1>" +
         Xml(title) + "</h1>\n<p id=\"size\">Board " + Millimetres(sizeX) + " &#215; " +
         Millimetres(sizeY) + " mm</p>\n<h2>Layers</h2>\n<div id=\"layers\">\n";
-    for (const Toggle& t : toggles) head += ToggleRow(t);
-    head +=
+    for (const Toggle& t : toggles) out += ToggleRow(t);
+    out +=
         "</div>\n<div id=\"zoom\"><button id=\"zoom-in\" type=\"button\" title=\"Zoom in\">+</button>"
         "<button id=\"zoom-out\" type=\"button\" title=\"Zoom out\">&#8722;</button>"
         "<button id=\"zoom-fit\" type=\"button\" title=\"Fit the board to the window\">Fit</button>"
         "</div>\n<p class=\"file\">Wheel or buttons to zoom, drag to pan.</p>\n";
-    head += "<h2>Problems (" + std::to_string(findings_.size()) + ")</h2>\n<ol id=\"problem-list\">\n";
+    out += "<h2>Problems (" + std::to_string(findings_.size()) + ")</h2>\n<ol id=\"problem-list\">\n";
     for (std::size_t n = 0; n < findings_.size(); ++n) {
         const Finding& f = findings_[n];
-        head += f.places.empty() ? std::string("<li>")
-                                 : "<li data-problem=\"" + std::to_string(n) + "\" tabindex=\"0\">";
-        head += Xml(f.text) + "</li>\n";
+        out += f.places.empty() ? std::string("<li>")
+                                : "<li data-problem=\"" + std::to_string(n) + "\" tabindex=\"0\">";
+        out += Xml(f.text) + "</li>\n";
     }
-    if (findings_.empty()) head += "<li class=\"none\">none</li>\n";
-    head += "</ol>\n</aside>\n<main id=\"view\">\n<svg id=\"board\" xmlns=\"http://www.w3.org/2000/svg\" "
-            "viewBox=\"" +
-            SvgX(e.minX) + " " + SvgY(e.maxY) + " " + width + " " + height +
-            "\" preserveAspectRatio=\"xMidYMid meet\">\n<rect x=\"" + SvgX(e.minX) + "\" y=\"" +
-            SvgY(e.maxY) + "\" width=\"" + width + "\" height=\"" + height + "\" fill=\"" +
-            kBoardColour + "\"/>\n";
+    if (findings_.empty()) out += "<li class=\"none\">none</li>\n";
+    out += "</ol>\n</aside>\n<main id=\"view\">\n<svg id=\"board\" xmlns=\"http://www.w3.org/2000/svg\" "
+           "viewBox=\"" +
+           SvgX(e.minX) + " " + SvgY(e.maxY) + " " + width + " " + height +
+           "\" preserveAspectRatio=\"xMidYMid meet\">\n<rect x=\"" + SvgX(e.minX) + "\" y=\"" +
+           SvgY(e.maxY) + "\" width=\"" + width + "\" height=\"" + height + "\" fill=\"" +
+           kBoardColour + "\"/>\n";
+}
 
-    std::vector<TextPiece> pieces = {Piece(std::move(head))};
-    // The shared groups, each in a group of its own key; the drill files share "holes".
-    for (std::size_t n = 0; n < shared_.size(); ++n) {
-        const bool opens = n == 0 || sharedKeys_[n - 1] != sharedKeys_[n];
-        const bool closes = n + 1 == shared_.size() || sharedKeys_[n + 1] != sharedKeys_[n];
-        if (opens) pieces.push_back(Piece("<g id=\"" + sharedKeys_[n] + "\">\n"));
-        pieces.push_back(shared_[n]);
-        if (closes) pieces.push_back(Piece("</g>\n"));
+void BoardPicture::PageTail(TextOut& page) const {
+    const Layer* resistBottom = Find(LayerRole::MaskBottom);
+    const Layer* resistTop = Find(LayerRole::MaskTop);
+    for (const auto& [layer, colour, key] :
+         {std::tuple{resistTop, kTopResistColour, "resist-top"},
+          std::tuple{resistBottom, kBottomResistColour, "resist-bottom"}}) {
+        if (!layer) continue;
+        page.Write("<g id=\"" + std::string(key) + "\">\n");
+        WriteResistGroup(*layer, colour, page);
+        page.Write("</g>\n");
     }
-    if (resistTop)
-        pieces.push_back(
-            Piece("<g id=\"resist-top\">\n" + ResistGroup(*resistTop, kTopResistColour) + "</g>\n"));
-    if (resistBottom)
-        pieces.push_back(Piece("<g id=\"resist-bottom\">\n" +
-                               ResistGroup(*resistBottom, kBottomResistColour) + "</g>\n"));
 
     // A problem's mark, and a halo around it that shows while its entry is picked,
     // large enough to find on the whole board.
+    const Extent& e = extent_;
     const int64_t span = std::max(e.maxX - e.minX, e.maxY - e.minY);
     const std::string halo = Millimetres(std::max<int64_t>(1500, span / 40));
-    std::string problems = "<g id=\"problems\">\n";
+    std::string& out = page.text();
+    out += "<g id=\"problems\">\n";
     for (std::size_t n = 0; n < findings_.size(); ++n) {
         const Finding& f = findings_[n];
         if (f.places.empty()) continue;
-        problems += "<g id=\"problem-" + std::to_string(n) + "\">\n";
+        out += "<g id=\"problem-" + std::to_string(n) + "\">\n";
         for (const Mark& m : f.places)
-            problems += MarkShape(m, halo, m.point ? " class=\"halo\""
-                                                   : " class=\"halo\" style=\"stroke-width:" + halo + "\"");
-        for (const Mark& m : f.places) problems += MarkShape(m, "0.6", " class=\"mark\"");
-        problems += "</g>\n";
+            out += MarkShape(m, halo, m.point ? " class=\"halo\""
+                                              : " class=\"halo\" style=\"stroke-width:" + halo + "\"");
+        for (const Mark& m : f.places) out += MarkShape(m, "0.6", " class=\"mark\"");
+        out += "</g>\n";
+        page.Spill();
     }
-    problems += "</g>\n</svg>\n</main>\n";
-    pieces.push_back(Piece(problems + kScript + "</body>\n</html>\n"));
-    return pieces;
+    out += "</g>\n</svg>\n</main>\n";
+    out += kScript;
+    out += "</body>\n</html>\n";
+}
+
+void BoardPicture::Write(TextOut& svg, TextOut& page, const std::string& title, int64_t sizeX,
+                         int64_t sizeY) const {
+    SvgHead(svg.text(), title);
+    PageHead(page.text(), title, sizeX, sizeY);
+    // The shared groups go to both files; on the page each stands in a group
+    // of its own key, and the drill files share "holes".
+    TextOut both([&](std::string_view piece) {
+        svg.Write(piece);
+        page.Write(piece);
+    });
+    for (std::size_t n = 0; n < shared_.size(); ++n) {
+        const bool opens = n == 0 || shared_[n - 1].key != shared_[n].key;
+        const bool closes = n + 1 == shared_.size() || shared_[n + 1].key != shared_[n].key;
+        if (opens) {
+            both.Flush();
+            page.Write("<g id=\"" + shared_[n].key + "\">\n");
+        }
+        if (shared_[n].layer)
+            WriteLayerGroup(*shared_[n].layer, both);
+        else
+            WriteDrillGroup(*shared_[n].drill, both);
+        if (closes) {
+            both.Flush();
+            page.Write("</g>\n");
+        }
+    }
+    both.Flush();
+    SvgTail(svg.text());
+    svg.Flush();
+    PageTail(page);
+    page.Flush();
+}
+
+std::string BoardPicture::Svg(const std::string& title) const {
+    std::string text;
+    TextOut svg([&](std::string_view piece) { text += piece; });
+    TextOut page([](std::string_view) {});
+    Write(svg, page, title, 0, 0);
+    return text;
+}
+
+std::string BoardPicture::Html(const std::string& title, int64_t sizeX, int64_t sizeY) const {
+    std::string text;
+    TextOut svg([](std::string_view) {});
+    TextOut page([&](std::string_view piece) { text += piece; });
+    Write(svg, page, title, sizeX, sizeY);
+    return text;
 }
 
 }  // namespace velmora::fab

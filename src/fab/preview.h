@@ -4,17 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "fab/model.h"
+#include "fab/writers.h"
 
 namespace velmora::fab {
-
-// A file's text in pieces, so that two files can share one without a copy.
-using TextPiece = std::shared_ptr<const std::string>;
-std::string Joined(const std::vector<TextPiece>& pieces);
 
 class BoardPicture {
   public:
@@ -22,32 +18,44 @@ class BoardPicture {
     BoardPicture(const std::vector<const Layer*>& layers, const std::vector<const DrillFile*>& drills,
                  const std::vector<Finding>& findings);
 
-    // In millimetres, sized to what is drawn: copper, outline, holes, and
-    // what was left out of the copies in dashed magenta.
-    std::vector<TextPiece> Svg(const std::string& title) const;
-
-    // One self-contained page (no request leaves it) that fits the board to
-    // the window: layer toggles, zoom and pan, a legend with the board size
-    // (micrometres, as the job file gives it) and the problems, each marked
-    // on the board when its entry is hovered or clicked.
-    std::vector<TextPiece> Html(const std::string& title, int64_t sizeX, int64_t sizeY) const;
+    // Both files at once, a piece at a time; the drawing they share, most of
+    // a large board's preview, is made once for both.
+    // The SVG: in millimetres, sized to what is drawn: copper, outline, holes,
+    // and what was left out of the copies in dashed magenta.
+    // The page: one self-contained file (no request leaves it) that fits the
+    // board to the window: layer toggles, zoom and pan, a legend with the
+    // board size (micrometres, as the job file gives it) and the problems,
+    // each marked on the board when its entry is hovered or clicked.
+    void Write(TextOut& svg, TextOut& page, const std::string& title, int64_t sizeX,
+               int64_t sizeY) const;
+    std::string Svg(const std::string& title) const;
+    std::string Html(const std::string& title, int64_t sizeX, int64_t sizeY) const;
 
   private:
     struct Extent {
         int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
         void Cover(int64_t x, int64_t y, float size);
     };
+    // A group both files draw: a copper side, the outline or a drill file,
+    // and the page's key for it.
+    struct Shared {
+        const Layer* layer = nullptr;
+        const DrillFile* drill = nullptr;
+        std::string key;
+    };
 
     const Layer* Find(LayerRole role) const;
+    void SvgHead(std::string& out, const std::string& title) const;
+    void SvgTail(std::string& out) const;
+    void PageHead(std::string& out, const std::string& title, int64_t sizeX, int64_t sizeY) const;
+    void PageTail(TextOut& page) const;
 
     std::vector<const Layer*> layers_;
     std::vector<const DrillFile*> drills_;
     const std::vector<Finding>& findings_;
     Extent extent_;
-    // The groups both files draw: copper bottom, copper top, outline (when
-    // present), then one per drill file.
-    std::vector<TextPiece> shared_;
-    std::vector<std::string> sharedKeys_;  // what each shared group is, for the page
+    // Copper bottom, copper top, outline (when present), then one per drill file.
+    std::vector<Shared> shared_;
 };
 
 }  // namespace velmora::fab

@@ -1,6 +1,7 @@
 #include "fab/writers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <numeric>
@@ -22,11 +23,27 @@ std::string CommentText(std::string text) {
 
 // Format 4.6: micrometres with three zeros appended are nanometres, lossless
 // on the job's 0.001 mm grid; at most four digits before the point.
-std::string Coordinate(int32_t value, const Layer& layer) {
-    if (value > 9999999 || value < -9999999)
-        Fail("the coordinate " + Millimetres(value) + " mm of " + layer.sourceName +
-             " does not fit the 4.6 format of " + layer.fabName);
-    return value == 0 ? "0" : std::to_string(value) + "000";
+constexpr int32_t kMostCoordinate = 9999999;
+
+[[noreturn]] void BeyondFormat(int32_t value, const Layer& layer) {
+    Fail("the coordinate " + Millimetres(value) + " mm of " + layer.sourceName +
+         " does not fit the 4.6 format of " + layer.fabName);
+}
+
+bool InFormat(int32_t value) { return value <= kMostCoordinate && value >= -kMostCoordinate; }
+
+void PutCoordinate(std::string& out, char axis, int32_t value, const Layer& layer) {
+    if (!InFormat(value)) BeyondFormat(value, layer);
+    char text[16];
+    char* p = text;
+    *p++ = axis;
+    p = std::to_chars(p, text + sizeof text, value).ptr;
+    if (value != 0) {
+        *p++ = '0';
+        *p++ = '0';
+        *p++ = '0';
+    }
+    out.append(text, p);
 }
 
 std::vector<std::size_t> ByNumber(const std::vector<Aperture>& list) {
@@ -56,8 +73,14 @@ std::string Millimetres(int64_t micrometres) {
            fraction;
 }
 
-std::string GerberText(const Layer& layer) {
-    std::string out;
+void CheckGerberRange(const Layer& layer) {
+    for (const Draw& d : layer.draws)
+        for (int32_t v : {d.x1, d.y1, d.x2, d.y2})
+            if (!InFormat(v)) BeyondFormat(v, layer);
+}
+
+void WriteGerber(const Layer& layer, TextOut& to) {
+    std::string& out = to.text();
     out += "G04 Velmora " + std::string(kVersion) + " fab-ready copy*\r\n";
     out += "G04 " + CommentText(layer.title + ", from " + layer.sourceName) + "*\r\n";
     // Nothing here changes from run to run: the same job gives the same bytes.
@@ -86,15 +109,27 @@ std::string GerberText(const Layer& layer) {
             out += "D" + std::to_string(layer.apertures[d.aperture].number) + "*\r\n";
             current = d.aperture;
         }
-        out += "X" + Coordinate(d.x1, layer) + "Y" + Coordinate(d.y1, layer);
+        PutCoordinate(out, 'X', d.x1, layer);
+        PutCoordinate(out, 'Y', d.y1, layer);
         if (d.flash) {
             out += "D03*\r\n";
-            continue;
+        } else {
+            out += "D02*\r\n";
+            PutCoordinate(out, 'X', d.x2, layer);
+            PutCoordinate(out, 'Y', d.y2, layer);
+            out += "D01*\r\n";
         }
-        out += "D02*\r\nX" + Coordinate(d.x2, layer) + "Y" + Coordinate(d.y2, layer) + "D01*\r\n";
+        to.Spill();
     }
     out += "M02*\r\n";
-    return out;
+    to.Flush();
+}
+
+std::string GerberText(const Layer& layer) {
+    std::string text;
+    TextOut out([&](std::string_view piece) { text += piece; });
+    WriteGerber(layer, out);
+    return text;
 }
 
 std::string ExcellonText(const DrillFile& drill) {

@@ -1,17 +1,51 @@
 // The texts of the fab-ready files.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fab/model.h"
 
 namespace velmora::fab {
 
+// Text made a piece at a time: what is put into text() goes to the sink
+// once a megabyte has gathered, and at Flush. A fab file of a large board is
+// tens of megabytes, and never held whole.
+class TextOut {
+  public:
+    using Sink = std::function<void(std::string_view)>;
+    explicit TextOut(Sink sink) : sink_(std::move(sink)) {}
+    std::string& text() { return text_; }
+    void Write(std::string_view more) {
+        text_ += more;
+        Spill();
+    }
+    // Hands on what has gathered once it is a piece's worth.
+    void Spill() {
+        if (text_.size() >= kPiece) Flush();
+    }
+    void Flush() {
+        if (text_.empty()) return;
+        sink_(text_);
+        text_.clear();
+    }
+
+  private:
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+    Sink sink_;
+    std::string text_;
+};
+
 // A layer in RS-274X: format 4.6 in millimetres, its round apertures defined,
 // the same coordinates and exposures, M02 at the end. A coordinate beyond the
-// format is a job failure.
+// format is a job failure; CheckGerberRange finds it before anything is written.
+void WriteGerber(const Layer& layer, TextOut& out);
 std::string GerberText(const Layer& layer);
+void CheckGerberRange(const Layer& layer);
 
 // Holes in Excellon: M48 header with a comment naming Velmora, METRIC,LZ, the
 // tool table, then millimetres with a decimal point, tool changes and M30.

@@ -279,7 +279,7 @@ std::vector<std::string> Texts(const std::vector<Finding>& findings) {
 TEST(PreviewSvg, IsSizedToTheDrawingAndFlipsTheYAxis) {
     Layer layer = SmallLayer();
     layer.draws = {{true, 0, 10000, 20000, 0, 0}};  // a 1.6 mm land at (10, 20) mm
-    std::string svg = Joined(BoardPicture({&layer}, {}, {}).Svg("t"));
+    std::string svg = BoardPicture({&layer}, {}, {}).Svg("t");
     // Land radius 0.8 mm (plus 1 um) and a border of 1 mm on every side.
     EXPECT_NE(
         svg.find("width=\"3.602mm\" height=\"3.602mm\" viewBox=\"8.199 -21.801 3.602 3.602\""),
@@ -290,21 +290,39 @@ TEST(PreviewSvg, IsSizedToTheDrawingAndFlipsTheYAxis) {
         << svg;
 }
 
-TEST(PreviewSvg, StrokesAreUnfilledPathsPerApertureInTheirShortestForm) {
+TEST(PreviewSvg, StrokesAreUnfilledPathsOfOneApertureInTheirShortestForm) {
     Layer layer = SmallLayer();
     layer.draws = {
-        {false, 1, 1000, 2000, 1000, 5500},    // vertical: 0.25 mm wide
-        {false, 2, -250, 7, 3125, 7},          // horizontal, 1.8 mm wide
-        {false, 1, 10, 20, 30, -40},           // slanted
-        {false, 1, 500, 500, 500, 500},        // a point, drawn as a dot
+        {false, 1, 1000, 2000, 1000, 5500},  // vertical: 0.25 mm wide
+        {false, 1, 10, 20, 30, -40},         // slanted, in the same path
+        {false, 2, -250, 7, 3125, 7},        // horizontal, 1.8 mm wide: a path of its own
+        {true, 0, 758, 758, 0, 0},           // a land between strokes
+        {false, 1, 500, 500, 500, 500},      // a point, drawn as a dot
     };
-    std::string svg = Joined(BoardPicture({&layer}, {}, {}).Svg("t"));
-    EXPECT_NE(svg.find("<g fill=\"none\">\n"
-                       "<path stroke-width=\"0.250\" d=\"M1 -2V-5.5M0.01 -0.02L0.03 0.04M0.5 -0.5L0.5 -0.5\"/>\n"
-                       "<path stroke-width=\"1.800\" d=\"M-0.25 -0.007H3.125\"/>\n</g>"),
+    std::string svg = BoardPicture({&layer}, {}, {}).Svg("t");
+    EXPECT_NE(svg.find("stroke-linecap=\"round\" opacity=\"0.85\">\n"
+                       "<g fill=\"none\">\n"
+                       "<path stroke-width=\"0.250\" d=\"M1 -2V-5.5M0.01 -0.02L0.03 0.04\"/>\n"
+                       "<path stroke-width=\"1.800\" d=\"M-0.25 -0.007H3.125\"/>\n"
+                       "</g>\n<g stroke=\"none\">\n"
+                       "<circle cx=\"0.758\" cy=\"-0.758\" r=\"0.8\"/>\n"
+                       "</g>\n<g fill=\"none\">\n"
+                       "<path stroke-width=\"0.250\" d=\"M0.5 -0.5L0.5 -0.5\"/>\n"
+                       "</g>\n</g>\n"),
               std::string::npos)
         << svg;
-    EXPECT_EQ(svg.find("<g stroke=\"none\">"), std::string::npos) << "no flashes, no group for them";
+}
+
+TEST(PreviewSvg, ALongRunOfStrokesIsSplitIntoPathsOfAFewThousand) {
+    Layer layer = SmallLayer();
+    layer.draws = {};
+    for (int n = 0; n < 4097; ++n) layer.draws.push_back({false, 1, n, 0, n, 1000});
+    std::string svg = BoardPicture({&layer}, {}, {}).Svg("t");
+    std::size_t paths = 0;
+    for (std::size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1))
+        ++paths;
+    EXPECT_EQ(paths, 2u);
+    EXPECT_NE(svg.find("<path stroke-width=\"0.250\" d=\"M4.096 0V-1\"/>"), std::string::npos);
 }
 
 TEST(FabChecks, HolesThatTouchCountAndManyFindsAreSummed) {

@@ -149,7 +149,8 @@ void ZipPacker::End() {
 void ZipPacker::Pack(std::size_t size, bool last) {
     Entry& e = entries_.back();
     const std::size_t pieces = size == 0 ? (last ? 1 : 0) : (size + kPiece - 1) / kPiece;
-    const std::size_t room = deflateBound(nullptr, kPiece) + 16;
+    // Room for the largest piece, which a small entry does not fill.
+    const std::size_t room = deflateBound(nullptr, static_cast<uLong>(std::min(kPiece, size))) + 16;
     buffer_.resize(pieces * room);
     std::vector<std::size_t> packed(pieces);
     std::vector<uLong> crcs(pieces);

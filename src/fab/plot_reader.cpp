@@ -88,7 +88,8 @@ class BlockStream {
         at_ -= mark_;
         mark_ = 0;
         std::vector<char>& piece = piece_;
-        piece.resize(kPiece);
+        // A small first piece, larger ones after it: most files are short.
+        piece.resize(piece.empty() ? kFirstPiece : std::min(2 * piece.size(), kPiece));
         errno = 0;
         const std::size_t got = std::fread(piece.data(), 1, piece.size(), file_);
         if (got == 0) {
@@ -99,6 +100,7 @@ class BlockStream {
     }
 
   private:
+    static constexpr std::size_t kFirstPiece = std::size_t{1} << 16;
     static constexpr std::size_t kPiece = std::size_t{1} << 20;
 
     // Appends the bytes without their CRs and LFs. Each is searched for once,

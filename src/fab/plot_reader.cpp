@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/failure.h"
@@ -87,20 +88,21 @@ class BlockStream {
         text_.erase(0, mark_);
         at_ -= mark_;
         mark_ = 0;
-        std::vector<char>& piece = piece_;
         // A small first piece, larger ones after it: most files are short.
-        piece.resize(piece.empty() ? kFirstPiece : std::min(2 * piece.size(), kPiece));
+        // Not zeroed: only what is read into it is taken.
+        pieceSize_ = pieceSize_ == 0 ? kFirstPiece : std::min(2 * pieceSize_, kPiece);
+        piece_.reset(new char[pieceSize_]);
         errno = 0;
-        const std::size_t got = std::fread(piece.data(), 1, piece.size(), file_);
+        const std::size_t got = std::fread(piece_.get(), 1, pieceSize_, file_);
         if (got == 0) {
             if (std::ferror(file_)) Fail("cannot read " + what_ + ": " + SystemReason());
             ended_ = true;
         }
-        Take(piece.data(), got);
+        Take(piece_.get(), got);
     }
 
   private:
-    static constexpr std::size_t kFirstPiece = std::size_t{1} << 16;
+    static constexpr std::size_t kFirstPiece = std::size_t{1} << 14;
     static constexpr std::size_t kPiece = std::size_t{1} << 20;
 
     // Appends the bytes without their CRs and LFs. Each is searched for once,
@@ -127,7 +129,8 @@ class BlockStream {
     const std::string& what_;
     std::FILE* file_ = nullptr;
     std::string text_;
-    std::vector<char> piece_;
+    std::unique_ptr<char[]> piece_;
+    std::size_t pieceSize_ = 0;
     std::size_t at_ = 0;
     std::size_t blocks_ = 0;
     std::size_t mark_ = 0;

@@ -72,6 +72,7 @@ std::string ConfigPathFor(std::string_view executablePath, char separator) {
     return std::string(folder) + separator + std::string(name) + ".cfg";
 }
 
+#if !defined(_WIN32)
 namespace {
 
 // What a rejected argument made Velmora try, in English.
@@ -89,6 +90,7 @@ std::string TriedLine(const Locations& where, std::string_view argumentText) {
 }
 
 }  // namespace
+#endif
 
 void ReadCommandLine(Settings& settings, StepTrace& steps, std::string_view argumentText) {
     const StepGuard step(steps, Step::ReadCommandLine);

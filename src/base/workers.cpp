@@ -8,6 +8,7 @@
 namespace velmora {
 
 Workers::~Workers() {
+    Wait();
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
@@ -20,33 +21,61 @@ void Workers::RunBlocks() {
     for (std::size_t n = next_++; n < blocks_; n = next_++) (*task_)(n);
 }
 
-void Workers::ForEach(std::size_t blocks, const std::function<void(std::size_t)>& task) {
-    if (wanted_ == 1 || blocks <= 1) {
-        for (std::size_t n = 0; n < blocks; ++n) task(n);
-        return;
+// False when no thread could be started: the caller then works alone.
+bool Workers::StartThreads() {
+    if (!threads_.empty()) return true;
+    try {
+        for (int n = 1; n < wanted_; ++n) threads_.emplace_back([this] { Serve(); });
+    } catch (const std::system_error&) {
+        // The system gives no more threads: the job goes on with those it has.
     }
-    if (threads_.empty()) {
-        try {
-            for (int n = 1; n < wanted_; ++n) threads_.emplace_back([this] { Serve(); });
-        } catch (const std::system_error&) {
-            // The system gives no more threads: the job goes on with those it has.
-        }
-        wanted_ = static_cast<int>(threads_.size()) + 1;
-        if (threads_.empty()) return ForEach(blocks, task);
-    }
+    wanted_ = static_cast<int>(threads_.size()) + 1;
+    return !threads_.empty();
+}
+
+void Workers::Begin(std::size_t blocks, const std::function<void(std::size_t)>* task) {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        task_ = &task;
+        task_ = task;
         blocks_ = blocks;
         next_ = 0;
         busy_ = threads_.size();
         ++round_;
     }
     wake_.notify_all();
+}
+
+void Workers::ForEach(std::size_t blocks, const std::function<void(std::size_t)>& task) {
+    Wait();
+    if (wanted_ == 1 || blocks <= 1 || !StartThreads()) {
+        for (std::size_t n = 0; n < blocks; ++n) task(n);
+        return;
+    }
+    Begin(blocks, &task);
     RunBlocks();
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return busy_ == 0; });
     task_ = nullptr;
+}
+
+void Workers::Start(std::size_t blocks, std::function<void(std::size_t)> task) {
+    Wait();
+    if (wanted_ == 1 || blocks == 0 || !StartThreads()) {
+        for (std::size_t n = 0; n < blocks; ++n) task(n);
+        return;
+    }
+    started_ = std::move(task);
+    running_ = true;
+    Begin(blocks, &started_);
+}
+
+void Workers::Wait() {
+    if (!running_) return;
+    RunBlocks();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return busy_ == 0; });
+    task_ = nullptr;
+    running_ = false;
 }
 
 void Workers::Serve() {

@@ -30,10 +30,18 @@ class Workers {
     // Runs task(0) to task(blocks - 1), on the workers and the calling
     // thread, and returns when all are done. A task must not throw.
     void ForEach(std::size_t blocks, const std::function<void(std::size_t)>& task);
+    // The same, begun on the workers alone while the caller goes on: Wait
+    // runs what is left on the calling thread too and returns when all are
+    // done. One round runs at a time: Start and ForEach wait for the one
+    // begun before. With one thread, Start runs every block before it returns.
+    void Start(std::size_t blocks, std::function<void(std::size_t)> task);
+    void Wait();
 
   private:
     void Serve();
     void RunBlocks();
+    bool StartThreads();
+    void Begin(std::size_t blocks, const std::function<void(std::size_t)>* task);
 
     int wanted_;
     std::vector<std::thread> threads_;
@@ -41,6 +49,8 @@ class Workers {
     std::condition_variable wake_;
     std::condition_variable done_;
     const std::function<void(std::size_t)>* task_ = nullptr;
+    std::function<void(std::size_t)> started_;  // the task of a round begun by Start
+    bool running_ = false;                      // a round is begun and not waited for
     std::size_t blocks_ = 0;
     std::atomic<std::size_t> next_{0};
     std::size_t busy_ = 0;       // workers inside the current round

@@ -122,6 +122,11 @@ ZipPacker::ZipPacker(const Moment& stamp, Workers& workers)
     date_ = static_cast<uint32_t>(((m.year - 1980) << 9) | (m.month << 5) | m.day);
 }
 
+ZipPacker::~ZipPacker() {
+    // A failure elsewhere may leave a round in flight: it reads this packer's buffers.
+    workers_.Wait();
+}
+
 void ZipPacker::Begin(const std::string& name) {
     if (entries_.size() >= 0xffff) Fail("the fab zip would hold more than 65,535 files");
     entries_.push_back({name, 0, 0, {}});
@@ -130,45 +135,65 @@ void ZipPacker::Begin(const std::string& name) {
 
 void ZipPacker::Add(std::string_view bytes) {
     pending_ += bytes;
-    // A round goes once more follows it, so that the last piece is known at End.
+    // A round goes once more follows it, so that the last piece is known at
+    // End; it is compressed while the caller makes the next one.
     const std::size_t whole = round_ * kPiece;
     while (pending_.size() > whole) {
-        Pack(whole, false);
-        pending_.erase(0, whole);
+        Harvest();
+        flight_.input.swap(pending_);
+        pending_.assign(flight_.input, whole);
+        flight_.input.resize(whole);
+        Launch(false);
     }
 }
 
 void ZipPacker::End() {
-    Pack(pending_.size(), true);
+    Harvest();
+    flight_.input.swap(pending_);
+    Launch(true);
+    Harvest();
     pending_.clear();
-    pending_.shrink_to_fit();
+    flight_.input.clear();
+    flight_.input.shrink_to_fit();
 }
 
-// Deflates the first `size` bytes waiting, a piece per task; with `last`
-// the final piece closes the stream (an empty entry still has one).
-void ZipPacker::Pack(std::size_t size, bool last) {
-    Entry& e = entries_.back();
-    const std::size_t pieces = size == 0 ? (last ? 1 : 0) : (size + kPiece - 1) / kPiece;
+// Begins deflating the bytes in flight, a piece per task; with `last` the
+// final piece closes the stream (an empty entry still has one).
+void ZipPacker::Launch(bool last) {
+    Flight& f = flight_;
+    const std::size_t size = f.input.size();
+    f.pieces = size == 0 ? (last ? 1 : 0) : (size + kPiece - 1) / kPiece;
     // Room for the largest piece, which a small entry does not fill.
-    const std::size_t room = deflateBound(nullptr, static_cast<uLong>(std::min(kPiece, size))) + 16;
-    buffer_.resize(pieces * room);
-    std::vector<std::size_t> packed(pieces);
-    std::vector<uLong> crcs(pieces);
-    workers_.ForEach(pieces, [&](std::size_t k) {
+    f.room = deflateBound(nullptr, static_cast<uLong>(std::min(kPiece, size))) + 16;
+    f.output.resize(f.pieces * f.room);
+    f.packed.assign(f.pieces, 0);
+    f.crcs.assign(f.pieces, 0);
+    f.active = true;
+    workers_.Start(f.pieces, [this, last](std::size_t k) {
+        Flight& g = flight_;
         const std::size_t from = k * kPiece;
-        const std::size_t take = std::min(kPiece, size - from);
-        const auto* bytes = reinterpret_cast<const Bytef*>(pending_.data() + from);
-        crcs[k] = crc32(0L, bytes, static_cast<uInt>(take));
-        packed[k] = DeflatePiece(pending_.data() + from, take, last && k + 1 == pieces,
-                                 buffer_.data() + k * room, room);
+        const std::size_t take = std::min(kPiece, g.input.size() - from);
+        const auto* bytes = reinterpret_cast<const Bytef*>(g.input.data() + from);
+        g.crcs[k] = crc32(0L, bytes, static_cast<uInt>(take));
+        g.packed[k] = DeflatePiece(g.input.data() + from, take, last && k + 1 == g.pieces,
+                                   g.output.data() + k * g.room, g.room);
     });
-    for (std::size_t k = 0; k < pieces; ++k) {
+}
+
+// Waits for the round in flight and adds it to the current entry, in order.
+void ZipPacker::Harvest() {
+    Flight& f = flight_;
+    if (!f.active) return;
+    workers_.Wait();
+    f.active = false;
+    Entry& e = entries_.back();
+    for (std::size_t k = 0; k < f.pieces; ++k) {
         // The archive's own failures are reported when it is written, in its own step.
-        if (packed[k] == 0) e.failed = true;
-        const std::size_t take = std::min(kPiece, size - k * kPiece);
-        e.crc = static_cast<uint32_t>(crc32_combine(e.crc, crcs[k], static_cast<z_off_t>(take)));
+        if (f.packed[k] == 0) e.failed = true;
+        const std::size_t take = std::min(kPiece, f.input.size() - k * kPiece);
+        e.crc = static_cast<uint32_t>(crc32_combine(e.crc, f.crcs[k], static_cast<z_off_t>(take)));
         e.size += take;
-        e.data.append(buffer_.data() + k * room, packed[k]);
+        e.data.append(f.output.data() + k * f.room, f.packed[k]);
     }
 }
 

@@ -49,6 +49,9 @@ std::string IsoTime(const Moment& m);
 class ZipPacker {
   public:
     ZipPacker(const Moment& stamp, Workers& workers);
+    ~ZipPacker();
+    ZipPacker(const ZipPacker&) = delete;
+    ZipPacker& operator=(const ZipPacker&) = delete;
     void Begin(const std::string& name);
     void Add(std::string_view bytes);
     void End();
@@ -62,14 +65,25 @@ class ZipPacker {
         std::string data;  // deflated
         bool failed = false;  // zlib failed on a piece
     };
-    void Pack(std::size_t size, bool last);
+    // A round of pieces being compressed on the workers.
+    struct Flight {
+        std::string input;
+        std::size_t pieces = 0;
+        std::size_t room = 0;  // output room of each piece
+        std::vector<char> output;
+        std::vector<std::size_t> packed;
+        std::vector<unsigned long> crcs;
+        bool active = false;
+    };
+    void Launch(bool last);
+    void Harvest();
 
     Workers& workers_;
     const std::size_t round_;  // pieces compressed at once
     uint32_t time_ = 0, date_ = 0;
     std::vector<Entry> entries_;
-    std::string pending_;   // the current entry's bytes not yet compressed
-    std::vector<char> buffer_;
+    std::string pending_;  // the current entry's bytes not yet compressed
+    Flight flight_;
 };
 
 struct ZipEntry {

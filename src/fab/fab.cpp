@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <exception>
+#include <iterator>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -414,6 +416,40 @@ Layer TranslateLayer(const Sources& from, const LayerPlan& plan, const std::stri
     return layer;
 }
 
+// The photoplot files of a large board are read back side by side, each
+// with its problems of its own, put together in the layers' order; a failure
+// is the first in that order, as one reader going through them would meet it.
+void TranslateLayers(const Sources& from, const std::string& base, Workers& workers,
+                     Translation& t) {
+    constexpr std::size_t kCount = std::size(kLayers);
+    int64_t bytes = 0;
+    for (const LayerPlan& plan : kLayers)
+        bytes += std::max<int64_t>(0, platform::FileSize(from.settings.PathOf(plan.source)));
+    // Below a few megabytes the threads cost more than they save.
+    constexpr int64_t kSideBySide = int64_t{4} << 20;
+    if (bytes < kSideBySide) {
+        for (const LayerPlan& plan : kLayers)
+            t.layers.push_back(TranslateLayer(from, plan, base, t.problems));
+        return;
+    }
+    std::vector<Layer> layers(kCount);
+    std::vector<std::vector<fab::Finding>> problems(kCount);
+    std::vector<std::exception_ptr> failures(kCount);
+    workers.ForEach(kCount, [&](std::size_t n) {
+        try {
+            layers[n] = TranslateLayer(from, kLayers[n], base, problems[n]);
+        } catch (...) {
+            failures[n] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    for (std::size_t n = 0; n < kCount; ++n) {
+        t.layers.push_back(std::move(layers[n]));
+        for (fab::Finding& p : problems[n]) t.problems.push_back(std::move(p));
+    }
+}
+
 std::vector<DrillFile> TranslateDrill(const Sources& from, const std::string& base,
                                       std::vector<fab::Finding>& problems) {
     const Settings& settings = from.settings;
@@ -742,8 +778,7 @@ FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout,
     const Sources from{settings, board, codes, drawing};
     const std::string base = BaseName(settings);
     Translation t;
-    for (const LayerPlan& plan : kLayers)
-        t.layers.push_back(TranslateLayer(from, plan, base, t.problems));
+    TranslateLayers(from, base, workers, t);
     t.drills = TranslateDrill(from, base, t.problems);
     {
         const StepGuard check(steps, Step::CheckFab);

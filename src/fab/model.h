@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,12 @@ struct Draw {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
-// A layer's draws in file order, held compactly: each as its kind and
-// aperture and then its coordinates as differences from the point before,
+// A layer's draws in file order, held compactly: each as its head (aperture
+// and kind, the lowest bit clear) and then its coordinates as differences from the point before,
 // seven bits to a byte. A board of millions of fill strokes keeps its
 // copies at a few bytes a stroke; the draws are only ever walked in order.
+// The bytes stand in blocks of 64 KiB, each draw within one, so that the
+// list grows without copying what it holds.
 class DrawList {
   public:
     DrawList() = default;
@@ -39,13 +42,21 @@ class DrawList {
     }
 
     void push_back(const Draw& d) {
-        Put((static_cast<uint64_t>(d.aperture) << 1) | (d.flash ? 1u : 0u));
-        PutDifference(d.x1, lastX_);
-        PutDifference(d.y1, lastY_);
-        if (!d.flash) {
-            PutDifference(d.x2, lastX_);
-            PutDifference(d.y2, lastY_);
+        if (blocks_.empty() || kBlock - used_ < kLongestDraw) {
+            blocks_.emplace_back(new uint8_t[kBlock]);
+            used_ = 0;
         }
+        uint8_t* const start = blocks_.back().get() + used_;
+        uint8_t* at = start;
+        Put(at, (static_cast<uint64_t>(d.aperture) << 2) | (d.flash ? 2u : 0u));
+        PutDifference(at, d.x1, lastX_);
+        PutDifference(at, d.y1, lastY_);
+        if (!d.flash) {
+            PutDifference(at, d.x2, lastX_);
+            PutDifference(at, d.y2, lastY_);
+        }
+        used_ += static_cast<std::size_t>(at - start);
+        *at = kBlockEnd;  // where the next draw would begin: the block ends here for now
         ++count_;
     }
     std::size_t size() const { return count_; }
@@ -56,7 +67,10 @@ class DrawList {
         using value_type = Draw;
         using difference_type = std::ptrdiff_t;
         const_iterator() = default;
-        const_iterator(const uint8_t* at, std::size_t left) : at_(at), left_(left) { Load(); }
+        const_iterator(const DrawList* list, std::size_t left) : list_(list), left_(left) {
+            if (left_ > 0) at_ = list_->blocks_[0].get();
+            Load();
+        }
         const Draw& operator*() const { return draw_; }
         const Draw* operator->() const { return &draw_; }
         const_iterator& operator++() {
@@ -69,9 +83,10 @@ class DrawList {
       private:
         void Load() {
             if (left_ == 0) return;
+            if (*at_ == kBlockEnd) at_ = list_->blocks_[++block_].get();
             const uint64_t head = Take();
-            draw_.flash = (head & 1) != 0;
-            draw_.aperture = static_cast<std::size_t>(head >> 1);
+            draw_.flash = (head & 2) != 0;
+            draw_.aperture = static_cast<std::size_t>(head >> 2);
             draw_.x1 = x_ = TakeDifference(x_);
             draw_.y1 = y_ = TakeDifference(y_);
             if (draw_.flash) {
@@ -91,33 +106,45 @@ class DrawList {
         }
         int32_t TakeDifference(int32_t last) {
             const uint64_t zigzag = Take();
-            const auto difference = static_cast<int64_t>(zigzag >> 1) ^ -static_cast<int64_t>(zigzag & 1);
+            const auto difference =
+                static_cast<int64_t>(zigzag >> 1) ^ -static_cast<int64_t>(zigzag & 1);
             return static_cast<int32_t>(last + difference);
         }
+        const DrawList* list_ = nullptr;
         const uint8_t* at_ = nullptr;
+        std::size_t block_ = 0;
         std::size_t left_ = 0;
         int32_t x_ = 0, y_ = 0;
         Draw draw_;
     };
-    const_iterator begin() const { return {bytes_.data(), count_}; }
-    const_iterator end() const { return {nullptr, 0}; }
+    const_iterator begin() const { return {this, count_}; }
+    const_iterator end() const { return {this, 0}; }
 
   private:
-    void Put(uint64_t value) {
+    static constexpr std::size_t kBlock = std::size_t{1} << 16;
+    // A draw's bytes at most (a 64-bit head and four 33-bit differences,
+    // seven bits to a byte), and the byte that marks the end of a block.
+    static constexpr std::size_t kLongestDraw = 10 + 4 * 5 + 1;
+    // No draw begins with it: the lowest bit of a draw's head, and so of its
+    // first byte, is always clear.
+    static constexpr uint8_t kBlockEnd = 0xFF;
+
+    static void Put(uint8_t*& at, uint64_t value) {
         while (value >= 0x80) {
-            bytes_.push_back(static_cast<uint8_t>(value | 0x80));
+            *at++ = static_cast<uint8_t>(value | 0x80);
             value >>= 7;
         }
-        bytes_.push_back(static_cast<uint8_t>(value));
+        *at++ = static_cast<uint8_t>(value);
     }
     // Zigzag: small differences of either sign take few bytes.
-    void PutDifference(int32_t value, int32_t& last) {
+    static void PutDifference(uint8_t*& at, int32_t value, int32_t& last) {
         const int64_t difference = int64_t{value} - last;
         last = value;
-        Put((static_cast<uint64_t>(difference) << 1) ^ static_cast<uint64_t>(difference >> 63));
+        Put(at, (static_cast<uint64_t>(difference) << 1) ^ static_cast<uint64_t>(difference >> 63));
     }
 
-    std::vector<uint8_t> bytes_;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    std::size_t used_ = 0;  // bytes of the last block taken
     std::size_t count_ = 0;
     int32_t lastX_ = 0, lastY_ = 0;
 };

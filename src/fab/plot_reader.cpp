@@ -103,7 +103,7 @@ class BlockStream {
 
   private:
     static constexpr std::size_t kFirstPiece = std::size_t{1} << 14;
-    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+    static constexpr std::size_t kPiece = std::size_t{1} << 18;
 
     // Appends the bytes without their CRs and LFs. Each is searched for once,
     // however many lines the piece holds.

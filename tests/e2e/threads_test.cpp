@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,50 @@ TEST(Threads, LinesTheFieldRulesMustReadAndFailuresStayInPlace) {
             ExpectErrorReport(runs.four.message, "LineCode");
             EXPECT_EQ(Count(runs.four.p1, "D10*"), 14999);
         }
+    }
+}
+
+TEST(Threads, TheFabCopiesOfALargeBoardAreTheBytesOfOneThread) {
+    // Enough fill strokes that the photoplot files are read back side by side
+    // (several megabytes) and the zip compresses rounds of pieces.
+    Lines layout{"*** Pitch", "0", "*** Parts", "R1,1,100,100,10,10", "*** BottomFill"};
+    auto fill = [](int n, int side) {
+        const int y = 100 + n % 300;
+        return std::to_string(100 + n % 50 + side) + "," + std::to_string(y) + "," +
+               std::to_string(200 + n % 70) + "," + std::to_string(y);
+    };
+    for (int n = 1; n <= 100000; ++n) layout.push_back(fill(n, 0));
+    layout.push_back("*** TopFill");
+    for (int n = 1; n <= 60000; ++n) layout.push_back(fill(n, 1));
+    for (const char* line : {"*** BottomLine", "100,100,150,100,10", "*** Area", "90,90,300,90",
+                             "300,90,300,400", "300,400,90,400", "90,400,90,90"})
+        layout.push_back(line);
+    // One sandbox, the layout written once: the job file and the zip are
+    // dated by the layout's time.
+    Sandbox box;
+    SetThreads("1");
+    RunResult results[2];
+    results[0] = Convert(box, kConfig + ">X1 fab\r\n", layout).result;
+    std::map<std::string, std::string> files[2];
+    files[0] = FilesBesideTheJob(box);
+    SetThreads("4");
+    results[1] = box.RunBoard("board");
+    files[1] = FilesBesideTheJob(box);
+    SetThreads("1");
+    ASSERT_EQ(results[0].exitStatus, 0) << results[0].err;
+    EXPECT_EQ(results[1].exitStatus, 0) << results[1].err;
+    EXPECT_EQ(results[0].err, results[1].err);
+    ASSERT_TRUE(files[0].contains("fab/board-fab.zip"));
+    EXPECT_GT(files[0].at("fab/board.gbl").size(), 0u);
+    EXPECT_EQ(files[0], files[1]);
+    // The layers' problems stand in the layers' order, as one reader meets them.
+    const std::string report = files[1]["fab/board-fab.txt"];
+    std::size_t at = 0;
+    for (const char* layer : {"board.gbl: flash", "board.gbl: stroke", "board.gtl: flash",
+                              "board.gbs: flash", "board.gts: flash"}) {
+        const std::size_t found = report.find(layer);
+        EXPECT_TRUE(found != std::string::npos && found >= at) << layer << "\n" << report;
+        at = found;
     }
 }
 

@@ -204,18 +204,27 @@ TEST(DrawList, GivesBackEveryDrawInOrderWhateverItsCoordinates) {
     };
     DrawList list;
     for (const Draw& d : draws) list.push_back(d);
-    ASSERT_EQ(list.size(), draws.size());
+    // Enough wide draws to fill several blocks, with apertures whose heads
+    // have every low bit pattern.
+    std::vector<Draw> all = draws;
+    for (int n = 0; n < 20000; ++n) {
+        const Draw d{n % 3 == 0, static_cast<std::size_t>(n % 300),
+                     n % 2 ? INT32_MIN + n : INT32_MAX - n, -n * 977, n * 31337, INT32_MIN / 3 + n};
+        all.push_back(n % 3 == 0 ? Draw{true, d.aperture, d.x1, d.y1, 0, 0} : d);
+        list.push_back(all.back());
+    }
+    ASSERT_EQ(list.size(), all.size());
     std::size_t n = 0;
     for (const Draw& d : list) {
-        ASSERT_LT(n, draws.size());
-        const Draw& want = draws[n++];
+        ASSERT_LT(n, all.size());
+        const Draw& want = all[n++];
         EXPECT_EQ(d.flash, want.flash) << n;
         EXPECT_EQ(d.aperture, want.aperture) << n;
         EXPECT_EQ((std::vector<int32_t>{d.x1, d.y1, d.x2, d.y2}),
                   (std::vector<int32_t>{want.x1, want.y1, want.x2, want.y2}))
             << n;
     }
-    EXPECT_EQ(n, draws.size());
+    EXPECT_EQ(n, all.size());
     EXPECT_TRUE(DrawList().empty());
     EXPECT_EQ(DrawList().begin(), DrawList().end());
 }

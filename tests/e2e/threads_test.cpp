@@ -21,16 +21,16 @@ const std::string kConfig = kNames +
 // Three blocks and more of bottom fills, two of top fills, around a pad, a
 // track and an outline. Fill line n (from 1) of a side is a stroke that moves
 // with n, so that no two blocks format alike.
-Lines Board() {
+Lines Board(int bottomFills = 26000, int topFills = 17000) {
     Lines lines{"*** Pitch", "0", "*** Parts", "R1,1,100,100,10,10", "*** BottomFill"};
     auto fill = [](int n, int side) {
         const int y = 100 + n % 300;
         return std::to_string(100 + n % 50 + side) + "," + std::to_string(y) + "," +
                std::to_string(200 + n % 70) + "," + std::to_string(y);
     };
-    for (int n = 1; n <= 26000; ++n) lines.push_back(fill(n, 0));
+    for (int n = 1; n <= bottomFills; ++n) lines.push_back(fill(n, 0));
     lines.push_back("*** TopFill");
-    for (int n = 1; n <= 17000; ++n) lines.push_back(fill(n, 1));
+    for (int n = 1; n <= topFills; ++n) lines.push_back(fill(n, 1));
     for (const char* line : {"*** BottomLine", "100,100,150,100,10", "*** Area", "90,90,300,90",
                              "300,90,300,400", "300,400,90,400", "90,400,90,90"})
         lines.push_back(line);
@@ -135,18 +135,7 @@ TEST(Threads, LinesTheFieldRulesMustReadAndFailuresStayInPlace) {
 TEST(Threads, TheFabCopiesOfALargeBoardAreTheBytesOfOneThread) {
     // Enough fill strokes that the photoplot files are read back side by side
     // (several megabytes) and the zip compresses rounds of pieces.
-    Lines layout{"*** Pitch", "0", "*** Parts", "R1,1,100,100,10,10", "*** BottomFill"};
-    auto fill = [](int n, int side) {
-        const int y = 100 + n % 300;
-        return std::to_string(100 + n % 50 + side) + "," + std::to_string(y) + "," +
-               std::to_string(200 + n % 70) + "," + std::to_string(y);
-    };
-    for (int n = 1; n <= 100000; ++n) layout.push_back(fill(n, 0));
-    layout.push_back("*** TopFill");
-    for (int n = 1; n <= 60000; ++n) layout.push_back(fill(n, 1));
-    for (const char* line : {"*** BottomLine", "100,100,150,100,10", "*** Area", "90,90,300,90",
-                             "300,90,300,400", "300,400,90,400", "90,400,90,90"})
-        layout.push_back(line);
+    const Lines layout = Board(100000, 60000);
     // One sandbox, the layout written once: the job file and the zip are
     // dated by the layout's time.
     Sandbox box;

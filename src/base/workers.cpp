@@ -60,7 +60,7 @@ void Workers::ForEach(std::size_t blocks, const std::function<void(std::size_t)>
 
 void Workers::Start(std::size_t blocks, std::function<void(std::size_t)> task) {
     Wait();
-    if (wanted_ == 1 || blocks == 0 || !StartThreads()) {
+    if (wanted_ == 1 || blocks <= 1 || !StartThreads()) {
         for (std::size_t n = 0; n < blocks; ++n) task(n);
         return;
     }

@@ -33,7 +33,8 @@ class Workers {
     // The same, begun on the workers alone while the caller goes on: Wait
     // runs what is left on the calling thread too and returns when all are
     // done. One round runs at a time: Start and ForEach wait for the one
-    // begun before. With one thread, Start runs every block before it returns.
+    // begun before. With one thread, or one block, Start runs the blocks
+    // before it returns.
     void Start(std::size_t blocks, std::function<void(std::size_t)> task);
     void Wait();
 
@@ -54,7 +55,7 @@ class Workers {
     std::size_t blocks_ = 0;
     std::atomic<std::size_t> next_{0};
     std::size_t busy_ = 0;       // workers inside the current round
-    uint64_t round_ = 0;         // counts the calls of ForEach
+    uint64_t round_ = 0;         // counts the rounds begun, by ForEach or Start
     bool stopping_ = false;
 };
 

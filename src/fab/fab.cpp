@@ -800,7 +800,11 @@ FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout,
     // drawing, the drill files, and the job file that says what each is.
     fab::JobFileInfo info;
     info.version = std::string(kVersion);
-    info.created = LayoutTime(settings.layoutPath);
+    {
+        // The job file's date, and the zip's: the layout's time, read in the job file's step.
+        const StepGuard job(steps, Step::WriteFabJobFile);
+        info.created = LayoutTime(settings.layoutPath);
+    }
     info.sizeX = sizeX;
     info.sizeY = sizeY;
     for (const Layer& layer : t.layers)

@@ -49,6 +49,9 @@ void Put32(std::string& out, uint32_t value) {
 // nor do the bytes. The fastest level: most of a large board is fill
 // strokes, and the archive is for sending, not for keeping.
 constexpr std::size_t kPiece = std::size_t{1} << 20;
+// A round holds three buffers of a piece each, per piece: more threads do not
+// make it larger than this many.
+constexpr std::size_t kMostRound = 4;
 
 // Deflates one piece into `out`, which has room for deflateBound of it; gives
 // the packed size, or 0 when zlib fails (a piece always packs to 2 bytes or more).
@@ -115,7 +118,7 @@ std::string JobFileText(const JobFileInfo& info) {
 }
 
 ZipPacker::ZipPacker(const Moment& stamp, Workers& workers)
-    : workers_(workers), round_(static_cast<std::size_t>(workers.Threads())) {
+    : workers_(workers), round_(std::min<std::size_t>(kMostRound, static_cast<std::size_t>(workers.Threads()))) {
     // MS-DOS time and date; the format begins in 1980.
     const Moment m = stamp.year < 1980 ? Moment{} : stamp;
     time_ = static_cast<uint32_t>((m.hour << 11) | (m.minute << 5) | (m.second / 2));

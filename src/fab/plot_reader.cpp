@@ -89,8 +89,11 @@ class BlockStream {
         at_ -= mark_;
         mark_ = 0;
         // A small first piece, larger ones after it: most files are short.
-        // Not zeroed: only what is read into it is taken.
+        // A group longer than a piece (a damaged file) takes in at least as
+        // much as is held, so that its text is searched a bounded number of
+        // times over. Not zeroed: only what is read into it is taken.
         pieceSize_ = pieceSize_ == 0 ? kFirstPiece : std::min(2 * pieceSize_, kPiece);
+        pieceSize_ = std::max(pieceSize_, text_.size());
         piece_.reset(new char[pieceSize_]);
         errno = 0;
         const std::size_t got = std::fread(piece_.get(), 1, pieceSize_, file_);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <exception>
 #include <iterator>
 #include <cstdio>
@@ -126,6 +127,15 @@ class FabFile {
         // Each piece handed to the system is a point where the job answers an end request.
         if (EndRequestPending()) [[unlikely]]
             AnswerEndRequest(path_);
+    }
+    // Writes `bytes` again at `offset`, then goes on at the end.
+    void Patch(uint64_t offset, std::string_view bytes) {
+        errno = 0;
+        if (offset > static_cast<uint64_t>(LONG_MAX) ||
+            std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 ||
+            std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+            std::fseek(file_, 0, SEEK_END) != 0)
+            Fail("cannot write " + path_ + ": " + SystemReason());
     }
     void Close() {
         std::FILE* file = file_;
@@ -819,12 +829,37 @@ FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout,
     MakeFolder(FolderPath(settings));
     std::vector<std::string> written;
     try {
-        // The files the zip holds are compressed as they are written.
-        fab::ZipPacker zip(info.created, workers);
+        // The files the zip holds are compressed as they are written, and the
+        // zip takes each piece as it is compressed; what happens to the zip is
+        // reported in its own step.
+        std::optional<FabFile> zipFile;
+        struct ZipFile : fab::ZipOut {
+            StepTrace& steps;
+            FabFile& file;
+            ZipFile(StepTrace& s, FabFile& f) : steps(s), file(f) {}
+            void Append(std::string_view bytes) override {
+                const StepGuard step(steps, Step::WriteFabZip);
+                file.Put(bytes);
+            }
+            void Patch(uint64_t offset, std::string_view bytes) override {
+                const StepGuard step(steps, Step::WriteFabZip);
+                file.Patch(offset, bytes);
+            }
+        };
+        {
+            const StepGuard packing(steps, Step::WriteFabZip);
+            zipFile.emplace(InFolder(settings, base + kZipSuffix), written);
+        }
+        ZipFile zipOut(steps, *zipFile);
+        fab::ZipPacker zip(info.created, workers, zipOut);
+        auto inZipStep = [&](const std::function<void()>& f) {
+            const StepGuard packing(steps, Step::WriteFabZip);
+            f();
+        };
         auto write = [&](const std::string& name, bool packed,
                          const std::function<void(fab::TextOut&)>& make) {
             FabFile file(InFolder(settings, name), written);
-            if (packed) zip.Begin(name);
+            if (packed) inZipStep([&] { zip.Begin(name); });
             fab::TextOut out([&](std::string_view piece) {
                 file.Put(piece);
                 if (packed) zip.Add(piece);
@@ -832,7 +867,7 @@ FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout,
             make(out);
             out.Flush();
             file.Close();
-            if (packed) zip.End();
+            if (packed) inZipStep([&] { zip.End(); });
         };
         {
             const StepGuard gerber(steps, Step::WriteFabGerber);
@@ -855,7 +890,8 @@ FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout,
         }
         {
             const StepGuard packing(steps, Step::WriteFabZip);
-            write(base + kZipSuffix, false, [&](fab::TextOut& out) { zip.Write(out); });
+            zip.Finish();
+            zipFile->Close();
         }
         {
             const StepGuard preview(steps, Step::WriteFabPreview);

@@ -117,8 +117,10 @@ std::string JobFileText(const JobFileInfo& info) {
     return out;
 }
 
-ZipPacker::ZipPacker(const Moment& stamp, Workers& workers)
-    : workers_(workers), round_(std::min<std::size_t>(kMostRound, static_cast<std::size_t>(workers.Threads()))) {
+ZipPacker::ZipPacker(const Moment& stamp, Workers& workers, ZipOut& out)
+    : workers_(workers),
+      out_(out),
+      round_(std::min<std::size_t>(kMostRound, static_cast<std::size_t>(workers.Threads()))) {
     // MS-DOS time and date; the format begins in 1980.
     const Moment m = stamp.year < 1980 ? Moment{} : stamp;
     time_ = static_cast<uint32_t>((m.hour << 11) | (m.minute << 5) | (m.second / 2));
@@ -130,10 +132,36 @@ ZipPacker::~ZipPacker() {
     workers_.Wait();
 }
 
+std::string ZipPacker::Common(const Entry& e) const {
+    std::string out;
+    // Bit 11: the name is UTF-8.
+    const uint32_t flags = Ascii(e.name) ? 0 : 0x0800;
+    Put16(out, 20);  // version needed: deflate
+    Put16(out, flags);
+    Put16(out, 8);  // deflated
+    Put16(out, time_);
+    Put16(out, date_);
+    Put32(out, e.crc);
+    Put32(out, static_cast<uint32_t>(e.packed));
+    Put32(out, static_cast<uint32_t>(e.size));
+    Put16(out, static_cast<uint32_t>(e.name.size()));
+    Put16(out, 0);  // no extra field
+    return out;
+}
+
 void ZipPacker::Begin(const std::string& name) {
     if (entries_.size() >= 0xffff) Fail("the fab zip would hold more than 65,535 files");
-    entries_.push_back({name, 0, 0, {}});
+    if (name.size() > 0xffff || written_ > 0xffffffffu)
+        Fail("the fab zip would exceed 4 GiB at " + name);
+    entries_.push_back({name, written_});
     pending_.clear();
+    // The CRC and the sizes are zero until the entry ends.
+    std::string header;
+    Put32(header, 0x04034b50);
+    header += Common(entries_.back());
+    header += name;
+    out_.Append(header);
+    written_ += header.size();
 }
 
 void ZipPacker::Add(std::string_view bytes) {
@@ -158,6 +186,11 @@ void ZipPacker::End() {
     pending_.clear();
     flight_.input.clear();
     flight_.input.shrink_to_fit();
+    const Entry& e = entries_.back();
+    if (e.size > 0xffffffffu || e.packed > 0xffffffffu)
+        Fail("the fab zip would exceed 4 GiB at " + e.name);
+    // The local header's CRC and sizes, 14 bytes into it.
+    out_.Patch(e.offset + 14, Common(e).substr(10, 12));
 }
 
 // Begins deflating the bytes in flight, a piece per task; with `last` the
@@ -196,76 +229,58 @@ void ZipPacker::Harvest() {
         const std::size_t take = std::min(kPiece, f.input.size() - k * kPiece);
         e.crc = static_cast<uint32_t>(crc32_combine(e.crc, f.crcs[k], static_cast<z_off_t>(take)));
         e.size += take;
-        e.data.append(f.output.data() + k * f.room, f.packed[k]);
+        e.packed += f.packed[k];
+        out_.Append(std::string_view(f.output.data() + k * f.room, f.packed[k]));
+        written_ += f.packed[k];
     }
 }
 
-void ZipPacker::Write(TextOut& to) const {
+void ZipPacker::Finish() {
     std::string central;
-    uint64_t offset = 0;
     for (const Entry& e : entries_) {
-        // Bit 11: the name is UTF-8.
-        const uint32_t flags = Ascii(e.name) ? 0 : 0x0800;
-        auto common = [&](std::string& into) {
-            Put16(into, 20);  // version needed: deflate
-            Put16(into, flags);
-            Put16(into, 8);  // deflated
-            Put16(into, time_);
-            Put16(into, date_);
-            Put32(into, e.crc);
-            Put32(into, static_cast<uint32_t>(e.data.size()));
-            Put32(into, static_cast<uint32_t>(e.size));
-            Put16(into, static_cast<uint32_t>(e.name.size()));
-            Put16(into, 0);  // no extra field
-        };
         if (e.failed) Fail("cannot compress " + e.name + " for the fab zip");
-        if (e.size > 0xffffffffu || e.data.size() > 0xffffffffu || offset > 0xffffffffu ||
-            e.name.size() > 0xffff)
-            Fail("the fab zip would exceed 4 GiB at " + e.name);
-        std::string& out = to.text();
-        Put32(out, 0x04034b50);
-        common(out);
-        out += e.name;
-        to.Write(e.data);
-
         Put32(central, 0x02014b50);
         Put16(central, 20);  // made by: MS-DOS attributes, version 2.0
-        common(central);
+        central += Common(e);
         Put16(central, 0);  // no comment
         Put16(central, 0);  // disk 0
         Put16(central, 0);  // internal attributes
         Put32(central, 0);  // external attributes
-        Put32(central, static_cast<uint32_t>(offset));
+        Put32(central, static_cast<uint32_t>(e.offset));
         central += e.name;
-        offset += 30 + e.name.size() + e.data.size();
     }
-    if (offset > 0xffffffffu || central.size() > 0xffffffffu)
+    if (written_ > 0xffffffffu || central.size() > 0xffffffffu)
         Fail("the fab zip would exceed 4 GiB");
-    std::string& out = to.text();
-    out += central;
-    Put32(out, 0x06054b50);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, static_cast<uint32_t>(entries_.size()));
-    Put16(out, static_cast<uint32_t>(entries_.size()));
-    Put32(out, static_cast<uint32_t>(central.size()));
-    Put32(out, static_cast<uint32_t>(offset));
-    Put16(out, 0);  // no comment
-    to.Flush();
+    std::string end = central;
+    Put32(end, 0x06054b50);
+    Put16(end, 0);
+    Put16(end, 0);
+    Put16(end, static_cast<uint32_t>(entries_.size()));
+    Put16(end, static_cast<uint32_t>(entries_.size()));
+    Put32(end, static_cast<uint32_t>(central.size()));
+    Put32(end, static_cast<uint32_t>(written_));
+    Put16(end, 0);  // no comment
+    out_.Append(end);
+    written_ += end.size();
 }
 
 std::string ZipArchive(const std::vector<ZipEntry>& entries, const Moment& stamp,
                        Workers& workers) {
-    ZipPacker packer(stamp, workers);
+    struct Text : ZipOut {
+        std::string bytes;
+        void Append(std::string_view more) override { bytes += more; }
+        void Patch(uint64_t offset, std::string_view more) override {
+            bytes.replace(static_cast<std::size_t>(offset), more.size(), more);
+        }
+    } archive;
+    ZipPacker packer(stamp, workers, archive);
     for (const ZipEntry& e : entries) {
         packer.Begin(e.name);
         packer.Add(*e.bytes);
         packer.End();
     }
-    std::string archive;
-    TextOut out([&](std::string_view piece) { archive += piece; });
-    packer.Write(out);
-    return archive;
+    packer.Finish();
+    return archive.bytes;
 }
 
 }  // namespace velmora::fab

@@ -40,29 +40,39 @@ std::string JobFileText(const JobFileInfo& info);
 // ISO 8601 with the zone: 2024-03-05T07:08:09Z.
 std::string IsoTime(const Moment& m);
 
+// Where the archive goes: bytes at its end, and a few bytes again at a place
+// already written.
+class ZipOut {
+  public:
+    virtual ~ZipOut() = default;
+    virtual void Append(std::string_view bytes) = 0;
+    virtual void Patch(uint64_t offset, std::string_view bytes) = 0;
+};
+
 // The upload zip, each entry deflated (zlib, raw deflate) as its text comes
-// in, with its CRC-32, all stamped with the same moment, so that the same
+// in and written as it is compressed, with its CRC-32 and sizes put into its
+// header once it ends; all stamped with the same moment, so that the same
 // files give the same bytes, whatever the number of threads that compress
-// them. An entry holds its compressed bytes until the archive is written,
-// so that the archive is written whole, in its own step. An archive beyond
-// the classic zip format (4 GiB, 65,535 entries) is a job failure.
+// them. Finish writes the central directory. An archive beyond the classic
+// zip format (4 GiB, 65,535 entries) is a job failure.
 class ZipPacker {
   public:
-    ZipPacker(const Moment& stamp, Workers& workers);
+    ZipPacker(const Moment& stamp, Workers& workers, ZipOut& out);
     ~ZipPacker();
     ZipPacker(const ZipPacker&) = delete;
     ZipPacker& operator=(const ZipPacker&) = delete;
     void Begin(const std::string& name);
     void Add(std::string_view bytes);
     void End();
-    void Write(TextOut& out) const;
+    void Finish();
 
   private:
     struct Entry {
         std::string name;  // UTF-8
+        uint64_t offset = 0;  // of its local header
         uint32_t crc = 0;
         uint64_t size = 0;
-        std::string data;  // deflated
+        uint64_t packed = 0;  // deflated
         bool failed = false;  // zlib failed on a piece
     };
     // A round of pieces being compressed on the workers.
@@ -77,12 +87,16 @@ class ZipPacker {
     };
     void Launch(bool last);
     void Harvest();
+    // The fields that the local header and the central directory share.
+    std::string Common(const Entry& e) const;
 
     Workers& workers_;
+    ZipOut& out_;
     const std::size_t round_;  // pieces compressed at once
     uint32_t time_ = 0, date_ = 0;
     std::vector<Entry> entries_;
-    std::string pending_;  // the current entry's bytes not yet compressed
+    uint64_t written_ = 0;  // bytes of the archive so far
+    std::string pending_;   // the current entry's bytes not yet compressed
     Flight flight_;
 };
 

@@ -58,8 +58,16 @@ constexpr std::size_t kMostRound = 4;
 std::size_t DeflatePiece(const char* bytes, std::size_t size, bool last, char* out,
                          std::size_t room) {
     z_stream z{};
+    // A window no larger than the piece, and a hash to match: a short file
+    // then needs kilobytes of state instead of a quarter of a megabyte. The
+    // sizes follow from the piece alone, like its bytes.
+    int windowBits = 9;
+    while (windowBits < 15 && (std::size_t{1} << windowBits) < size) ++windowBits;
+    const int memLevel = std::clamp(windowBits - 6, 1, 8);
     // Raw deflate (negative window bits): the zip headers carry the CRC.
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -windowBits, memLevel, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        return 0;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
     z.avail_in = static_cast<uInt>(size);
     z.next_out = reinterpret_cast<Bytef*>(out);

@@ -504,5 +504,27 @@ TEST(ZipArchive, LargeEntriesInPiecesAreOneStreamWhateverTheThreads) {
     EXPECT_EQ(Le32(zip, at), 0x02014b50u) << "the central directory follows the last entry";
 }
 
+TEST(ZipPacker, AbandonedWhileARoundIsBeingCompressedItWaitsForIt) {
+    // A failure elsewhere (a copy that cannot be written) leaves the packer
+    // between two pieces of text, with a round on the workers that reads its
+    // buffers: going away, it must wait for it. The sanitizer run finds the
+    // round reading freed memory if it does not.
+    struct Discard : fab::ZipOut {
+        void Append(std::string_view) override {}
+        void Patch(uint64_t, std::string_view) override {}
+    } out;
+    const std::string text(9 * (1u << 20), 'X');
+    Workers workers(4);
+    for (int n = 0; n < 3; ++n) {
+        fab::ZipPacker packer({}, workers, out);
+        packer.Begin("board.gtl");
+        packer.Add(text);  // more than a round: one is compressing now
+    }
+    // The workers are free for the next job's work.
+    std::vector<int> done(8, 0);
+    workers.ForEach(done.size(), [&](std::size_t k) { done[k] = 1; });
+    EXPECT_EQ(done, std::vector<int>(8, 1));
+}
+
 }  // namespace
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/text_file.h"
 #include "base/workers.h"
 #include "fab/writers.h"
 
@@ -79,11 +80,6 @@ std::size_t DeflatePiece(const char* bytes, std::size_t size, bool last, char* o
     return done ? packed : 0;
 }
 
-bool Ascii(const std::string& text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -143,7 +139,7 @@ ZipPacker::~ZipPacker() {
 std::string ZipPacker::Common(const Entry& e) const {
     std::string out;
     // Bit 11: the name is UTF-8.
-    const uint32_t flags = Ascii(e.name) ? 0 : 0x0800;
+    const uint32_t flags = IsAsciiText(e.name) ? 0 : 0x0800;
     Put16(out, 20);  // version needed: deflate
     Put16(out, flags);
     Put16(out, 8);  // deflated
@@ -270,25 +266,6 @@ void ZipPacker::Finish() {
     Put16(end, 0);  // no comment
     out_.Append(end);
     written_ += end.size();
-}
-
-std::string ZipArchive(const std::vector<ZipEntry>& entries, const Moment& stamp,
-                       Workers& workers) {
-    struct Text : ZipOut {
-        std::string bytes;
-        void Append(std::string_view more) override { bytes += more; }
-        void Patch(uint64_t offset, std::string_view more) override {
-            bytes.replace(static_cast<std::size_t>(offset), more.size(), more);
-        }
-    } archive;
-    ZipPacker packer(stamp, workers, archive);
-    for (const ZipEntry& e : entries) {
-        packer.Begin(e.name);
-        packer.Add(*e.bytes);
-        packer.End();
-    }
-    packer.Finish();
-    return archive.bytes;
 }
 
 }  // namespace velmora::fab

@@ -100,13 +100,4 @@ class ZipPacker {
     Flight flight_;
 };
 
-struct ZipEntry {
-    std::string name;  // UTF-8
-    const std::string* bytes = nullptr;
-};
-
-// The archive of whole texts at hand.
-std::string ZipArchive(const std::vector<ZipEntry>& entries, const Moment& stamp,
-                       Workers& workers);
-
 }  // namespace velmora::fab

@@ -1,12 +1,12 @@
 #include "fab/writers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <numeric>
 
 #include "base/failure.h"
+#include "base/numeric.h"
 #include "base/version.h"
 #include "codes/codes.h"
 
@@ -34,10 +34,10 @@ bool InFormat(int32_t value) { return value <= kMostCoordinate && value >= -kMos
 
 void PutCoordinate(std::string& out, char axis, int32_t value, const Layer& layer) {
     if (!InFormat(value)) BeyondFormat(value, layer);
-    char text[16];
+    char text[24];  // PutDecimal's room of 16 bytes behind the axis letter
     char* p = text;
     *p++ = axis;
-    p = std::to_chars(p, text + sizeof text, value).ptr;
+    p = PutDecimal(p, value);
     if (value != 0) {
         *p++ = '0';
         *p++ = '0';

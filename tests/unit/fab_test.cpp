@@ -21,6 +21,12 @@
 namespace velmora::fab {
 namespace {
 
+// The two points of a flash or stroke, to compare in one go.
+template <typename Op>
+std::vector<int32_t> Ends(const Op& op) {
+    return {op.x1, op.y1, op.x2, op.y2};
+}
+
 TEST(ReadPlotText, ReadsEveryBlockGroupTheWritersMake) {
     // Land flash, drill flash, stroke, a "D*" stroke and a fill trailer in the middle.
     std::string text =
@@ -37,8 +43,7 @@ TEST(ReadPlotText, ReadsEveryBlockGroupTheWritersMake) {
     EXPECT_EQ(ops[1].y1, -758);
     EXPECT_FALSE(ops[2].flash);
     EXPECT_EQ(ops[2].code, "10.5");
-    EXPECT_EQ((std::vector<int32_t>{ops[2].x1, ops[2].y1, ops[2].x2, ops[2].y2}),
-              (std::vector<int32_t>{250, 250, 758, 250}));
+    EXPECT_EQ(Ends(ops[2]), (std::vector<int32_t>{250, 250, 758, 250}));
     EXPECT_EQ(ops[3].code, "");
     EXPECT_EQ(ops[3].y2, 4);
 }
@@ -81,9 +86,7 @@ TEST(ReadPlotFile, ReadsPieceByPieceWhatTheTextGivesWhole) {
         const PlotOp& want = whole[n++];
         ASSERT_EQ(op.flash, want.flash) << n;
         ASSERT_EQ(op.code, want.code) << n;
-        ASSERT_EQ((std::vector<int32_t>{op.x1, op.y1, op.x2, op.y2}),
-                  (std::vector<int32_t>{want.x1, want.y1, want.x2, want.y2}))
-            << n;
+        ASSERT_EQ(Ends(op), Ends(want)) << n;
     });
     EXPECT_EQ(n, whole.size());
 
@@ -220,9 +223,7 @@ TEST(DrawList, GivesBackEveryDrawInOrderWhateverItsCoordinates) {
         const Draw& want = all[n++];
         EXPECT_EQ(d.flash, want.flash) << n;
         EXPECT_EQ(d.aperture, want.aperture) << n;
-        EXPECT_EQ((std::vector<int32_t>{d.x1, d.y1, d.x2, d.y2}),
-                  (std::vector<int32_t>{want.x1, want.y1, want.x2, want.y2}))
-            << n;
+        EXPECT_EQ(Ends(d), Ends(want)) << n;
     }
     EXPECT_EQ(n, all.size());
     EXPECT_TRUE(DrawList().empty());
@@ -470,6 +471,31 @@ uint32_t Le32(const std::string& s, std::size_t at) {
     return v;
 }
 
+struct ZipEntry {
+    std::string name;
+    const std::string* bytes = nullptr;
+};
+
+// The archive of whole texts, as the packer writes it.
+std::string ZipArchive(const std::vector<ZipEntry>& entries, const fab::Moment& stamp,
+                       Workers& workers) {
+    struct Text : fab::ZipOut {
+        std::string bytes;
+        void Append(std::string_view more) override { bytes += more; }
+        void Patch(uint64_t offset, std::string_view more) override {
+            bytes.replace(static_cast<std::size_t>(offset), more.size(), more);
+        }
+    } archive;
+    fab::ZipPacker packer(stamp, workers, archive);
+    for (const ZipEntry& e : entries) {
+        packer.Begin(e.name);
+        packer.Add(*e.bytes);
+        packer.End();
+    }
+    packer.Finish();
+    return archive.bytes;
+}
+
 TEST(ZipArchive, LargeEntriesInPiecesAreOneStreamWhateverTheThreads) {
     // Gerber-like text over several 1 MiB pieces, with a tail that fills none
     // whole, an entry of exactly one piece, and an empty one.
@@ -483,14 +509,14 @@ TEST(ZipArchive, LargeEntriesInPiecesAreOneStreamWhateverTheThreads) {
     large.resize(3 * (1u << 20) + 777);
     const std::string onePiece(1u << 20, 'G');
     const std::string empty;
-    const std::vector<fab::ZipEntry> entries = {
+    const std::vector<ZipEntry> entries = {
         {"large.gtl", &large}, {"one.gbl", &onePiece}, {"empty.txt", &empty}};
     Workers one(1), four(4);
-    const std::string zip = fab::ZipArchive(entries, {}, one);
-    EXPECT_EQ(fab::ZipArchive(entries, {}, four), zip);
+    const std::string zip = ZipArchive(entries, {}, one);
+    EXPECT_EQ(ZipArchive(entries, {}, four), zip);
 
     std::size_t at = 0;
-    for (const fab::ZipEntry& e : entries) {
+    for (const ZipEntry& e : entries) {
         ASSERT_EQ(Le32(zip, at), 0x04034b50u) << e.name;
         const uint32_t packed = Le32(zip, at + 18);
         EXPECT_EQ(Le32(zip, at + 22), e.bytes->size()) << e.name;

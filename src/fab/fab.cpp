@@ -435,23 +435,22 @@ void TranslateLayers(const Sources& from, const std::string& base, Workers& work
     int64_t bytes = 0;
     for (const LayerPlan& plan : kLayers)
         bytes += std::max<int64_t>(0, platform::FileSize(from.settings.PathOf(plan.source)));
-    // Below a few megabytes the threads cost more than they save.
-    constexpr int64_t kSideBySide = int64_t{4} << 20;
-    if (bytes < kSideBySide) {
-        for (const LayerPlan& plan : kLayers)
-            t.layers.push_back(TranslateLayer(from, plan, base, t.problems));
-        return;
-    }
     std::vector<Layer> layers(kCount);
     std::vector<std::vector<fab::Finding>> problems(kCount);
     std::vector<std::exception_ptr> failures(kCount);
-    workers.ForEach(kCount, [&](std::size_t n) {
+    auto translate = [&](std::size_t n) {
         try {
             layers[n] = TranslateLayer(from, kLayers[n], base, problems[n]);
         } catch (...) {
             failures[n] = std::current_exception();
         }
-    });
+    };
+    // Below a few megabytes the threads cost more than they save.
+    constexpr int64_t kSideBySide = int64_t{4} << 20;
+    if (bytes < kSideBySide)
+        for (std::size_t n = 0; n < kCount && !(n > 0 && failures[n - 1]); ++n) translate(n);
+    else
+        workers.ForEach(kCount, translate);
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
     for (std::size_t n = 0; n < kCount; ++n) {

@@ -606,12 +606,4 @@ std::string BoardPicture::Svg(const std::string& title) const {
     return text;
 }
 
-std::string BoardPicture::Html(const std::string& title, int64_t sizeX, int64_t sizeY) const {
-    std::string text;
-    TextOut svg([](std::string_view) {});
-    TextOut page([&](std::string_view piece) { text += piece; });
-    Write(svg, page, title, sizeX, sizeY);
-    return text;
-}
-
 }  // namespace velmora::fab

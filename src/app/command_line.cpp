@@ -84,8 +84,9 @@ std::string TriedLine(const Locations& where, std::string_view argumentText) {
         case 2:
             return "velmora: tried the layout " + where.dataFilePath + ": there is no such file";
         default:
-            return "velmora: the argument \"" + std::string(argumentText) +
-                   "\" names no layout in a folder; give it as \"<folder>/<board>\"";
+            // The argument text comes quoted, as a command line shows it.
+            return "velmora: the argument " + Excerpt(argumentText) +
+                   " names no layout in a folder; give it as \"<folder>/<board>\"";
     }
 }
 

@@ -35,7 +35,7 @@ TEST(MessageBoxes, EachUsageFaultShowsItsBoxAndTouchesNothing) {
         {"bare name without a separator",
          {"board"},
          "データファイルの指定があやまっています",
-         "velmora: the argument \"\"board\"\" names no layout in a folder; give it as "
+         "velmora: the argument \"board\" names no layout in a folder; give it as "
          "\"<folder>/<board>\""},
     };
     box.Write("folder.pad/keep", "");

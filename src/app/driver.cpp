@@ -45,14 +45,14 @@ void ReportWithoutMessageFile(const std::string& text) { platform::ShowMessageBo
 
 // The earlier run's outputs go, unless the output folder is missing, which
 // ends the job with a report of its own, or an output would overwrite an input.
-void ClearOutputs(Job& job) {
+void ClearOutputs(Job& job, platform::FileRemover& remover) {
     const StepGuard step(job.steps, Step::RemoveEarlierOutputs);
     if (!platform::FolderExists(job.settings.outputFolder)) {
         job.report.Write("<ERROR>");
         job.report.Write("出力先のフォルダが存在しません");
         FinishJob(job, 1);
     }
-    RemoveEarlierOutputs(job.settings);
+    RemoveEarlierOutputs(job.settings, remover);
 }
 
 // One job per board: a second job would replace the message file and the
@@ -73,7 +73,8 @@ void LockBoard(Job& job) {
     }
 }
 
-void StartJob(Job& job, const std::string& argumentText, const std::string& executablePath) {
+void StartJob(Job& job, const std::string& argumentText, const std::string& executablePath,
+              platform::FileRemover& remover) {
     const StepGuard step(job.steps, Step::StartJob);
     ReadCommandLine(job.settings, job.steps, argumentText);
     job.settings.lockPath = job.settings.layoutPath + ".lock";
@@ -83,8 +84,8 @@ void StartJob(Job& job, const std::string& argumentText, const std::string& exec
     LockBoard(job);
     job.report.OpenMessageFile(job.settings.messagePath);
     job.report.Write("*** Message");
-    ClearOutputs(job);
-    RemoveEarlierFabCopies(job.settings, job.steps);
+    ClearOutputs(job, remover);
+    RemoveEarlierFabCopies(job.settings, job.steps, remover);
 }
 
 void ConvertJob(Job& job, Workers& workers) {
@@ -200,9 +201,11 @@ std::string HelpText(const std::string& configPath) {
 int RunJob(Job& job, const std::string& argumentText, const std::string& executablePath) {
     // A process that runs several jobs (the fuzz targets) answers each one's requests.
     end_request::answered = false;
+    // What the earlier run's files held is given back beside the job.
+    platform::FileRemover remover(job.threads > 1);
     try {
         try {
-            StartJob(job, argumentText, executablePath);
+            StartJob(job, argumentText, executablePath, remover);
             Workers workers(job.threads);
             ConvertJob(job, workers);
             WriteSummary(job.settings, job.codes, job.report, job.steps);

@@ -757,7 +757,8 @@ std::vector<std::string> FabFileNames(const Settings& settings) {
     return names;
 }
 
-void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps) {
+void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps,
+                            platform::FileRemover& remover) {
     if (!settings.fabCopies) return;
     const StepGuard step(steps, Step::RemoveEarlierFabCopies);
     std::vector<std::string> paths = {FolderPath(settings)};
@@ -766,7 +767,7 @@ void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps) {
     RefuseFabOverwrite(settings, paths);
     if (!platform::FolderExists(FolderPath(settings))) return;
     for (std::size_t n = 1; n < paths.size(); ++n)
-        if (platform::IsRemovableFile(paths[n]) && !platform::RemoveFile(paths[n]))
+        if (platform::IsRemovableFile(paths[n]) && !remover.Remove(paths[n]))
             Fail("cannot remove the earlier fab copy " + paths[n]);
 }
 

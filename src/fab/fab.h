@@ -12,12 +12,14 @@
 #include "config/settings.h"
 #include "layout/board.h"
 #include "layout/line_blocks.h"
+#include "platform/platform.h"
 
 namespace velmora {
 
 // Removes the fab copies of an earlier run, so that a job that fails later
 // leaves none beside its new outputs. Does nothing while the key is off.
-void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps);
+void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps,
+                            platform::FileRemover& remover);
 
 // What a user is told of the fab copies: the report's problems and where it is.
 struct FabOutcome {

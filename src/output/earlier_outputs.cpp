@@ -43,7 +43,7 @@ void RefuseOverwrite(const NamedPath& written, const std::vector<NamedPath>& kep
                  " " + Excerpt(other.path));
 }
 
-void RemoveEarlierOutputs(const Settings& settings) {
+void RemoveEarlierOutputs(const Settings& settings, platform::FileRemover& remover) {
     const std::vector<NamedPath> inputs = JobInputs(settings);
     const std::vector<NamedPath> outputs = NamedOutputs(settings, true);
     for (auto output = outputs.begin(); output != outputs.end(); ++output) {
@@ -57,13 +57,13 @@ void RemoveEarlierOutputs(const Settings& settings) {
         RefuseOverwrite(list, outputs);
     }
     for (const NamedPath& output : outputs)
-        if (platform::IsRemovableFile(output.path) && !platform::RemoveFile(output.path))
+        if (platform::IsRemovableFile(output.path) && !remover.Remove(output.path))
             Fail("cannot remove the earlier output file " + Excerpt(output.path));
     // The lists go too: a job that fails before its summary must not leave the
     // summary of an earlier run beside its outputs. Two lists of one name are
     // one file, gone with the first.
     for (const NamedPath& list : lists)
-        if (platform::IsRemovableFile(list.path) && !platform::RemoveFile(list.path))
+        if (platform::IsRemovableFile(list.path) && !remover.Remove(list.path))
             Fail("cannot remove the earlier list file " + Excerpt(list.path));
 }
 

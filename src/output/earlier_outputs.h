@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "platform/platform.h"
 
 namespace velmora {
 
@@ -30,6 +31,6 @@ void RefuseOverwrite(const NamedPath& written, const std::vector<NamedPath>& kep
 // into or runs from, and an output that would overwrite another output (a
 // list, also an output; two lists of one name are one file); then removes the
 // outputs and lists of an earlier run. Nothing is removed when anything is refused.
-void RemoveEarlierOutputs(const Settings& settings);
+void RemoveEarlierOutputs(const Settings& settings, platform::FileRemover& remover);
 
 }  // namespace velmora

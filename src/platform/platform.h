@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "base/text_file.h"
 
@@ -44,6 +48,34 @@ bool IsRemovableFile(const std::string& path);
 bool IsSymbolicLink(const std::string& path);
 // Removes the file or link at the path; false when the system refused.
 bool RemoveFile(const std::string& path);
+// Removes files as RemoveFile does, the name at once, but lets the system
+// give a large file's storage back on a thread of its own: on a memory file
+// system, taking back an earlier run's hundreds of megabytes costs as much as
+// writing them. Where the system cannot do this (Windows, which keeps an open
+// file's name), it removes the file the plain way.
+class FileRemover {
+  public:
+    // `beside` false: every file goes the plain way, on the calling thread.
+    explicit FileRemover(bool beside) : beside_(beside) {}
+    // Waits until all storage handed over is given back.
+    ~FileRemover();
+    FileRemover(const FileRemover&) = delete;
+    FileRemover& operator=(const FileRemover&) = delete;
+
+    // False when the system refused, as RemoveFile.
+    bool Remove(const std::string& path);
+
+  private:
+    void Release();
+
+    bool beside_;
+    std::thread releaser_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<int> handed_;  // open descriptors of removed files
+    bool ending_ = false;
+};
+
 // True when both paths name the same file: the same absolute, lexically normal
 // path, or two existing names of one file.
 bool SameFile(const std::string& a, const std::string& b);

@@ -263,6 +263,10 @@ bool RemoveFile(const std::string& path) {
     return true;
 }
 
+// Nothing here gives storage back later than its removal.
+bool FileRemover::Remove(const std::string& path) { return RemoveFile(path); }
+FileRemover::~FileRemover() = default;
+
 namespace {
 
 // The lexically normal absolute form of a path, in place: the job compares

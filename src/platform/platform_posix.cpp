@@ -69,6 +69,52 @@ bool IsSymbolicLink(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return !HasNul(path) && ::unlink(path.c_str()) == 0; }
 
+// The storage of an unlinked file is given back when its last descriptor
+// closes: a descriptor opened before the unlink moves that work to the
+// releaser. Small files are not worth the trip.
+bool FileRemover::Remove(const std::string& path) {
+    constexpr off_t kWorthIt = off_t{1} << 20;
+    struct stat st {};
+    if (!beside_ || HasNul(path) || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size < kWorthIt)
+        return RemoveFile(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return RemoveFile(path);  // unreadable, yet perhaps removable
+    if (::unlink(path.c_str()) != 0) {
+        const int why = errno;
+        ::close(fd);
+        errno = why;
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    handed_.push_back(fd);
+    if (!releaser_.joinable()) releaser_ = std::thread([this] { Release(); });
+    wake_.notify_one();
+    return true;
+}
+
+void FileRemover::Release() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return ending_ || !handed_.empty(); });
+        if (handed_.empty()) return;
+        const int fd = handed_.back();
+        handed_.pop_back();
+        lock.unlock();
+        ::close(fd);
+        lock.lock();
+    }
+}
+
+FileRemover::~FileRemover() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ending_ = true;
+    }
+    wake_.notify_one();
+    if (releaser_.joinable()) releaser_.join();
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     if (HasNul(a) || HasNul(b)) return false;
     std::error_code ec;

@@ -174,6 +174,10 @@ bool RemoveFile(const std::string& path) {
     return !path.empty() && !HasNul(path) && DeleteFileW(Widen(path).c_str()) != 0;
 }
 
+// An open file keeps its name here: every file goes the plain way.
+bool FileRemover::Remove(const std::string& path) { return RemoveFile(path); }
+FileRemover::~FileRemover() = default;
+
 bool SameFile(const std::string& a, const std::string& b) {
     if (HasNul(a) || HasNul(b)) return false;
     std::wstring wa = Widen(a), wb = Widen(b);

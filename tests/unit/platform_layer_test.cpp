@@ -141,6 +141,39 @@ TEST(Files, KindsAndRemoval) {
     EXPECT_TRUE(box.Exists("folder"));
 }
 
+// A removal takes the name at once, whichever thread gives the storage back,
+// so a file written at the name next is the new file alone.
+TEST(Files, RemoverTakesTheNameAtOnce) {
+    const std::string large(3u << 20, 'L');
+    for (bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "storage given back beside" : "plain removal");
+        Sandbox box;
+        box.Write("large.gbr", large);
+        box.Write("small.gbr", "s");
+        box.Write("folder/keep", "");
+        {
+            platform::FileRemover remover(beside);
+            for (const char* name : {"large.gbr", "small.gbr"}) {
+                EXPECT_TRUE(remover.Remove(box.Path(name))) << name;
+                EXPECT_FALSE(box.Exists(name)) << name;
+            }
+            box.Write("large.gbr", "new");
+            EXPECT_FALSE(remover.Remove(box.Path("absent.gbr")));
+            EXPECT_FALSE(remover.Remove(box.Path("folder")));
+            EXPECT_TRUE(box.Exists("folder/keep"));
+#ifndef _WIN32
+            // A link goes, never what it leads to.
+            box.Write("target.gbr", large);
+            fs::create_symlink(box.Path("target.gbr"), box.Path("link.gbr"));
+            EXPECT_TRUE(remover.Remove(box.Path("link.gbr")));
+            EXPECT_FALSE(fs::is_symlink(box.Path("link.gbr")));
+            EXPECT_EQ(box.Read("target.gbr"), large);
+#endif
+        }
+        EXPECT_EQ(box.Read("large.gbr"), "new");
+    }
+}
+
 TEST(Files, SizeAndTruncation) {
     Sandbox box;
     box.Write("o.gbr", "G01X0Y0*M00*\r\n");

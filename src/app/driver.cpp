@@ -91,7 +91,7 @@ void StartJob(Job& job, const std::string& argumentText, const std::string& exec
 void ConvertJob(Job& job, Workers& workers) {
     const Settings& settings = job.settings;
     StepTrace& steps = job.steps;
-    CountLayoutLines(settings.layoutPath, job.layout, job.board, steps);
+    CountLayoutLines(settings.layoutPath, job.layout, job.board, steps, workers);
     const IndexedLayout& layout = job.layout;
     ReadHoles(layout, job.board, steps);
     ReadTrackEnds(layout, job.board, steps);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "base/chars.h"
 #include "base/end_request.h"
@@ -94,7 +95,49 @@ void TextReader::Close() {
     file_ = nullptr;
 }
 
-FileBytes ReadWholeFile(const std::string& path, const FileSystem& system) {
+namespace {
+
+// Reads [0, size) of the file in parts on the workers; the bytes that stand
+// in order from the start. A part that fails fails the read, unless one before
+// it ended early: a reader in order would have stopped there.
+std::size_t ReadInParts(std::FILE* file, const std::string& path, const FileSystem& system,
+                        Workers& workers, char* into, std::size_t size) {
+    const std::size_t parts = static_cast<std::size_t>(workers.Threads());
+    struct Part {
+        std::size_t begin = 0, end = 0, got = 0;
+        int failure = 0;  // errno of a read that failed
+    };
+    std::vector<Part> part(parts);
+    for (std::size_t n = 0; n < parts; ++n) {
+        part[n].begin = size / parts * n;
+        part[n].end = n + 1 == parts ? size : size / parts * (n + 1);
+    }
+    workers.ForEach(parts, [&](std::size_t n) {
+        Part& p = part[n];
+        while (p.begin + p.got < p.end) {
+            const int64_t got = system.readAt(file, into + p.begin + p.got, p.end - p.begin - p.got,
+                                              p.begin + p.got);
+            if (got <= 0) {
+                if (got < 0) p.failure = errno;
+                return;
+            }
+            p.got += static_cast<std::size_t>(got);
+        }
+    });
+    for (const Part& p : part) {
+        if (p.failure != 0) {
+            errno = p.failure;
+            AnswerEndRequest();  // a signal, not the file, made the read fail
+            Fail("cannot read " + Excerpt(path) + ": " + SystemReason());
+        }
+        if (p.begin + p.got < p.end) return p.begin + p.got;
+    }
+    return size;
+}
+
+}  // namespace
+
+FileBytes ReadWholeFile(const std::string& path, const FileSystem& system, Workers& workers) {
     errno = 0;
     std::FILE* file = system.open(path, "rb");
     if (!file) {
@@ -113,6 +156,17 @@ FileBytes ReadWholeFile(const std::string& path, const FileSystem& system) {
     std::setvbuf(file, nullptr, _IONBF, 0);
     FileBytes bytes;
     bytes.data.reset(new char[room]);
+    // Copying a large file into fresh memory is worth the threads; what
+    // follows the parts (a file that grew) is read on in order.
+    constexpr std::size_t kInParts = std::size_t{4} << 20;
+    if (system.readAt && workers.Threads() > 1 && room - 1 >= kInParts) {
+        bytes.size = ReadInParts(file, path, system, workers, bytes.data.get(), room - 1);
+        if (bytes.size < room - 1) return bytes;
+        if (std::fseek(file, static_cast<long>(bytes.size), SEEK_SET) != 0) {
+            AnswerEndRequest();
+            Fail("cannot read " + Excerpt(path) + ": " + SystemReason());
+        }
+    }
     for (;;) {
         if (bytes.size == room) {
             const std::size_t bigger = room * 2;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/chars.h"
+#include "base/workers.h"
 
 namespace velmora {
 
@@ -22,6 +23,11 @@ struct FileSystem {
     std::FILE* (*open)(const std::string& path, const char* mode);
     void (*decode)(std::string_view cp932, std::string& utf8);
     bool (*encode)(std::string_view utf8, std::string& cp932);
+    // Reads up to `size` bytes at `offset` of a file opened for reading,
+    // from any thread and without moving its position: the bytes read, 0 at
+    // the end, -1 on failure (errno tells why). Null where a file is read in
+    // order only.
+    int64_t (*readAt)(std::FILE* file, char* into, std::size_t size, uint64_t offset);
 };
 
 class TextReader {
@@ -62,10 +68,12 @@ struct FileBytes {
     std::string_view View() const { return {data.get(), size}; }
 };
 
-// Reads a file whole, in as few reads as its size allows; a file that cannot
-// be opened or read is a job failure. A file that grows while it is read is
-// taken up to where its reading ended.
-FileBytes ReadWholeFile(const std::string& path, const FileSystem& system);
+// Reads a file whole, in as few reads as its size allows, a large one in
+// parts side by side where the system can read at an offset; a file that
+// cannot be opened or read is a job failure. A file that grows while it is
+// read is taken up to where its reading ended, one that shrinks up to the
+// first part that ended early.
+FileBytes ReadWholeFile(const std::string& path, const FileSystem& system, Workers& workers);
 
 // Byte index of the first LF in text[from, size), or size when there is none.
 // Eight bytes at a time where the byte order allows it: lines are short and

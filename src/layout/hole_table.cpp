@@ -79,9 +79,9 @@ void Merge(HoleRecord& stored, const HoleRecord& candidate) {
 }  // namespace
 
 void CountLayoutLines(const std::string& layoutPath, IndexedLayout& layout, Board& board,
-                      StepTrace& steps) {
+                      StepTrace& steps, Workers& workers) {
     const StepGuard step(steps, Step::CountLayoutLines);
-    layout.text.Read(layoutPath, platform::Files());
+    layout.text.Read(layoutPath, platform::Files(), workers);
     BlockIndex& index = layout.index;
     index.blocks.clear();
     index.complete = true;

@@ -2,9 +2,9 @@
 
 namespace velmora {
 
-void LayoutText::Read(const std::string& path, const FileSystem& system) {
+void LayoutText::Read(const std::string& path, const FileSystem& system, Workers& workers) {
     system_ = &system;
-    bytes_ = ReadWholeFile(path, system);
+    bytes_ = ReadWholeFile(path, system, workers);
     ascii_ = IsAsciiText(bytes_.View());
 }
 

@@ -13,7 +13,7 @@ namespace velmora {
 class LayoutText {
   public:
     // Reads the file whole; a file that cannot be read is a job failure.
-    void Read(const std::string& path, const FileSystem& system);
+    void Read(const std::string& path, const FileSystem& system, Workers& workers);
 
     // Walks the lines from the top. Lines end at LF, and one CR before it is
     // dropped, as every text file of the job is read. A line is handed over
@@ -35,8 +35,6 @@ class LayoutText {
         std::string decoded_;
     };
 
-  private:
-  public:
     // No byte above 0x7F: no line needs decoding.
     bool Ascii() const { return ascii_; }
     std::size_t Size() const { return bytes_.size; }

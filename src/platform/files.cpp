@@ -3,7 +3,7 @@
 namespace velmora::platform {
 
 const FileSystem& Files() {
-    static constexpr FileSystem kFiles{OpenFile, DecodeCp932, EncodeCp932};
+    static const FileSystem kFiles{OpenFile, DecodeCp932, EncodeCp932, ReadAt()};
     return kFiles;
 }
 

@@ -133,7 +133,13 @@ void ShowMessageBox(const std::string& text, const std::string& title);
 void DecodeCp932(std::string_view bytes, std::string& utf8);
 bool EncodeCp932(std::string_view utf8, std::string& bytes);
 
-// The file access of text files: OpenFile and the code page 932 conversion above.
+// Reads a file that OpenFile opened for reading at an offset, from any
+// thread, as FileSystem::readAt describes; null where the system reads in
+// order only (Windows serialises the reads of one handle; the memory files).
+using ReadAtFunction = int64_t (*)(std::FILE* file, char* into, std::size_t size, uint64_t offset);
+ReadAtFunction ReadAt();
+
+// The file access of text files: OpenFile, the code page 932 conversion and ReadAt above.
 const FileSystem& Files();
 
 }  // namespace velmora::platform

@@ -263,6 +263,8 @@ bool RemoveFile(const std::string& path) {
     return true;
 }
 
+ReadAtFunction ReadAt() { return nullptr; }
+
 // Nothing here gives storage back later than its removal.
 bool FileRemover::Remove(const std::string& path) { return RemoveFile(path); }
 FileRemover::~FileRemover() = default;

@@ -69,6 +69,17 @@ bool IsSymbolicLink(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return !HasNul(path) && ::unlink(path.c_str()) == 0; }
 
+namespace {
+
+// No retry on EINTR: a signal is an end request, which the reader answers.
+int64_t ReadFileAt(std::FILE* file, char* into, std::size_t size, uint64_t offset) {
+    return ::pread(::fileno(file), into, size, static_cast<off_t>(offset));
+}
+
+}  // namespace
+
+ReadAtFunction ReadAt() { return ReadFileAt; }
+
 // The storage of an unlinked file is given back when its last descriptor
 // closes: a descriptor opened before the unlink moves that work to the
 // releaser. Small files are not worth the trip.

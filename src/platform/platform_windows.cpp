@@ -174,6 +174,8 @@ bool RemoveFile(const std::string& path) {
     return !path.empty() && !HasNul(path) && DeleteFileW(Widen(path).c_str()) != 0;
 }
 
+ReadAtFunction ReadAt() { return nullptr; }
+
 // An open file keeps its name here: every file goes the plain way.
 bool FileRemover::Remove(const std::string& path) { return RemoveFile(path); }
 FileRemover::~FileRemover() = default;

@@ -8,12 +8,19 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/workers.h"
 #include "layout/hole_table.h"
 #include "support/sandbox.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
 namespace {
+
+// The layout read on the calling thread, as a small job reads it.
+Workers& OneThread() {
+    static Workers one(1);
+    return one;
+}
 
 using Points = std::vector<std::pair<int16_t, int16_t>>;
 
@@ -33,14 +40,14 @@ class ExtentTest : public ::testing::Test {
     void ScanLines(const std::vector<std::string>& lines) {
         board = Board{};
         WriteLayout(lines);
-        CountLayoutLines(layoutPath, layout, board, steps);
+        CountLayoutLines(layoutPath, layout, board, steps, OneThread());
         ReadTrackEnds(layout, board, steps);
     }
     // A fresh board, then the count, the hole scan and the extent scan.
     void ScanArea(const std::vector<std::string>& lines) {
         board = Board{};
         WriteLayout(lines);
-        CountLayoutLines(layoutPath, layout, board, steps);
+        CountLayoutLines(layoutPath, layout, board, steps, OneThread());
         ReadHoles(layout, board, steps);
         ReadExtent(layout, board, steps, oneThread);
     }

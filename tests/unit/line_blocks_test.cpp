@@ -8,12 +8,19 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/workers.h"
 #include "layout/hole_table.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
 namespace {
+
+// The layout read on the calling thread, as a small job reads it.
+Workers& OneThread() {
+    static Workers one(1);
+    return one;
+}
 
 class LayoutLinesTest : public ::testing::Test {
   protected:
@@ -22,7 +29,7 @@ class LayoutLinesTest : public ::testing::Test {
     void Count(const std::string& bytes) {
         dir_.Write("board.pad", bytes);
         StepTrace steps;
-        CountLayoutLines(dir_.Path("board.pad"), layout, board, steps);
+        CountLayoutLines(dir_.Path("board.pad"), layout, board, steps, OneThread());
     }
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;

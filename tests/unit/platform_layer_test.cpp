@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <string>
 
+#include "base/failure.h"
+#include "base/text_file.h"
+#include "base/workers.h"
 #include "platform/platform.h"
 #include "support/sandbox.h"
 
@@ -172,6 +176,68 @@ TEST(Files, RemoverTakesTheNameAtOnce) {
         }
         EXPECT_EQ(box.Read("large.gbr"), "new");
     }
+}
+
+// A large file read in parts side by side. What the system's read at an
+// offset answers past `cut` is set by the case: the end (the file shrank
+// there) or a failure.
+uint64_t cutAt = UINT64_MAX;
+bool cutFails = false;
+int64_t ReadCut(std::FILE* file, char* into, std::size_t size, uint64_t offset) {
+    if (offset >= cutAt) {
+        if (!cutFails) return 0;
+        errno = EIO;
+        return -1;
+    }
+    return platform::ReadAt()(file, into, std::min<uint64_t>(size, cutAt - offset), offset);
+}
+
+TEST(ReadWholeFile, LargeFileInPartsIsTheFileInOrder) {
+    if (!platform::ReadAt()) GTEST_SKIP() << "this system reads a file in order only";
+    Sandbox box;
+    std::string bytes((5u << 20) + 7, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 % 251);
+    box.Write("board.pad", bytes);
+    const std::string path = box.Path("board.pad");
+    const std::size_t quarter = bytes.size() / 4;
+    FileSystem cut = platform::Files();
+    cut.readAt = ReadCut;
+    struct Case {
+        const char* name;
+        uint64_t cut;
+        bool fails;
+        std::size_t kept;  // bytes read, or 0 for a failure
+    };
+    const Case cases[] = {
+        {"the whole file", UINT64_MAX, false, bytes.size()},
+        {"ends inside the second part", quarter + 100, false, quarter + 100},
+        {"ends where the third part begins", 2 * quarter, false, 2 * quarter},
+        {"fails inside the last part", 3 * quarter + 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cutAt = c.cut;
+        cutFails = c.fails;
+        for (int threads : {1, 4}) {
+            Workers workers(threads);
+            if (c.fails && threads > 1) {
+                try {
+                    ReadWholeFile(path, cut, workers);
+                    ADD_FAILURE() << "the failed read was taken for the file";
+                } catch (const JobFailure& failure) {
+                    EXPECT_EQ(failure.Description().rfind("cannot read " + path + ": ", 0), 0u)
+                        << failure.Description();
+                }
+                continue;
+            }
+            // One thread reads in order, past any cut.
+            const std::size_t kept = threads == 1 ? bytes.size() : c.kept;
+            const FileBytes read = ReadWholeFile(path, cut, workers);
+            ASSERT_EQ(read.size, kept) << threads << " threads";
+            EXPECT_EQ(read.View(), std::string_view(bytes).substr(0, kept)) << threads << " threads";
+        }
+    }
+    cutAt = UINT64_MAX;
 }
 
 TEST(Files, SizeAndTruncation) {

@@ -3,6 +3,7 @@
 // numbers that the extended formats need.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -51,9 +52,11 @@ class DrawList {
         Put(at, (static_cast<uint64_t>(d.aperture) << 2) | (d.flash ? 2u : 0u));
         PutDifference(at, d.x1, lastX_);
         PutDifference(at, d.y1, lastY_);
+        Span(d.x1, d.y1);
         if (!d.flash) {
             PutDifference(at, d.x2, lastX_);
             PutDifference(at, d.y2, lastY_);
+            Span(d.x2, d.y2);
         }
         used_ += static_cast<std::size_t>(at - start);
         *at = kBlockEnd;  // where the next draw would begin: the block ends here for now
@@ -61,6 +64,10 @@ class DrawList {
     }
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
+    // The smallest and the largest coordinate, X or Y, of any draw's points
+    // (a flash has one): a check of every coordinate's range starts here.
+    int32_t Lowest() const { return lowest_; }
+    int32_t Highest() const { return highest_; }
 
     class const_iterator {
       public:
@@ -143,10 +150,16 @@ class DrawList {
         Put(at, (static_cast<uint64_t>(difference) << 1) ^ static_cast<uint64_t>(difference >> 63));
     }
 
+    void Span(int32_t x, int32_t y) {
+        lowest_ = std::min({lowest_, x, y});
+        highest_ = std::max({highest_, x, y});
+    }
+
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
     std::size_t used_ = 0;  // bytes of the last block taken
     std::size_t count_ = 0;
     int32_t lastX_ = 0, lastY_ = 0;
+    int32_t lowest_ = INT32_MAX, highest_ = INT32_MIN;
 };
 
 enum class LayerRole { CopperBottom, CopperTop, MaskBottom, MaskTop, DrillMap, Outline };

@@ -74,6 +74,10 @@ std::string Millimetres(int64_t micrometres) {
 }
 
 void CheckGerberRange(const Layer& layer) {
+    if (layer.draws.empty() ||
+        (InFormat(layer.draws.Lowest()) && InFormat(layer.draws.Highest())))
+        return;
+    // Which coordinate is named: the first beyond, in the order of the draws.
     for (const Draw& d : layer.draws)
         for (int32_t v : {d.x1, d.y1, d.x2, d.y2})
             if (!InFormat(v)) BeyondFormat(v, layer);

@@ -196,6 +196,49 @@ Layer SmallLayer() {
     return layer;
 }
 
+// A copy that cannot be written is refused before any file: the first
+// coordinate beyond 4.6 (9999.999 mm either way), in the order of the draws,
+// is the one named.
+TEST(CheckGerberRange, NamesTheFirstCoordinateBeyondTheFormat) {
+    struct Case {
+        const char* name;
+        std::vector<Draw> draws;
+        std::string failure;  // empty: the layer fits
+    };
+    const std::vector<Draw> edges = {{false, 0, -9999999, 9999999, 9999999, -9999999},
+                                     {true, 1, 9999999, -9999999, 0, 0}};
+    const Case cases[] = {
+        {"no draw", {}, ""},
+        {"at the format's edges", edges, ""},
+        {"a stroke's far end beyond, between draws that fit",
+         {edges[0], {false, 0, 0, 0, 10000000, 5}, edges[1]},
+         "the coordinate 10000.000 mm of board-cu-top.gbr does not fit the 4.6 format of "
+         "board.gtl"},
+        {"two beyond: the first is named",
+         {{true, 0, 5, -10000000, 0, 0}, {false, 0, 20000000, 0, 0, 0}},
+         "the coordinate -10000.000 mm of board-cu-top.gbr does not fit the 4.6 format of "
+         "board.gtl"},
+        {"a flash has no far end", {{true, 0, 1, 1, 10000000, 10000000}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layer layer;
+        layer.sourceName = "board-cu-top.gbr";
+        layer.fabName = "board.gtl";
+        for (const Draw& d : c.draws) layer.draws.push_back(d);
+        if (c.failure.empty()) {
+            EXPECT_NO_THROW(CheckGerberRange(layer));
+            continue;
+        }
+        try {
+            CheckGerberRange(layer);
+            ADD_FAILURE() << "a coordinate beyond the format was let through";
+        } catch (const JobFailure& failure) {
+            EXPECT_EQ(failure.Description(), c.failure);
+        }
+    }
+}
+
 TEST(DrawList, GivesBackEveryDrawInOrderWhateverItsCoordinates) {
     const std::vector<Draw> draws = {
         {true, 0, 0, 0, 0, 0},

@@ -27,7 +27,8 @@ const char* SignalName(int request) {
 
 void AnswerEndRequest(std::string_view writing) {
     if (!EndRequestPending()) return;
-    StopAnsweringEndRequests();
+    // One answer to a request, from whichever thread meets it first.
+    if (end_request::answered.exchange(true)) return;
     std::string description = std::string("the job was ended by ") +
                               SignalName(end_request::pending.load());
     if (!writing.empty()) description += " while writing " + Excerpt(writing);

@@ -17,14 +17,16 @@ namespace end_request {
 // may run on any of the job's threads, and lock-free, so a handler may set it.
 inline std::atomic<int> pending{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-// Set once the job has failed on a request, or writes its report for another reason.
-inline bool answered = false;
+// Set once the job has failed on a request, or writes its report for another
+// reason; the fab previews may answer on a thread of their own.
+inline std::atomic<bool> answered{false};
 }  // namespace end_request
 
 // True when a request has come that the job has not answered yet: one load of
 // the flag, for the checkpoints to test before they do anything.
 inline bool EndRequestPending() {
-    return end_request::pending.load(std::memory_order_relaxed) != 0 && !end_request::answered;
+    return end_request::pending.load(std::memory_order_relaxed) != 0 &&
+           !end_request::answered.load(std::memory_order_relaxed);
 }
 
 // Fails the job on a pending request, naming the signal and `writing`, the
@@ -33,6 +35,6 @@ void AnswerEndRequest(std::string_view writing = {});
 
 // From the error report or the banner on, requests are not answered: what
 // is left is short, and it finishes the message file.
-inline void StopAnsweringEndRequests() { end_request::answered = true; }
+inline void StopAnsweringEndRequests() { end_request::answered.store(true); }
 
 }  // namespace velmora

@@ -5,12 +5,13 @@
 #include <chrono>
 #include <climits>
 #include <exception>
-#include <iterator>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "base/end_request.h"
 #include "base/failure.h"
@@ -828,7 +829,41 @@ FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout,
     const StepGuard folder(steps, Step::WriteFabCopies);
     MakeFolder(FolderPath(settings));
     std::vector<std::string> written;
+    std::vector<std::string> previews;  // written beside the others
     try {
+        // The previews only read what the translation made: with threads to
+        // spare they are drawn while the copies and the zip are written. A
+        // failure of theirs counts where it comes in order, after the zip.
+        auto drawPreviews = [&] {
+            std::vector<const Layer*> shown;
+            for (const Layer& layer : t.layers)
+                if (layer.present && layer.role != LayerRole::DrillMap) shown.push_back(&layer);
+            const fab::BoardPicture picture(shown, {&t.drills[0], &t.drills[1]}, t.problems);
+            FabFile svgFile(InFolder(settings, base + kPreviewSuffix), previews);
+            FabFile pageFile(InFolder(settings, base + kPageSuffix), previews);
+            fab::TextOut svg([&](std::string_view piece) { svgFile.Put(piece); });
+            fab::TextOut page([&](std::string_view piece) { pageFile.Put(piece); });
+            picture.Write(svg, page, base + " - Velmora preview", sizeX, sizeY);
+            svgFile.Close();
+            pageFile.Close();
+        };
+        std::exception_ptr previewFailure;
+        std::thread beside;
+        struct Joined {  // whatever happens here, the previews end before their data
+            std::thread& thread;
+            ~Joined() {
+                if (thread.joinable()) thread.join();
+            }
+        } joined{beside};
+        if (workers.Threads() > 1)
+            beside = std::thread([&] {
+                try {
+                    drawPreviews();
+                } catch (...) {
+                    previewFailure = std::current_exception();
+                }
+            });
+
         // The files the zip holds are compressed as they are written, and the
         // zip takes each piece as it is compressed; what happens to the zip is
         // reported in its own step.
@@ -895,17 +930,11 @@ FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout,
         }
         {
             const StepGuard preview(steps, Step::WriteFabPreview);
-            std::vector<const Layer*> shown;
-            for (const Layer& layer : t.layers)
-                if (layer.present && layer.role != LayerRole::DrillMap) shown.push_back(&layer);
-            const fab::BoardPicture picture(shown, {&t.drills[0], &t.drills[1]}, t.problems);
-            FabFile svgFile(InFolder(settings, base + kPreviewSuffix), written);
-            FabFile pageFile(InFolder(settings, base + kPageSuffix), written);
-            fab::TextOut svg([&](std::string_view piece) { svgFile.Put(piece); });
-            fab::TextOut page([&](std::string_view piece) { pageFile.Put(piece); });
-            picture.Write(svg, page, base + " - Velmora preview", sizeX, sizeY);
-            svgFile.Close();
-            pageFile.Close();
+            if (beside.joinable())
+                beside.join();
+            else
+                drawPreviews();
+            if (previewFailure) std::rethrow_exception(previewFailure);
         }
         {
             const StepGuard report(steps, Step::WriteFabReport);
@@ -914,8 +943,9 @@ FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout,
             });
         }
     } catch (...) {
-        for (const std::string& path : written)
-            if (platform::IsRemovableFile(path)) platform::RemoveFile(path);
+        for (const std::vector<std::string>* paths : {&written, &previews})
+            for (const std::string& path : *paths)
+                if (platform::IsRemovableFile(path)) platform::RemoveFile(path);
         throw;
     }
     FabOutcome outcome{{}, InFolder(settings, base + kReportSuffix)};

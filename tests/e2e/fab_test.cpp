@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "support/job_files.h"
 
@@ -227,6 +228,39 @@ TEST(FabCopies, ACopyThatCannotBeWrittenTakesTheOthersOfItsRunAlong) {
     EXPECT_TRUE(box.Exists("fab/board-preview.svg/keep"));
     EXPECT_TRUE(
         box.Read("board_.pas").ends_with(Cp932Lines({"FabPreview", ""}) + Cp932Lines(Banner())));
+}
+
+// The previews may be drawn while the copies are written; a failure of
+// theirs still counts after the copies', and no file of the run is left.
+TEST(FabCopies, APreviewThatFailsCountsAfterTheCopiesWhateverTheThreads) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> blocked;  // folders where these copies should go
+        const char* step;
+    };
+    const Case cases[] = {
+        {"the page alone", {"board-preview.html"}, "FabPreview"},
+        {"the page and the bottom copper", {"board-preview.html", "board.gbl"}, "FabGerber"},
+    };
+    for (const Case& c : cases)
+        for (const char* threads : {"1", "4"}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + threads);
+            Sandbox box;
+            box.Write("board.pad", kSampleBoard);
+            box.WriteConfig(kSampleConfig);
+            for (const std::string& name : c.blocked) box.Write("fab/" + name + "/keep", "");
+            SetThreads(threads);
+            const RunResult run = box.RunBoard("board");
+            SetThreads("1");
+            EXPECT_EQ(run.exitStatus, 1);
+            EXPECT_TRUE(box.Read("board_.pas")
+                            .ends_with(Cp932Lines({c.step, ""}) + Cp932Lines(Banner())))
+                << box.Read("board_.pas");
+            std::set<std::string> left;
+            for (const auto& entry : fs::directory_iterator(box.Path("fab")))
+                left.insert(entry.path().filename().string());
+            EXPECT_EQ(left, std::set<std::string>(c.blocked.begin(), c.blocked.end()));
+        }
 }
 
 TEST(FabCopies, AFailingJobLeavesNoCopiesOfAnEarlierRun) {

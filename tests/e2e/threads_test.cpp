@@ -44,14 +44,6 @@ Lines WithBottomFill(int n, const std::string& line) {
     return lines;
 }
 
-void SetThreads(const char* count) {
-#ifdef _WIN32
-    _putenv_s("VELMORA_THREADS", count);
-#else
-    setenv("VELMORA_THREADS", count, 1);
-#endif
-}
-
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))

@@ -162,4 +162,12 @@ std::vector<std::string> Banner() {
             "https://velmora.example.com/"};
 }
 
+void SetThreads(const char* count) {
+#ifdef _WIN32
+    _putenv_s("VELMORA_THREADS", count);
+#else
+    setenv("VELMORA_THREADS", count, 1);
+#endif
+}
+
 }  // namespace velmora::test

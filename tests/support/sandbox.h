@@ -66,4 +66,8 @@ std::string CrLf(const std::vector<std::string>& lines);
 // The six banner lines of every message file.
 std::vector<std::string> Banner();
 
+// The threads of the runs that this test process starts (VELMORA_THREADS;
+// "1" is the single-thread path).
+void SetThreads(const char* count);
+
 }  // namespace velmora::test

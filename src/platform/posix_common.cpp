@@ -2,6 +2,9 @@
 // one: the process setup, the command line, the message box on standard error
 // and code page 932 through iconv.
 #include <iconv.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +29,13 @@ extern "C" void NoteEndRequest(int signal) {
 }  // namespace
 
 void PrepareProcess() {
+#if defined(__GLIBC__)
+    // Buffers of a megabyte and more come from the system and go back to it
+    // when freed. Left to itself, glibc raises that threshold once such a
+    // buffer is freed and keeps the later ones in each thread's own heap, so
+    // that the peaks of the job's threads add up.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     std::signal(SIGXFSZ, SIG_IGN);
     // A write to a pipe whose reader is gone fails like any other write.
     std::signal(SIGPIPE, SIG_IGN);

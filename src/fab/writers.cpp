@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 
 #include "base/failure.h"
@@ -32,18 +33,23 @@ constexpr int32_t kMostCoordinate = 9999999;
 
 bool InFormat(int32_t value) { return value <= kMostCoordinate && value >= -kMostCoordinate; }
 
-void PutCoordinate(std::string& out, char axis, int32_t value, const Layer& layer) {
+// The axis letter and the coordinate in nanometres: at most 1 + 11 + 3
+// characters, and PutDecimal's room of 16 bytes behind the letter.
+char* PutCoordinate(char* p, char axis, int32_t value, const Layer& layer) {
     if (!InFormat(value)) BeyondFormat(value, layer);
-    char text[24];  // PutDecimal's room of 16 bytes behind the axis letter
-    char* p = text;
     *p++ = axis;
     p = PutDecimal(p, value);
     if (value != 0) {
-        *p++ = '0';
-        *p++ = '0';
-        *p++ = '0';
+        std::memcpy(p, "000", 3);
+        p += 3;
     }
-    out.append(text, p);
+    return p;
+}
+
+template <std::size_t N>
+char* PutText(char* p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
 }
 
 std::vector<std::size_t> ByNumber(const std::vector<Aperture>& list) {
@@ -113,16 +119,20 @@ void WriteGerber(const Layer& layer, TextOut& to) {
             out += "D" + std::to_string(layer.apertures[d.aperture].number) + "*\r\n";
             current = d.aperture;
         }
-        PutCoordinate(out, 'X', d.x1, layer);
-        PutCoordinate(out, 'Y', d.y1, layer);
+        // A draw's blocks are made in one piece: four coordinates and two
+        // operations at most, each coordinate with PutDecimal's room.
+        char text[4 * 20 + 2 * 6];
+        char* p = PutCoordinate(text, 'X', d.x1, layer);
+        p = PutCoordinate(p, 'Y', d.y1, layer);
         if (d.flash) {
-            out += "D03*\r\n";
+            p = PutText(p, "D03*\r\n");
         } else {
-            out += "D02*\r\n";
-            PutCoordinate(out, 'X', d.x2, layer);
-            PutCoordinate(out, 'Y', d.y2, layer);
-            out += "D01*\r\n";
+            p = PutText(p, "D02*\r\n");
+            p = PutCoordinate(p, 'X', d.x2, layer);
+            p = PutCoordinate(p, 'Y', d.y2, layer);
+            p = PutText(p, "D01*\r\n");
         }
+        out.append(text, p);
         to.Spill();
     }
     out += "M02*\r\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +77,48 @@ class BlockStream {
     }
     std::size_t Blocks() const { return blocks_; }
 
+    // The groups of nearly every block, read straight off the text: a land
+    // flash, a drill flash or a stroke, exactly as the writers put them. False,
+    // with nothing taken, for anything else and for a group that runs past
+    // the text at hand: the reading block by block then says what is wrong.
+    bool QuickGroup(PlotOpView& op) {
+        const char* const begin = text_.data() + at_;
+        const char* const end = text_.data() + text_.size();
+        const char* p = begin;
+        auto take = [&](std::string_view text) {
+            if (static_cast<std::size_t>(end - p) < text.size() ||
+                std::memcmp(p, text.data(), text.size()) != 0)
+                return false;
+            p += text.size();
+            return true;
+        };
+        if (!take("D")) return false;
+        const char* const code = p;
+        while (p < end && p - code < 10 && *p >= '0' && *p <= '9') ++p;
+        if (p == code) return false;
+        const std::string_view codeText(code, static_cast<std::size_t>(p - code));
+        int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (!take("*G01X") || !TakeDigits(p, end, x1) || !take("Y") || !TakeDigits(p, end, y1))
+            return false;
+        std::size_t blocks = 0;
+        bool flash = true;
+        if (take("D03*D02*")) {
+            blocks = 3;
+        } else if (take("*D03*D02*")) {
+            blocks = 4;
+        } else if (take("*D01*G01X") && TakeDigits(p, end, x2) && take("Y") &&
+                   TakeDigits(p, end, y2) && take("*D02*")) {
+            blocks = 5;
+            flash = false;
+        } else {
+            return false;
+        }
+        op = PlotOpView{flash, codeText, x1, y1, x2, y2};
+        at_ += static_cast<std::size_t>(p - begin);
+        blocks_ += blocks;
+        return true;
+    }
+
     // A group starts here: a rewind comes back to it.
     void Mark() {
         mark_ = at_;
@@ -105,6 +148,23 @@ class BlockStream {
     }
 
   private:
+    // A signed decimal that fits 32 bits, as TakeNumber reads it; false for
+    // anything it would refuse, and for more than ten digits.
+    static bool TakeDigits(const char*& p, const char* end, int32_t& value) {
+        const char* q = p;
+        const bool negative = q < end && *q == '-';
+        if (negative) ++q;
+        const char* const digits = q;
+        int64_t v = 0;
+        while (q < end && q - digits < 11 && *q >= '0' && *q <= '9') v = v * 10 + (*q++ - '0');
+        if (q == digits || q - digits > 10) return false;
+        if (negative) v = -v;
+        if (v < INT32_MIN || v > INT32_MAX) return false;
+        value = static_cast<int32_t>(v);
+        p = q;
+        return true;
+    }
+
     static constexpr std::size_t kFirstPiece = std::size_t{1} << 14;
     static constexpr std::size_t kPiece = std::size_t{1} << 18;
 
@@ -157,6 +217,8 @@ class GroupReader {
     // A trailer (passed over) or one flash or stroke, put into `op`; false
     // for a trailer, and `end` at the end of the text.
     bool ReadGroup(PlotOpView& op, bool& end) {
+        end = false;
+        if (in_.QuickGroup(op)) return true;
         std::string_view block;
         end = !in_.Next(block);
         if (end) return false;

@@ -1,6 +1,7 @@
 #include "fab/fab.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -107,9 +108,20 @@ std::string ReadRaw(const std::string& path) {
 // A fab file, UTF-8 or ASCII without code page conversion, written as it is
 // made. Its path is noted before it is opened, so that a run that fails
 // removes what it wrote: a set cut short is worse than none.
+// A preview drawn beside the job's main thread stops at its next piece once
+// the main thread has failed or an end request is pending; the request is
+// answered by the main thread, which names the file it was writing.
+struct StoppedBeside {
+    std::string path;  // the file the preview was writing
+};
+
 class FabFile {
   public:
-    FabFile(std::string path, std::vector<std::string>& written) : path_(std::move(path)) {
+    // `stop`: the file is written beside the main thread, which sets it when
+    // it fails; such a file stops instead of answering an end request.
+    FabFile(std::string path, std::vector<std::string>& written,
+            const std::atomic<bool>* stop = nullptr)
+        : path_(std::move(path)), stop_(stop) {
         written.push_back(path_);
         errno = 0;
         file_ = platform::OpenFile(path_, "wb");
@@ -126,8 +138,12 @@ class FabFile {
         if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
             Fail("cannot write " + path_ + ": " + SystemReason());
         // Each piece handed to the system is a point where the job answers an end request.
-        if (EndRequestPending()) [[unlikely]]
+        if (stop_) {
+            if (stop_->load(std::memory_order_relaxed) || EndRequestPending()) [[unlikely]]
+                throw StoppedBeside{path_};
+        } else if (EndRequestPending()) [[unlikely]] {
             AnswerEndRequest(path_);
+        }
     }
     // Writes `bytes` again at `offset`, then goes on at the end.
     void Patch(uint64_t offset, std::string_view bytes) {
@@ -149,6 +165,7 @@ class FabFile {
   private:
     std::string path_;
     std::FILE* file_ = nullptr;
+    const std::atomic<bool>* stop_;
 };
 
 void MakeFolder(const std::string& path) {
@@ -834,13 +851,14 @@ FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout,
         // The previews only read what the translation made: with threads to
         // spare they are drawn while the copies and the zip are written. A
         // failure of theirs counts where it comes in order, after the zip.
-        auto drawPreviews = [&] {
+        std::atomic<bool> stopPreviews{false};
+        auto drawPreviews = [&](const std::atomic<bool>* stop) {
             std::vector<const Layer*> shown;
             for (const Layer& layer : t.layers)
                 if (layer.present && layer.role != LayerRole::DrillMap) shown.push_back(&layer);
             const fab::BoardPicture picture(shown, {&t.drills[0], &t.drills[1]}, t.problems);
-            FabFile svgFile(InFolder(settings, base + kPreviewSuffix), previews);
-            FabFile pageFile(InFolder(settings, base + kPageSuffix), previews);
+            FabFile svgFile(InFolder(settings, base + kPreviewSuffix), previews, stop);
+            FabFile pageFile(InFolder(settings, base + kPageSuffix), previews, stop);
             fab::TextOut svg([&](std::string_view piece) { svgFile.Put(piece); });
             fab::TextOut page([&](std::string_view piece) { pageFile.Put(piece); });
             picture.Write(svg, page, base + " - Velmora preview", sizeX, sizeY);
@@ -851,18 +869,25 @@ FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout,
         std::thread beside;
         struct Joined {  // whatever happens here, the previews end before their data
             std::thread& thread;
+            std::atomic<bool>& stop;
             ~Joined() {
+                stop.store(true);
                 if (thread.joinable()) thread.join();
             }
-        } joined{beside};
-        if (workers.Threads() > 1)
-            beside = std::thread([&] {
-                try {
-                    drawPreviews();
-                } catch (...) {
-                    previewFailure = std::current_exception();
-                }
-            });
+        } joined{beside, stopPreviews};
+        if (workers.Threads() > 1) {
+            try {
+                beside = std::thread([&] {
+                    try {
+                        drawPreviews(&stopPreviews);
+                    } catch (...) {
+                        previewFailure = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: they are drawn in turn, after the zip.
+            }
+        }
 
         // The files the zip holds are compressed as they are written, and the
         // zip takes each piece as it is compressed; what happens to the zip is
@@ -930,11 +955,19 @@ FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout,
         }
         {
             const StepGuard preview(steps, Step::WriteFabPreview);
-            if (beside.joinable())
+            bool drawn = false;
+            if (beside.joinable()) {
                 beside.join();
-            else
-                drawPreviews();
-            if (previewFailure) std::rethrow_exception(previewFailure);
+                try {
+                    if (previewFailure) std::rethrow_exception(previewFailure);
+                    drawn = true;
+                } catch (const StoppedBeside& stopped) {
+                    // Only a pending end request stops them here: it is answered
+                    // now, as if they had been drawn in turn.
+                    AnswerEndRequest(stopped.path);
+                }
+            }
+            if (!drawn) drawPreviews(nullptr);
         }
         {
             const StepGuard report(steps, Step::WriteFabReport);

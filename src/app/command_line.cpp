@@ -82,11 +82,17 @@ std::string TriedLine(const Locations& where, std::string_view argumentText) {
             return "velmora: no layout was given; start it as velmora \"<folder>/<board>\" for "
                    "<folder>/<board>.pad (velmora --help tells more)";
         case 2:
-            return "velmora: tried the layout " + where.dataFilePath + ": there is no such file";
-        default:
-            // The argument text comes quoted, as a command line shows it.
-            return "velmora: the argument " + Excerpt(argumentText) +
-                   " names no layout in a folder; give it as \"<folder>/<board>\"";
+            return "velmora: tried the layout " + Excerpt(where.dataFilePath) +
+                   ": there is no such file";
+        default: {
+            // The argument text comes quoted, as a command line shows it; a
+            // long one is shortened inside its quotes.
+            std::string_view inner = argumentText;
+            if (inner.size() >= 2 && inner.front() == '"' && inner.back() == '"')
+                inner = inner.substr(1, inner.size() - 2);
+            return "velmora: the argument \"" + Excerpt(inner) +
+                   "\" names no layout in a folder; give it as \"<folder>/<board>\"";
+        }
     }
 }
 

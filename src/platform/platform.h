@@ -51,8 +51,9 @@ bool RemoveFile(const std::string& path);
 // Removes files as RemoveFile does, the name at once, but lets the system
 // give a large file's storage back on a thread of its own: on a memory file
 // system, taking back an earlier run's hundreds of megabytes costs as much as
-// writing them. Where the system cannot do this (Windows, which keeps an open
-// file's name), it removes the file the plain way.
+// writing them. The storage is back a few milliseconds later, while the job
+// has begun to write. Where the system cannot do this (Windows, which keeps
+// an open file's name), it removes the file the plain way.
 class FileRemover {
   public:
     // `beside` false: every file goes the plain way, on the calling thread.

@@ -97,9 +97,18 @@ bool FileRemover::Remove(const std::string& path) {
         errno = why;
         return false;
     }
-    const std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!releaser_.joinable()) {
+        try {
+            releaser_ = std::thread([this] { Release(); });
+        } catch (const std::system_error&) {
+            beside_ = false;  // no thread to be had: the storage goes back here
+            lock.unlock();
+            ::close(fd);
+            return true;
+        }
+    }
     handed_.push_back(fd);
-    if (!releaser_.joinable()) releaser_ = std::thread([this] { Release(); });
     wake_.notify_one();
     return true;
 }

@@ -37,8 +37,14 @@ TEST(MessageBoxes, EachUsageFaultShowsItsBoxAndTouchesNothing) {
          "データファイルの指定があやまっています",
          "velmora: the argument \"board\" names no layout in a folder; give it as "
          "\"<folder>/<board>\""},
+        {"a long bare name, shortened inside its quotes",
+         {std::string(250, 'b')},
+         "データファイルの指定があやまっています",
+         "velmora: the argument \"" + std::string(200, 'b') +
+             "...\" names no layout in a folder; give it as \"<folder>/<board>\""},
     };
     box.Write("folder.pad/keep", "");
+    box.Write(std::string(250, 'b') + ".pad", "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunResult run = box.Run(c.args);

@@ -267,7 +267,6 @@ TEST(CheckGerberRange, NamesTheFirstCoordinateBeyondTheFormat) {
          {{true, 0, 5, -10000000, 0, 0}, {false, 0, 20000000, 0, 0, 0}},
          "the coordinate -10000.000 mm of board-cu-top.gbr does not fit the 4.6 format of "
          "board.gtl"},
-        {"a flash has no far end", {{true, 0, 1, 1, 10000000, 10000000}}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // code page 932 conversion, binary files, and the same answers about paths.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -145,8 +146,17 @@ TEST(Files, KindsAndRemoval) {
     EXPECT_TRUE(box.Exists("folder"));
 }
 
+#ifdef __linux__
+std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+#endif
+
 // A removal takes the name at once, whichever thread gives the storage back,
-// so a file written at the name next is the new file alone.
+// so a file written at the name next is the new file alone; once the remover
+// is gone, no descriptor of a removed file is left open.
 TEST(Files, RemoverTakesTheNameAtOnce) {
     const std::string large(3u << 20, 'L');
     for (bool beside : {false, true}) {
@@ -155,6 +165,9 @@ TEST(Files, RemoverTakesTheNameAtOnce) {
         box.Write("large.gbr", large);
         box.Write("small.gbr", "s");
         box.Write("folder/keep", "");
+#ifdef __linux__
+        const std::size_t descriptors = OpenDescriptors();
+#endif
         {
             platform::FileRemover remover(beside);
             for (const char* name : {"large.gbr", "small.gbr"}) {
@@ -175,6 +188,9 @@ TEST(Files, RemoverTakesTheNameAtOnce) {
 #endif
         }
         EXPECT_EQ(box.Read("large.gbr"), "new");
+#ifdef __linux__
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+#endif
     }
 }
 
@@ -183,12 +199,16 @@ TEST(Files, RemoverTakesTheNameAtOnce) {
 // there) or a failure.
 uint64_t cutAt = UINT64_MAX;
 bool cutFails = false;
+uint64_t failAt = UINT64_MAX;  // a failure past the cut, too
+std::string growing;            // a file that grows by "tail" at the first read
+std::atomic<bool> grow{false};
 int64_t ReadCut(std::FILE* file, char* into, std::size_t size, uint64_t offset) {
-    if (offset >= cutAt) {
-        if (!cutFails) return 0;
+    if (grow.exchange(false)) std::ofstream(growing, std::ios::binary | std::ios::app) << "tail";
+    if (offset >= failAt || (offset >= cutAt && cutFails)) {
         errno = EIO;
         return -1;
     }
+    if (offset >= cutAt) return 0;
     return platform::ReadAt()(file, into, std::min<uint64_t>(size, cutAt - offset), offset);
 }
 
@@ -207,17 +227,20 @@ TEST(ReadWholeFile, LargeFileInPartsIsTheFileInOrder) {
         uint64_t cut;
         bool fails;
         std::size_t kept;  // bytes read, or 0 for a failure
+        uint64_t failAt = UINT64_MAX;
     };
     const Case cases[] = {
         {"the whole file", UINT64_MAX, false, bytes.size()},
         {"ends inside the second part", quarter + 100, false, quarter + 100},
         {"ends where the third part begins", 2 * quarter, false, 2 * quarter},
         {"fails inside the last part", 3 * quarter + 1, true, 0},
+        {"ends in the first part, then the last fails", 100, false, 100, 3 * quarter + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cutAt = c.cut;
         cutFails = c.fails;
+        failAt = c.failAt;
         for (int threads : {1, 4}) {
             Workers workers(threads);
             if (c.fails && threads > 1) {
@@ -232,12 +255,25 @@ TEST(ReadWholeFile, LargeFileInPartsIsTheFileInOrder) {
             }
             // One thread reads in order, past any cut.
             const std::size_t kept = threads == 1 ? bytes.size() : c.kept;
+            if (threads == 1 && c.failAt != UINT64_MAX) continue;
             const FileBytes read = ReadWholeFile(path, cut, workers);
             ASSERT_EQ(read.size, kept) << threads << " threads";
-            EXPECT_EQ(read.View(), std::string_view(bytes).substr(0, kept)) << threads << " threads";
+            EXPECT_TRUE(read.View() == std::string_view(bytes).substr(0, kept))
+                << threads << " threads";
         }
     }
     cutAt = UINT64_MAX;
+    failAt = UINT64_MAX;
+    cutFails = false;
+
+    // A file that grows while its parts are read: what follows them is read
+    // on in order.
+    growing = path;
+    grow = true;
+    Workers four(4);
+    const FileBytes grown = ReadWholeFile(path, cut, four);
+    EXPECT_EQ(grown.size, bytes.size() + 4);
+    EXPECT_TRUE(grown.View() == bytes + "tail");
 }
 
 TEST(Files, SizeAndTruncation) {

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string_view>
+#include <utility>
 
 #include "app/command_line.h"
 #include "base/chars.h"
@@ -209,8 +210,8 @@ int RunJob(Job& job, const std::string& argumentText, const std::string& executa
             Workers workers(job.threads);
             ConvertJob(job, workers);
             WriteSummary(job.settings, job.codes, job.report, job.steps);
-            const FabOutcome fab = WriteFabCopies(job.settings, job.layout, job.board, job.codes,
-                                                  job.steps, workers);
+            const FabOutcome fab = WriteFabCopies(job.settings, std::move(job.layout), job.board,
+                                                  job.codes, job.steps, workers);
             // A request that came after the last checkpoint still fails the job.
             AnswerEndRequest();
             std::cerr << FabProblemNotice(fab) << std::flush;

@@ -798,11 +798,12 @@ std::string FabProblemNotice(const FabOutcome& outcome) {
            ", listed in " + outcome.reportPath + "\n";
 }
 
-FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout, const Board& board,
+FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, const Board& board,
                           const CodeTables& codes, StepTrace& steps, Workers& workers) {
     if (!settings.fabCopies) return {};
     const StepGuard step(steps, Step::WriteFabCopies);
     const fab::LayoutDrawing drawing = fab::ReadLayoutDrawing(layout, steps);
+    layout.Release();
     const Sources from{settings, board, codes, drawing};
     const std::string base = BaseName(settings);
     Translation t;

@@ -28,7 +28,10 @@ struct FabOutcome {
 };
 
 // Writes the fab copies after the summary. Does nothing while the key is off.
-FabOutcome WriteFabCopies(const Settings& settings, const IndexedLayout& layout, const Board& board,
+// It takes the layout: the lines it draws from are read first, and the text
+// is given back before the copies are made, which on a large board need the
+// room.
+FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, const Board& board,
                           const CodeTables& codes, StepTrace& steps, Workers& workers);
 
 // One line "velmora: fab: ..." per problem and a last one naming the report;

@@ -80,8 +80,7 @@ std::string Millimetres(int64_t micrometres) {
 }
 
 void CheckGerberRange(const Layer& layer) {
-    if (layer.draws.empty() ||
-        (InFormat(layer.draws.Lowest()) && InFormat(layer.draws.Highest())))
+    if (layer.draws.empty() || (InFormat(layer.draws.Lowest()) && InFormat(layer.draws.Highest())))
         return;
     // Which coordinate is named: the first beyond, in the order of the draws.
     for (const Draw& d : layer.draws)

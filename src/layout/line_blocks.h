@@ -80,6 +80,12 @@ struct BlockIndex {
 struct IndexedLayout {
     LayoutText text;
     BlockIndex index;
+
+    // Gives the text and its blocks back, once nothing reads them.
+    void Release() {
+        text = LayoutText();
+        index = BlockIndex();
+    }
 };
 
 // Hands every block of the layout to onBlock(block), in order.
@@ -110,6 +116,5 @@ void ForEachDataLine(const IndexedLayout& layout, Wanted wanted, OnData onData) 
         for (std::size_t n = 0; n < block.lines; ++n) onData(block.section, lines.Next());
     });
 }
-
 
 }  // namespace velmora

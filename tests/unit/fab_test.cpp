@@ -128,7 +128,9 @@ TEST(ReadPlotText, GroupsAtTheEdgesReadAsTheyAreWritten) {
         {"a code of ten digits", "D1234567890*G01X1Y2D03*D02*", "1234567890", {1, 2, 0, 0}},
         {"a code of eleven digits", "D12345678901*G01X1Y2D03*D02*", "12345678901", {1, 2, 0, 0}},
         {"a code that is not a number", "D10.5*G01X1Y2*D03*D02*", "10.5", {1, 2, 0, 0}},
-        {"the widest coordinates", "D7*G01X2147483647Y-2147483648*D01*G01X-2147483648Y0*D02*", "7",
+        {"the widest coordinates",
+         "D7*G01X2147483647Y-2147483648*D01*G01X-2147483648Y0*D02*",
+         "7",
          {INT32_MAX, INT32_MIN, INT32_MIN, 0}},
         {"leading zeros past ten digits", "D7*G01X000000000012Y-0*D03*D02*", "7", {12, 0, 0, 0}},
     };
@@ -143,14 +145,18 @@ TEST(ReadPlotText, GroupsAtTheEdgesReadAsTheyAreWritten) {
         std::string text;
         std::string failure;
     };
-    const std::string groups = "G71*G90*D02*D11*G01X1Y1D03*D02*D3*G01X5Y5*D03*D02*"
-                               "D4*G01X1Y1*D01*G01X2Y2*D02*";  // blocks 1 to 15
+    const std::string groups =
+        "G71*G90*D02*D11*G01X1Y1D03*D02*D3*G01X5Y5*D03*D02*"
+        "D4*G01X1Y1*D01*G01X2Y2*D02*";  // blocks 1 to 15
     const Bad bad[] = {
-        {groups + "D9*G01X1Y1*D05*", "cannot read back f: block 18 is \"D05\" where D01 or D03 should stand"},
+        {groups + "D9*G01X1Y1*D05*",
+         "cannot read back f: block 18 is \"D05\" where D01 or D03 should stand"},
         {groups + "D9*G01X2147483648Y1D03*D02*",
          "cannot read back f: block 17 \"G01X2147483648Y1D03\" is not a move"},
-        {groups + "D9*G01X+1Y1D03*D02*", "cannot read back f: block 17 \"G01X+1Y1D03\" is not a move"},
-        {groups + "D9*G01X-Y1D03*D02*", "cannot read back f: block 17 \"G01X-Y1D03\" is not a move"},
+        {groups + "D9*G01X+1Y1D03*D02*",
+         "cannot read back f: block 17 \"G01X+1Y1D03\" is not a move"},
+        {groups + "D9*G01X-Y1D03*D02*",
+         "cannot read back f: block 17 \"G01X-Y1D03\" is not a move"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.text);

@@ -200,7 +200,7 @@ TEST(Files, RemoverTakesTheNameAtOnce) {
 uint64_t cutAt = UINT64_MAX;
 bool cutFails = false;
 uint64_t failAt = UINT64_MAX;  // a failure past the cut, too
-std::string growing;            // a file that grows by "tail" at the first read
+std::string growing;           // a file that grows by "tail" at the first read
 std::atomic<bool> grow{false};
 int64_t ReadCut(std::FILE* file, char* into, std::size_t size, uint64_t offset) {
     if (grow.exchange(false)) std::ofstream(growing, std::ios::binary | std::ios::app) << "tail";

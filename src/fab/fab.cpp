@@ -105,9 +105,6 @@ std::string ReadRaw(const std::string& path) {
     return bytes;
 }
 
-// A fab file, UTF-8 or ASCII without code page conversion, written as it is
-// made. Its path is noted before it is opened, so that a run that fails
-// removes what it wrote: a set cut short is worse than none.
 // A preview drawn beside the job's main thread stops at its next piece once
 // the main thread has failed or an end request is pending; the request is
 // answered by the main thread, which names the file it was writing.
@@ -115,6 +112,9 @@ struct StoppedBeside {
     std::string path;  // the file the preview was writing
 };
 
+// A fab file, UTF-8 or ASCII without code page conversion, written as it is
+// made. Its path is noted before it is opened, so that a run that fails
+// removes what it wrote: a set cut short is worse than none.
 class FabFile {
   public:
     // `stop`: the file is written beside the main thread, which sets it when

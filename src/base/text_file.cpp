@@ -17,16 +17,25 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
 
+// A read that fails may have been cut short by a signal, not by the file: the
+// end request is answered first.
+[[noreturn]] void CannotOpenForReading(const std::string& path) {
+    AnswerEndRequest();
+    Fail("cannot open " + Excerpt(path) + " for reading: " + SystemReason());
+}
+
+[[noreturn]] void CannotRead(const std::string& path) {
+    AnswerEndRequest();
+    Fail("cannot read " + Excerpt(path) + ": " + SystemReason());
+}
+
 }  // namespace
 
 TextReader::TextReader(const std::string& path, const FileSystem& system)
     : path_(path), system_(system) {
     errno = 0;
     file_ = system_.open(path, "rb");
-    if (!file_) {
-        AnswerEndRequest();  // a signal, not the file, made the open fail
-        Fail("cannot open " + Excerpt(path) + " for reading: " + SystemReason());
-    }
+    if (!file_) CannotOpenForReading(path);
 }
 
 TextReader::~TextReader() {
@@ -52,10 +61,7 @@ bool TextReader::Fill() {
     const std::size_t got = std::fread(buffer_.get() + size_, 1, kChunk, file_);
     size_ += got;
     if (got < kChunk) {
-        if (std::ferror(file_)) {
-            AnswerEndRequest();
-            Fail("cannot read " + Excerpt(path_) + ": " + SystemReason());
-        }
+        if (std::ferror(file_)) CannotRead(path_);
         eof_ = true;
     }
     return got > 0;
@@ -127,8 +133,7 @@ std::size_t ReadInParts(std::FILE* file, const std::string& path, const FileSyst
     for (const Part& p : part) {
         if (p.failure != 0) {
             errno = p.failure;
-            AnswerEndRequest();  // a signal, not the file, made the read fail
-            Fail("cannot read " + Excerpt(path) + ": " + SystemReason());
+            CannotRead(path);
         }
         if (p.begin + p.got < p.end) return p.begin + p.got;
     }
@@ -140,10 +145,7 @@ std::size_t ReadInParts(std::FILE* file, const std::string& path, const FileSyst
 FileBytes ReadWholeFile(const std::string& path, const FileSystem& system, Workers& workers) {
     errno = 0;
     std::FILE* file = system.open(path, "rb");
-    if (!file) {
-        AnswerEndRequest();  // a signal, not the file, made the open fail
-        Fail("cannot open " + Excerpt(path) + " for reading: " + SystemReason());
-    }
+    if (!file) CannotOpenForReading(path);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
     // The size known beforehand makes one read of it; a size not known (a
     // stream) or one that grows is read on by doubling the room.
@@ -162,10 +164,7 @@ FileBytes ReadWholeFile(const std::string& path, const FileSystem& system, Worke
     if (system.readAt && workers.Threads() > 1 && room - 1 >= kInParts) {
         bytes.size = ReadInParts(file, path, system, workers, bytes.data.get(), room - 1);
         if (bytes.size < room - 1) return bytes;
-        if (std::fseek(file, static_cast<long>(bytes.size), SEEK_SET) != 0) {
-            AnswerEndRequest();
-            Fail("cannot read " + Excerpt(path) + ": " + SystemReason());
-        }
+        if (std::fseek(file, static_cast<long>(bytes.size), SEEK_SET) != 0) CannotRead(path);
     }
     for (;;) {
         if (bytes.size == room) {
@@ -179,10 +178,7 @@ FileBytes ReadWholeFile(const std::string& path, const FileSystem& system, Worke
         const std::size_t got = std::fread(bytes.data.get() + bytes.size, 1, room - bytes.size, file);
         bytes.size += got;
         if (got == 0) {
-            if (std::ferror(file)) {
-                AnswerEndRequest();
-                Fail("cannot read " + Excerpt(path) + ": " + SystemReason());
-            }
+            if (std::ferror(file)) CannotRead(path);
             break;
         }
     }

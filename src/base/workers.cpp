@@ -42,30 +42,32 @@ void Workers::Begin(std::size_t blocks, const std::function<void(std::size_t)>* 
         busy_ = threads_.size();
         ++round_;
     }
+    running_ = true;
     wake_.notify_all();
 }
 
-void Workers::ForEach(std::size_t blocks, const std::function<void(std::size_t)>& task) {
+// Waits for the round begun before; true when the blocks are to run on the
+// calling thread alone.
+bool Workers::Alone(std::size_t blocks) {
     Wait();
-    if (wanted_ == 1 || blocks <= 1 || !StartThreads()) {
+    return wanted_ == 1 || blocks <= 1 || !StartThreads();
+}
+
+void Workers::ForEach(std::size_t blocks, const std::function<void(std::size_t)>& task) {
+    if (Alone(blocks)) {
         for (std::size_t n = 0; n < blocks; ++n) task(n);
         return;
     }
     Begin(blocks, &task);
-    RunBlocks();
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
-    task_ = nullptr;
+    Wait();
 }
 
 void Workers::Start(std::size_t blocks, std::function<void(std::size_t)> task) {
-    Wait();
-    if (wanted_ == 1 || blocks <= 1 || !StartThreads()) {
+    if (Alone(blocks)) {
         for (std::size_t n = 0; n < blocks; ++n) task(n);
         return;
     }
     started_ = std::move(task);
-    running_ = true;
     Begin(blocks, &started_);
 }
 

@@ -42,6 +42,7 @@ class Workers {
     void Serve();
     void RunBlocks();
     bool StartThreads();
+    bool Alone(std::size_t blocks);
     void Begin(std::size_t blocks, const std::function<void(std::size_t)>* task);
 
     int wanted_;

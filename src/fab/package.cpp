@@ -54,6 +54,11 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 // make it larger than this many.
 constexpr std::size_t kMostRound = 4;
 
+// Piece k of a round's bytes.
+std::string_view PieceOf(const std::string& input, std::size_t k) {
+    return std::string_view(input).substr(k * kPiece, kPiece);
+}
+
 // Deflates one piece into `out`, which has room for deflateBound of it; gives
 // the packed size, or 0 when zlib fails (a piece always packs to 2 bytes or more).
 std::size_t DeflatePiece(const char* bytes, std::size_t size, bool last, char* out,
@@ -211,11 +216,10 @@ void ZipPacker::Launch(bool last) {
     f.active = true;
     workers_.Start(f.pieces, [this, last](std::size_t k) {
         Flight& g = flight_;
-        const std::size_t from = k * kPiece;
-        const std::size_t take = std::min(kPiece, g.input.size() - from);
-        const auto* bytes = reinterpret_cast<const Bytef*>(g.input.data() + from);
-        g.crcs[k] = crc32(0L, bytes, static_cast<uInt>(take));
-        g.packed[k] = DeflatePiece(g.input.data() + from, take, last && k + 1 == g.pieces,
+        const std::string_view piece = PieceOf(g.input, k);
+        g.crcs[k] = crc32(0L, reinterpret_cast<const Bytef*>(piece.data()),
+                          static_cast<uInt>(piece.size()));
+        g.packed[k] = DeflatePiece(piece.data(), piece.size(), last && k + 1 == g.pieces,
                                    g.output.data() + k * g.room, g.room);
     });
 }
@@ -230,9 +234,9 @@ void ZipPacker::Harvest() {
     for (std::size_t k = 0; k < f.pieces; ++k) {
         // The archive's own failures are reported when it is written, in its own step.
         if (f.packed[k] == 0) e.failed = true;
-        const std::size_t take = std::min(kPiece, f.input.size() - k * kPiece);
-        e.crc = static_cast<uint32_t>(crc32_combine(e.crc, f.crcs[k], static_cast<z_off_t>(take)));
-        e.size += take;
+        const std::size_t size = PieceOf(f.input, k).size();
+        e.crc = static_cast<uint32_t>(crc32_combine(e.crc, f.crcs[k], static_cast<z_off_t>(size)));
+        e.size += size;
         e.packed += f.packed[k];
         out_.Append(std::string_view(f.output.data() + k * f.room, f.packed[k]));
         written_ += f.packed[k];

@@ -290,29 +290,26 @@ class GroupReader {
     const std::string& what_;
 };
 
-// Reads the header and then every group, each from its start again when the
-// text at hand ends inside it.
-void ReadGroups(BlockStream& in, const std::string& what, const PlotOpSink& sink) {
-    GroupReader reader(in, what);
+// What `read` reads, from its start again whenever the text at hand ends inside it.
+template <typename Read>
+auto WithMoreText(BlockStream& in, Read read) {
     for (;;) {
         in.Mark();
         try {
-            reader.ReadHeader();
-            break;
+            return read();
         } catch (const NeedMore&) {
             in.RewindAndTakeMore();
         }
     }
+}
+
+// Reads the header and then every group.
+void ReadGroups(BlockStream& in, const std::string& what, const PlotOpSink& sink) {
+    GroupReader reader(in, what);
+    WithMoreText(in, [&] { reader.ReadHeader(); });
     PlotOpView op;
-    for (bool end = false; !end;) {
-        in.Mark();
-        try {
-            if (reader.ReadGroup(op, end)) sink(op);
-        } catch (const NeedMore&) {
-            in.RewindAndTakeMore();
-            end = false;
-        }
-    }
+    for (bool end = false; !end;)
+        if (WithMoreText(in, [&] { return reader.ReadGroup(op, end); })) sink(op);
 }
 
 }  // namespace

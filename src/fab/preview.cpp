@@ -598,12 +598,4 @@ void BoardPicture::Write(TextOut& svg, TextOut& page, const std::string& title, 
     page.Flush();
 }
 
-std::string BoardPicture::Svg(const std::string& title) const {
-    std::string text;
-    TextOut svg([&](std::string_view piece) { text += piece; });
-    TextOut page([](std::string_view) {});
-    Write(svg, page, title, 0, 0);
-    return text;
-}
-
 }  // namespace velmora::fab

@@ -28,8 +28,6 @@ class BoardPicture {
     // each marked on the board when its entry is hovered or clicked.
     void Write(TextOut& svg, TextOut& page, const std::string& title, int64_t sizeX,
                int64_t sizeY) const;
-    // The SVG alone.
-    std::string Svg(const std::string& title) const;
 
   private:
     struct Extent {

@@ -138,12 +138,6 @@ void WriteGerber(const Layer& layer, TextOut& to) {
     to.Flush();
 }
 
-std::string GerberText(const Layer& layer) {
-    std::string text;
-    TextOut out([&](std::string_view piece) { text += piece; });
-    WriteGerber(layer, out);
-    return text;
-}
 
 std::string ExcellonText(const DrillFile& drill) {
     std::string out = "M48\r\n";

@@ -44,7 +44,6 @@ class TextOut {
 // the same coordinates and exposures, M02 at the end. A coordinate beyond the
 // format is a job failure; CheckGerberRange finds it before anything is written.
 void WriteGerber(const Layer& layer, TextOut& out);
-std::string GerberText(const Layer& layer);
 void CheckGerberRange(const Layer& layer);
 
 // Holes in Excellon: M48 header with a comment naming Velmora, METRIC,LZ, the

@@ -21,6 +21,23 @@
 namespace velmora::fab {
 namespace {
 
+// A copy's text whole, as WriteGerber streams it.
+std::string GerberText(const Layer& layer) {
+    std::string text;
+    TextOut out([&](std::string_view piece) { text += piece; });
+    WriteGerber(layer, out);
+    return text;
+}
+
+// The SVG alone, as BoardPicture::Write streams it beside the page.
+std::string SvgOf(const BoardPicture& picture, const std::string& title) {
+    std::string text;
+    TextOut svg([&](std::string_view piece) { text += piece; });
+    TextOut page([](std::string_view) {});
+    picture.Write(svg, page, title, 0, 0);
+    return text;
+}
+
 // The two points of a flash or stroke, to compare in one go.
 template <typename Op>
 std::vector<int32_t> Ends(const Op& op) {
@@ -386,7 +403,7 @@ std::vector<std::string> Texts(const std::vector<Finding>& findings) {
 TEST(PreviewSvg, IsSizedToTheDrawingAndFlipsTheYAxis) {
     Layer layer = SmallLayer();
     layer.draws = {{true, 0, 10000, 20000, 0, 0}};  // a 1.6 mm land at (10, 20) mm
-    std::string svg = BoardPicture({&layer}, {}, {}).Svg("t");
+    std::string svg = SvgOf(BoardPicture({&layer}, {}, {}), "t");
     // Land radius 0.8 mm (plus 1 um) and a border of 1 mm on every side.
     EXPECT_NE(
         svg.find("width=\"3.602mm\" height=\"3.602mm\" viewBox=\"8.199 -21.801 3.602 3.602\""),
@@ -406,7 +423,7 @@ TEST(PreviewSvg, StrokesAreUnfilledPathsOfOneApertureInTheirShortestForm) {
         {true, 0, 758, 758, 0, 0},           // a land between strokes
         {false, 1, 500, 500, 500, 500},      // a point, drawn as a dot
     };
-    std::string svg = BoardPicture({&layer}, {}, {}).Svg("t");
+    std::string svg = SvgOf(BoardPicture({&layer}, {}, {}), "t");
     EXPECT_NE(svg.find("stroke-linecap=\"round\" opacity=\"0.85\">\n"
                        "<g fill=\"none\">\n"
                        "<path stroke-width=\"0.250\" d=\"M1 -2V-5.5M0.01 -0.02L0.03 0.04\"/>\n"
@@ -424,7 +441,7 @@ TEST(PreviewSvg, ALongRunOfStrokesIsSplitIntoPathsOfAFewThousand) {
     Layer layer = SmallLayer();
     layer.draws = {};
     for (int n = 0; n < 4097; ++n) layer.draws.push_back({false, 1, n, 0, n, 1000});
-    std::string svg = BoardPicture({&layer}, {}, {}).Svg("t");
+    std::string svg = SvgOf(BoardPicture({&layer}, {}, {}), "t");
     std::size_t paths = 0;
     for (std::size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1))
         ++paths;

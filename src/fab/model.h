@@ -15,10 +15,10 @@ namespace velmora::fab {
 
 // An aperture of a Gerber layer or a tool of a drill file.
 struct Aperture {
-    std::string source;  // the job's code with its letter, "D12" or "T2"
-    float size = 0;      // mm
-    int32_t number = 0;  // in the fab file
-    std::string reason;  // why it was renumbered; empty when it kept its code
+    std::string source;    // the job's code with its letter, "D12" or "T2"
+    float size = 0;        // mm
+    int32_t number = 0;    // in the fab file
+    std::string reason;    // why it was renumbered; empty when it kept its code
     std::string function;  // what its flashes or strokes are (Gerber X2); empty: not known
 };
 
@@ -45,8 +45,10 @@ class DrawList {
     void push_back(const Draw& d) {
         if (blocks_.empty() || kBlock - used_ < kLongestDraw) {
             blocks_.emplace_back(new uint8_t[kBlock]);
+            starts_.push_back({count_, lastX_, lastY_, lastAperture_});
             used_ = 0;
         }
+        lastAperture_ = d.aperture;
         uint8_t* const start = blocks_.back().get() + used_;
         uint8_t* at = start;
         Put(at, (static_cast<uint64_t>(d.aperture) << 2) | (d.flash ? 2u : 0u));
@@ -74,8 +76,13 @@ class DrawList {
         using value_type = Draw;
         using difference_type = std::ptrdiff_t;
         const_iterator() = default;
-        const_iterator(const DrawList* list, std::size_t left) : list_(list), left_(left) {
-            if (left_ > 0) at_ = list_->blocks_[0].get();
+        // The `left` draws from the start of block `block` on.
+        const_iterator(const DrawList* list, std::size_t left, std::size_t block = 0)
+            : list_(list), block_(block), left_(left) {
+            if (left_ == 0) return;
+            at_ = list_->blocks_[block].get();
+            x_ = list_->starts_[block].x;
+            y_ = list_->starts_[block].y;
             Load();
         }
         const Draw& operator*() const { return draw_; }
@@ -127,6 +134,28 @@ class DrawList {
     const_iterator begin() const { return {this, count_}; }
     const_iterator end() const { return {this, 0}; }
 
+    // The draws in parts of a few blocks each, so that they can be walked side
+    // by side; the parts follow from the draws alone. Part 0 of an empty list
+    // holds nothing.
+    struct Part {
+        const_iterator first;
+        std::size_t before;            // draws in the parts before it
+        std::size_t previousAperture;  // of the draw before it; SIZE_MAX for none
+        const_iterator begin() const { return first; }
+        const_iterator end() const { return {}; }
+    };
+    std::size_t Parts() const {
+        return std::max<std::size_t>(1, (blocks_.size() + kPartBlocks - 1) / kPartBlocks);
+    }
+    Part PartAt(std::size_t part) const {
+        const std::size_t block = part * kPartBlocks;
+        if (block >= blocks_.size()) return {{}, count_, lastAperture_};
+        const std::size_t after = block + kPartBlocks;
+        const std::size_t until = after < starts_.size() ? starts_[after].before : count_;
+        const Start& start = starts_[block];
+        return {{this, until - start.before, block}, start.before, start.aperture};
+    }
+
   private:
     static constexpr std::size_t kBlock = std::size_t{1} << 16;
     // A draw's bytes at most (a 64-bit head and four 33-bit differences,
@@ -155,7 +184,18 @@ class DrawList {
         highest_ = std::max({highest_, x, y});
     }
 
+    static constexpr std::size_t kPartBlocks = 2;
+    // Where a block's walk begins: the draws before it, the point its first
+    // difference is taken from, the aperture of the draw before it.
+    struct Start {
+        std::size_t before;
+        int32_t x, y;
+        std::size_t aperture;
+    };
+
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    std::vector<Start> starts_;
+    std::size_t lastAperture_ = SIZE_MAX;
     std::size_t used_ = 0;  // bytes of the last block taken
     std::size_t count_ = 0;
     int32_t lastX_ = 0, lastY_ = 0;
@@ -166,12 +206,12 @@ enum class LayerRole { CopperBottom, CopperTop, MaskBottom, MaskTop, DrillMap, O
 
 struct Layer {
     LayerRole role;
-    std::string sourceName;  // its name
-    std::string title;       // what the layer is, for comments and the report
-    std::string fabName;     // the fab copy's file name
+    std::string sourceName;    // its name
+    std::string title;         // what the layer is, for comments and the report
+    std::string fabName;       // the fab copy's file name
     std::string fileFunction;  // Gerber X2, "Copper,L1,Top"
     std::string polarity;      // Gerber X2, "Positive" or "Negative"
-    bool present = false;    // false when the job wrote no such file
+    bool present = false;      // false when the job wrote no such file
     std::vector<Aperture> apertures;
     DrawList draws;
 };

@@ -88,32 +88,36 @@ void CheckGerberRange(const Layer& layer) {
             if (!InFormat(v)) BeyondFormat(v, layer);
 }
 
-void WriteGerber(const Layer& layer, TextOut& to) {
-    std::string& out = to.text();
-    out += "G04 Velmora " + std::string(kVersion) + " fab-ready copy*\r\n";
-    out += "G04 " + CommentText(layer.title + ", from " + layer.sourceName) + "*\r\n";
-    // Nothing here changes from run to run: the same job gives the same bytes.
-    out += "%TF.GenerationSoftware,Velmora,Velmora," + std::string(kVersion) + "*%\r\n";
-    out += "%TF.SameCoordinates*%\r\n";
-    out += "%TF.FileFunction," + layer.fileFunction + "*%\r\n";
-    out += "%TF.FilePolarity," + layer.polarity + "*%\r\n";
-    out += "%FSLAX46Y46*%\r\n%MOMM*%\r\n%LPD*%\r\n";
-    // An aperture attribute holds for every aperture defined after it, until
-    // it is changed or deleted.
-    std::string function;
-    for (std::size_t n : ByNumber(layer.apertures)) {
-        const Aperture& a = layer.apertures[n];
-        if (a.function != function) {
-            out += a.function.empty() ? std::string("%TD.AperFunction*%\r\n")
-                                      : "%TA.AperFunction," + a.function + "*%\r\n";
-            function = a.function;
+std::size_t GerberParts(const Layer& layer) { return layer.draws.Parts(); }
+
+void WriteGerberPart(const Layer& layer, std::size_t part, std::string& out) {
+    if (part == 0) {
+        out += "G04 Velmora " + std::string(kVersion) + " fab-ready copy*\r\n";
+        out += "G04 " + CommentText(layer.title + ", from " + layer.sourceName) + "*\r\n";
+        // Nothing here changes from run to run: the same job gives the same bytes.
+        out += "%TF.GenerationSoftware,Velmora,Velmora," + std::string(kVersion) + "*%\r\n";
+        out += "%TF.SameCoordinates*%\r\n";
+        out += "%TF.FileFunction," + layer.fileFunction + "*%\r\n";
+        out += "%TF.FilePolarity," + layer.polarity + "*%\r\n";
+        out += "%FSLAX46Y46*%\r\n%MOMM*%\r\n%LPD*%\r\n";
+        // An aperture attribute holds for every aperture defined after it, until
+        // it is changed or deleted.
+        std::string function;
+        for (std::size_t n : ByNumber(layer.apertures)) {
+            const Aperture& a = layer.apertures[n];
+            if (a.function != function) {
+                out += a.function.empty() ? std::string("%TD.AperFunction*%\r\n")
+                                          : "%TA.AperFunction," + a.function + "*%\r\n";
+                function = a.function;
+            }
+            out += "%ADD" + std::to_string(a.number) + "C," + ExactSizeText(a.size) + "*%\r\n";
         }
-        out += "%ADD" + std::to_string(a.number) + "C," + ExactSizeText(a.size) + "*%\r\n";
+        if (!function.empty()) out += "%TD.AperFunction*%\r\n";
+        out += "G01*\r\n";
     }
-    if (!function.empty()) out += "%TD.AperFunction*%\r\n";
-    out += "G01*\r\n";
-    std::size_t current = SIZE_MAX;
-    for (const Draw& d : layer.draws) {
+    const DrawList::Part draws = layer.draws.PartAt(part);
+    std::size_t current = draws.previousAperture;
+    for (const Draw& d : draws) {
         if (d.aperture != current) {
             out += "D" + std::to_string(layer.apertures[d.aperture].number) + "*\r\n";
             current = d.aperture;
@@ -132,12 +136,17 @@ void WriteGerber(const Layer& layer, TextOut& to) {
             p = PutText(p, "D01*\r\n");
         }
         out.append(text, p);
-        to.Spill();
     }
-    out += "M02*\r\n";
-    to.Flush();
+    if (part + 1 == GerberParts(layer)) out += "M02*\r\n";
 }
 
+void WriteGerber(const Layer& layer, TextOut& to) {
+    for (std::size_t part = 0; part < GerberParts(layer); ++part) {
+        WriteGerberPart(layer, part, to.text());
+        to.Spill();
+    }
+    to.Flush();
+}
 
 std::string ExcellonText(const DrillFile& drill) {
     std::string out = "M48\r\n";

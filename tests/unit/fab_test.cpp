@@ -84,10 +84,19 @@ TEST(ReadPlotFile, ReadsPieceByPieceWhatTheTextGivesWhole) {
         const std::string y = std::to_string(static_cast<int32_t>((seed >> 7) % 99999));
         const std::string code = std::to_string(10 + (seed >> 20) % 5000);
         switch ((seed >> 13) % 4) {
-            case 0: text += "D" + code + "*G01X" + x + "Y" + y + "D03*D02*"; break;
-            case 1: text += "D" + code + "*G01X" + x + "Y" + y + "*D03*D02*"; break;
-            case 2: text += "D" + code + "*G01X" + x + "Y" + y + "*D01*G01X" + y + "Y" + x + "*D02*"; break;
-            default: text += "G01X0Y0*M00*\r\n"; --groups; break;
+            case 0:
+                text += "D" + code + "*G01X" + x + "Y" + y + "D03*D02*";
+                break;
+            case 1:
+                text += "D" + code + "*G01X" + x + "Y" + y + "*D03*D02*";
+                break;
+            case 2:
+                text += "D" + code + "*G01X" + x + "Y" + y + "*D01*G01X" + y + "Y" + x + "*D02*";
+                break;
+            default:
+                text += "G01X0Y0*M00*\r\n";
+                --groups;
+                break;
         }
         ++groups;
     }
@@ -236,14 +245,16 @@ TEST(NumberCodes, KeepsWhatCanStandAndGivesTheRestFreeNumbers) {
 
 TEST(NumberCodes, ToolsAndTheDrillMap) {
     // Excellon tools 1 to 99: 0 and 120 cannot stand.
-    std::vector<Numbered> tools = NumberCodes({{"0", 0.8f, ""}, {"120", 1.0f, ""}, {"1", 3.2f, ""}}, 1, 99, "");
+    std::vector<Numbered> tools =
+        NumberCodes({{"0", 0.8f, ""}, {"120", 1.0f, ""}, {"1", 3.2f, ""}}, 1, 99, "");
     EXPECT_EQ(tools[0].number, 2);
     EXPECT_EQ(tools[0].reason, "it lies below 1");
     EXPECT_EQ(tools[1].number, 3);
     EXPECT_EQ(tools[1].reason, "it lies above 99");
     EXPECT_EQ(tools[2].number, 1);
     // Flashed drill tools are renumbered whatever they are.
-    std::vector<Numbered> map = NumberCodes({{"12", 0.8f, ""}, {"3", 1.0f, ""}}, 10, 2147483647, "tool");
+    std::vector<Numbered> map =
+        NumberCodes({{"12", 0.8f, ""}, {"3", 1.0f, ""}}, 10, 2147483647, "tool");
     EXPECT_EQ(map[0].number, 10);
     EXPECT_EQ(map[1].number, 11);
     EXPECT_EQ(map[0].reason, "tool");
@@ -325,8 +336,12 @@ TEST(DrawList, GivesBackEveryDrawInOrderWhateverItsCoordinates) {
     // have every low bit pattern.
     std::vector<Draw> all = draws;
     for (int n = 0; n < 20000; ++n) {
-        const Draw d{n % 3 == 0, static_cast<std::size_t>(n % 300),
-                     n % 2 ? INT32_MIN + n : INT32_MAX - n, -n * 977, n * 31337, INT32_MIN / 3 + n};
+        const Draw d{n % 3 == 0,
+                     static_cast<std::size_t>(n % 300),
+                     n % 2 ? INT32_MIN + n : INT32_MAX - n,
+                     -n * 977,
+                     n * 31337,
+                     INT32_MIN / 3 + n};
         all.push_back(n % 3 == 0 ? Draw{true, d.aperture, d.x1, d.y1, 0, 0} : d);
         list.push_back(all.back());
     }
@@ -340,8 +355,28 @@ TEST(DrawList, GivesBackEveryDrawInOrderWhateverItsCoordinates) {
         EXPECT_EQ(Ends(d), Ends(want)) << n;
     }
     EXPECT_EQ(n, all.size());
+    // Walked part by part, the same draws, each part knowing what came before it.
+    ASSERT_GT(list.Parts(), 2u);
+    n = 0;
+    for (std::size_t part = 0; part < list.Parts(); ++part) {
+        const DrawList::Part p = list.PartAt(part);
+        EXPECT_EQ(p.before, n) << part;
+        EXPECT_EQ(p.previousAperture, n == 0 ? SIZE_MAX : all[n - 1].aperture) << part;
+        std::size_t inPart = 0;
+        for (const Draw& d : p) {
+            ASSERT_LT(n, all.size());
+            const Draw& want = all[n++];
+            ++inPart;
+            EXPECT_EQ(d.aperture, want.aperture) << n;
+            EXPECT_EQ(Ends(d), Ends(want)) << n;
+        }
+        EXPECT_GT(inPart, 0u) << part;
+    }
+    EXPECT_EQ(n, all.size());
     EXPECT_TRUE(DrawList().empty());
     EXPECT_EQ(DrawList().begin(), DrawList().end());
+    EXPECT_EQ(DrawList().Parts(), 1u);
+    EXPECT_EQ(DrawList().PartAt(0).begin(), DrawList().PartAt(0).end());
 }
 
 TEST(GerberText, DefinesTheAperturesAndKeepsCoordinatesAndExposures) {
@@ -363,6 +398,51 @@ TEST(GerberText, DefinesTheAperturesAndKeepsCoordinatesAndExposures) {
               "D10*\r\nX250000Y-250000D02*\r\nX758000Y250000D01*\r\n"
               "X0Y0D02*\r\nX1000Y1000D01*\r\n"
               "M02*\r\n");
+}
+
+TEST(GerberText, APartSelectsItsApertureOnlyWhenItChangesThere) {
+    // Flashes at x = n µm; where the second part begins is found with one
+    // aperture throughout (a head of one byte for either aperture, so the
+    // parts fall alike), then the aperture changes exactly there or one draw later.
+    auto layerOf = [](std::size_t change) {
+        Layer layer = SmallLayer();
+        layer.draws = {};
+        for (int32_t n = 0; n < 100000; ++n)
+            layer.draws.push_back(
+                {true, static_cast<std::size_t>(n) < change ? 0u : 1u, n, 0, 0, 0});
+        return layer;
+    };
+    const Layer plain = layerOf(SIZE_MAX);
+    ASSERT_GT(GerberParts(plain), 2u);
+    const std::size_t boundary = plain.draws.PartAt(1).before;
+    ASSERT_GT(boundary, 0u);
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
+            ++found;
+        return found;
+    };
+    for (std::size_t change : {SIZE_MAX, boundary, boundary + 1}) {
+        const Layer layer = layerOf(change);
+        ASSERT_EQ(GerberParts(layer), GerberParts(plain));
+        std::string joined;
+        for (std::size_t part = 0; part < GerberParts(layer); ++part)
+            WriteGerberPart(layer, part, joined);
+        // D20 is aperture 0, D10 aperture 1 (SmallLayer's numbers).
+        EXPECT_EQ(count(joined, "\nD20*\r\n"), 1u) << change;
+        EXPECT_EQ(count(joined, "\nD10*\r\n"), change == SIZE_MAX ? 0u : 1u) << change;
+        EXPECT_EQ(count(joined, "D03*\r\n"), 100000u) << change;
+        EXPECT_EQ(count(joined, "M02*\r\n"), 1u) << change;
+        EXPECT_TRUE(joined.ends_with("X99999000Y0D03*\r\nM02*\r\n")) << change;
+        if (change != SIZE_MAX) {
+            const std::string last = "X" + std::to_string(change - 1) + "000Y0D03*\r\n";
+            EXPECT_NE(joined.find(last + "D10*\r\nX" + std::to_string(change) + "000Y0D03*"),
+                      std::string::npos)
+                << change;
+        }
+        EXPECT_EQ(joined, GerberText(layer)) << change;
+    }
 }
 
 TEST(GerberText, ACoordinateBeyondTheFormatIsAFailure) {
@@ -443,7 +523,8 @@ TEST(PreviewSvg, ALongRunOfStrokesIsSplitIntoPathsOfAFewThousand) {
     for (int n = 0; n < 4097; ++n) layer.draws.push_back({false, 1, n, 0, n, 1000});
     std::string svg = SvgOf(BoardPicture({&layer}, {}, {}), "t");
     std::size_t paths = 0;
-    for (std::size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1))
+    for (std::size_t at = svg.find("<path"); at != std::string::npos;
+         at = svg.find("<path", at + 1))
         ++paths;
     EXPECT_EQ(paths, 2u);
     EXPECT_NE(svg.find("<path stroke-width=\"0.250\" d=\"M4.096 0V-1\"/>"), std::string::npos);
@@ -475,8 +556,9 @@ TEST(FabChecks, HolesThatTouchCountAndManyFindsAreSummed) {
     const std::vector<Finding> many = RunFabChecks(in);
     std::vector<std::string> got = Texts(many);
     ASSERT_EQ(got.size(), 11u);
-    EXPECT_EQ(got[9], "drill holes overlap or touch: n.drl hole at X0.000 Y6.300 mm and n.drl "
-                      "hole at X0.000 Y7.000 mm");
+    EXPECT_EQ(got[9],
+              "drill holes overlap or touch: n.drl hole at X0.000 Y6.300 mm and n.drl "
+              "hole at X0.000 Y7.000 mm");
     EXPECT_EQ(got[10], "drill holes overlap or touch: 2 more like these");
     EXPECT_TRUE(many[10].places.empty());
 }
@@ -500,9 +582,8 @@ TEST(FabChecks, OutsideAnOutlineWithACutOut) {
     drill.holes = {{0, 5000, 5000}, {0, 2000, 5000}, {0, 11000, 5000}};
     in.drills = {&drill};
     EXPECT_EQ(Texts(RunFabChecks(in)),
-              (std::vector<std::string>{
-                  "outside the outline: p.drl: hole at X5.000 Y5.000 mm",
-                  "outside the outline: p.drl: hole at X11.000 Y5.000 mm"}));
+              (std::vector<std::string>{"outside the outline: p.drl: hole at X5.000 Y5.000 mm",
+                                        "outside the outline: p.drl: hole at X11.000 Y5.000 mm"}));
 }
 
 TEST(FabFolderSet, SelectorAndFolderName) {
@@ -634,9 +715,8 @@ TEST(ZipArchive, LargeEntriesInPiecesAreOneStreamWhateverTheThreads) {
         ASSERT_EQ(Le32(zip, at), 0x04034b50u) << e.name;
         const uint32_t packed = Le32(zip, at + 18);
         EXPECT_EQ(Le32(zip, at + 22), e.bytes->size()) << e.name;
-        EXPECT_EQ(Le32(zip, at + 14),
-                  crc32(0, reinterpret_cast<const Bytef*>(e.bytes->data()),
-                        static_cast<uInt>(e.bytes->size())))
+        EXPECT_EQ(Le32(zip, at + 14), crc32(0, reinterpret_cast<const Bytef*>(e.bytes->data()),
+                                            static_cast<uInt>(e.bytes->size())))
             << e.name;
         EXPECT_EQ(Inflated(zip, at, packed), *e.bytes) << e.name;
         at += 30 + e.name.size() + packed;

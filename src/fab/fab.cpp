@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <exception>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -60,10 +60,10 @@ constexpr LayerPlan kLayers[] = {
      "Copper,L2,Bot", "Positive"},
     {LayerRole::CopperTop, OutputFile::CopperComponent, ".gtl", "copper, component (top) side",
      "Copper,L1,Top", "Positive"},
-    {LayerRole::MaskBottom, OutputFile::ResistSolder, ".gbs",
-     "solder resist, solder (bottom) side", "Soldermask,Bot", "Negative"},
-    {LayerRole::MaskTop, OutputFile::ResistComponent, ".gts",
-     "solder resist, component (top) side", "Soldermask,Top", "Negative"},
+    {LayerRole::MaskBottom, OutputFile::ResistSolder, ".gbs", "solder resist, solder (bottom) side",
+     "Soldermask,Bot", "Negative"},
+    {LayerRole::MaskTop, OutputFile::ResistComponent, ".gts", "solder resist, component (top) side",
+     "Soldermask,Top", "Negative"},
     {LayerRole::DrillMap, OutputFile::DrillFlashes, "-drill-map.gbr", "drill holes as flashes",
      "Drillmap", "Positive"},
     {LayerRole::Outline, OutputFile::Outline, ".gko", "board outline", "Profile,NP", "Positive"},
@@ -159,7 +159,8 @@ class FabFile {
         file_ = nullptr;
         errno = 0;
         const bool flushed = std::fflush(file) == 0;
-        if (std::fclose(file) != 0 || !flushed) Fail("cannot write " + path_ + ": " + SystemReason());
+        if (std::fclose(file) != 0 || !flushed)
+            Fail("cannot write " + path_ + ": " + SystemReason());
     }
 
   private:
@@ -607,7 +608,8 @@ fab::CheckInput CheckInputOf(const Sources& from, const Translation& t) {
             const int16_t land =
                 LandEntry(settings, board, lands, SizeClassOf(settings, r.Land(side)));
             if (land == 0 || !(lands.Entry(land).size > 0)) continue;
-            if (smallest == 0 || lands.Entry(land).size < smallest) smallest = lands.Entry(land).size;
+            if (smallest == 0 || lands.Entry(land).size < smallest)
+                smallest = lands.Entry(land).size;
         }
         if (smallest > 0) in.rings.push_back({{at.x, at.y}, smallest, tools.Entry(tool).size});
     }
@@ -649,7 +651,8 @@ class ReportWriter {
         Line("Drill:  Excellon, millimetres with a decimal point; holes the job counts as");
         Line(settings_.jumpersPlated
                  ? "        through holes and jumper holes are plated (J1), all others non-plated."
-                 : "        through holes are plated, all others non-plated, jumper holes too (J0).");
+                 : "        through holes are plated, all others non-plated, jumper holes too "
+                   "(J0).");
         Line("");
     }
 
@@ -931,11 +934,27 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
             if (packed) inZipStep([&] { zip.End(); });
         };
         {
+            // A copy for the zip is made in parts, each compressed beside the
+            // others as it is made; the drill map is written as it comes.
             const StepGuard gerber(steps, Step::WriteFabGerber);
-            for (const Layer& layer : t.layers)
-                if (layer.present)
-                    write(layer.fabName, layer.role != LayerRole::DrillMap,
+            for (const Layer& layer : t.layers) {
+                if (!layer.present) continue;
+                if (layer.role == LayerRole::DrillMap) {
+                    write(layer.fabName, false,
                           [&](fab::TextOut& out) { fab::WriteGerber(layer, out); });
+                    continue;
+                }
+                FabFile file(InFolder(settings, layer.fabName), written);
+                inZipStep([&] { zip.Begin(layer.fabName); });
+                zip.AddParts(
+                    fab::GerberParts(layer),
+                    [&](std::size_t part, std::string& text) {
+                        fab::WriteGerberPart(layer, part, text);
+                    },
+                    [&](std::string_view text) { file.Put(text); });
+                file.Close();
+                inZipStep([&] { zip.End(); });
+            }
         }
         {
             const StepGuard excellon(steps, Step::WriteFabExcellon);
@@ -972,9 +991,8 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
         }
         {
             const StepGuard report(steps, Step::WriteFabReport);
-            write(base + kReportSuffix, false, [&](fab::TextOut& out) {
-                out.Write(ReportWriter(settings, t, base).Text());
-            });
+            write(base + kReportSuffix, false,
+                  [&](fab::TextOut& out) { out.Write(ReportWriter(settings, t, base).Text()); });
         }
     } catch (...) {
         for (const std::vector<std::string>* paths : {&written, &previews})

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "base/failure.h"
@@ -84,7 +85,6 @@ std::size_t DeflatePiece(const char* bytes, std::size_t size, bool last, char* o
     deflateEnd(&z);
     return done ? packed : 0;
 }
-
 
 }  // namespace
 
@@ -187,6 +187,68 @@ void ZipPacker::Add(std::string_view bytes) {
     }
 }
 
+void ZipPacker::AddParts(std::size_t parts,
+                         const std::function<void(std::size_t, std::string&)>& make,
+                         const std::function<void(std::string_view)>& each) {
+    // What was added before goes first, as pieces of its own.
+    Harvest();
+    if (!pending_.empty()) {
+        flight_.input.swap(pending_);
+        pending_.clear();
+        Launch(false);
+        Harvest();
+    }
+    // Two rounds of parts: one is made on the workers while the one before
+    // it is handed on by the caller's thread.
+    struct Round {
+        std::size_t first = 0, count = 0;
+        std::vector<std::string> texts, packed;
+        std::vector<unsigned long> crcs;
+        std::vector<std::exception_ptr> failures;  // a part that could not be made
+    };
+    Round rounds[2];
+    struct Waited {  // a failure handing a part on leaves no task running on this frame
+        Workers& workers;
+        ~Waited() { workers.Wait(); }
+    } waited{workers_};
+    auto handOn = [&](Round& r) {
+        for (std::size_t k = 0; k < r.count; ++k) {
+            if (r.failures[k]) std::rethrow_exception(r.failures[k]);
+            each(r.texts[k]);
+            AddPiece(r.texts[k], r.crcs[k], r.packed[k], r.packed[k].empty());
+        }
+        r.count = 0;
+    };
+    for (std::size_t next = 0, now = 0; next < parts; next += rounds[now].count, now = 1 - now) {
+        Round& r = rounds[now];
+        r.first = next;
+        r.count = std::min(round_, parts - next);
+        r.texts.resize(r.count);
+        r.packed.resize(r.count);
+        r.crcs.resize(r.count);
+        r.failures.assign(r.count, nullptr);
+        workers_.Start(r.count, [&r, &make](std::size_t k) {
+            std::string& text = r.texts[k];
+            std::string& packed = r.packed[k];
+            try {
+                text.clear();
+                make(r.first + k, text);
+                r.crcs[k] = crc32(0L, reinterpret_cast<const Bytef*>(text.data()),
+                                  static_cast<uInt>(text.size()));
+                packed.resize(deflateBound(nullptr, static_cast<uLong>(text.size())) + 16);
+                packed.resize(
+                    DeflatePiece(text.data(), text.size(), false, packed.data(), packed.size()));
+            } catch (...) {
+                r.failures[k] = std::current_exception();
+            }
+        });
+        handOn(rounds[1 - now]);
+        workers_.Wait();
+    }
+    handOn(rounds[0]);
+    handOn(rounds[1]);
+}
+
 void ZipPacker::End() {
     Harvest();
     flight_.input.swap(pending_);
@@ -230,17 +292,22 @@ void ZipPacker::Harvest() {
     if (!f.active) return;
     workers_.Wait();
     f.active = false;
+    for (std::size_t k = 0; k < f.pieces; ++k)
+        AddPiece(PieceOf(f.input, k), f.crcs[k],
+                 std::string_view(f.output.data() + k * f.room, f.packed[k]), f.packed[k] == 0);
+}
+
+// Adds a compressed piece to the current entry.
+void ZipPacker::AddPiece(std::string_view text, unsigned long crc, std::string_view packed,
+                         bool failed) {
     Entry& e = entries_.back();
-    for (std::size_t k = 0; k < f.pieces; ++k) {
-        // The archive's own failures are reported when it is written, in its own step.
-        if (f.packed[k] == 0) e.failed = true;
-        const std::size_t size = PieceOf(f.input, k).size();
-        e.crc = static_cast<uint32_t>(crc32_combine(e.crc, f.crcs[k], static_cast<z_off_t>(size)));
-        e.size += size;
-        e.packed += f.packed[k];
-        out_.Append(std::string_view(f.output.data() + k * f.room, f.packed[k]));
-        written_ += f.packed[k];
-    }
+    // The archive's own failures are reported when it is written, in its own step.
+    if (failed) e.failed = true;
+    e.crc = static_cast<uint32_t>(crc32_combine(e.crc, crc, static_cast<z_off_t>(text.size())));
+    e.size += text.size();
+    e.packed += packed.size();
+    out_.Append(packed);
+    written_ += packed.size();
 }
 
 void ZipPacker::Finish() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,12 +64,18 @@ class ZipPacker {
     ZipPacker& operator=(const ZipPacker&) = delete;
     void Begin(const std::string& name);
     void Add(std::string_view bytes);
+    // The entry's text made in parts, side by side: make(k, text) appends part
+    // k to an empty text, and each part, in order, goes to `each` and then into
+    // the archive. Each part is compressed as a piece of its own, so the
+    // archive's bytes follow from the parts, whatever the number of threads.
+    void AddParts(std::size_t parts, const std::function<void(std::size_t, std::string&)>& make,
+                  const std::function<void(std::string_view)>& each);
     void End();
     void Finish();
 
   private:
     struct Entry {
-        std::string name;  // UTF-8
+        std::string name;     // UTF-8
         uint64_t offset = 0;  // of its local header
         uint32_t crc = 0;
         uint64_t size = 0;
@@ -87,6 +94,7 @@ class ZipPacker {
     };
     void Launch(bool last);
     void Harvest();
+    void AddPiece(std::string_view text, unsigned long crc, std::string_view packed, bool failed);
     // The fields that the local header and the central directory share.
     std::string Common(const Entry& e) const;
 

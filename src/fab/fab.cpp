@@ -812,10 +812,18 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
     Translation t;
     TranslateLayers(from, base, workers, t);
     t.drills = TranslateDrill(from, base, t.problems);
-    {
-        const StepGuard check(steps, Step::CheckFab);
+    // The checks only read the translation and add to its problems, which
+    // the previews and the report show: with a thread to spare they run
+    // beside the copies, before the previews.
+    auto runChecks = [&] {
         for (fab::Finding& finding : fab::RunFabChecks(CheckInputOf(from, t)))
             t.problems.push_back(std::move(finding));
+    };
+    bool checked = false;
+    if (workers.Threads() <= 1) {
+        const StepGuard check(steps, Step::CheckFab);
+        runChecks();
+        checked = true;
     }
 
     int64_t sizeX = 0, sizeY = 0;  // the board's, for the job file and the page
@@ -852,9 +860,10 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
     std::vector<std::string> written;
     std::vector<std::string> previews;  // written beside the others
     try {
-        // The previews only read what the translation made: with threads to
-        // spare they are drawn while the copies and the zip are written. A
-        // failure of theirs counts where it comes in order, after the zip.
+        // The previews only read what the translation and the checks made:
+        // with threads to spare they are drawn, after the checks, while the
+        // copies and the zip are written. A failure of theirs counts where it
+        // comes in order, after the zip.
         std::atomic<bool> stopPreviews{false};
         auto drawPreviews = [&](const std::atomic<bool>* stop) {
             std::vector<const Layer*> shown;
@@ -869,7 +878,7 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
             svgFile.Close();
             pageFile.Close();
         };
-        std::exception_ptr previewFailure;
+        std::exception_ptr checkFailure, previewFailure;
         std::thread beside;
         struct Joined {  // whatever happens here, the previews end before their data
             std::thread& thread;
@@ -879,9 +888,15 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
                 if (thread.joinable()) thread.join();
             }
         } joined{beside, stopPreviews};
-        if (workers.Threads() > 1) {
+        if (!checked) {
             try {
                 beside = std::thread([&] {
+                    try {
+                        runChecks();
+                    } catch (...) {
+                        checkFailure = std::current_exception();
+                        return;
+                    }
                     try {
                         drawPreviews(&stopPreviews);
                     } catch (...) {
@@ -889,7 +904,10 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
                     }
                 });
             } catch (const std::system_error&) {
-                // No thread to be had: they are drawn in turn, after the zip.
+                // No thread to be had: the checks run now, and the previews
+                // are drawn in turn, after the zip.
+                const StepGuard check(steps, Step::CheckFab);
+                runChecks();
             }
         }
 
@@ -978,6 +996,10 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
             bool drawn = false;
             if (beside.joinable()) {
                 beside.join();
+                if (checkFailure) {
+                    const StepGuard check(steps, Step::CheckFab);
+                    std::rethrow_exception(checkFailure);
+                }
                 try {
                     if (previewFailure) std::rethrow_exception(previewFailure);
                     drawn = true;

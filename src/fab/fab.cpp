@@ -242,6 +242,25 @@ struct Sources {
     }
 };
 
+// The code texts of a table's entries, each made once: a board flashes and
+// drills thousands of times with a handful of entries. Entry 0, no entry, is
+// the code 0.
+class EntryTexts {
+  public:
+    explicit EntryTexts(bool leadingZero) : leadingZero_(leadingZero) {}
+    const std::string& Of(const CodeTable& table, int16_t n) {
+        const auto at = static_cast<std::size_t>(n);
+        if (at >= texts_.size()) texts_.resize(at + 1);
+        std::optional<std::string>& text = texts_[at];
+        if (!text) text = CodeText(n ? table.Entry(n).code : 0, leadingZero_);
+        return *text;
+    }
+
+  private:
+    const bool leadingZero_;
+    std::vector<std::optional<std::string>> texts_;
+};
+
 // Reads one photoplot file back against the board. Flashes follow the hole
 // table, every record for the drill map and the records with a land on the
 // file's side for the others; strokes name their aperture by D code alone.
@@ -333,15 +352,15 @@ class LayerReader {
         if (at.x != op.x1 || at.y != op.y1) Mismatch(path_, flashes_, "flash lies elsewhere");
         const CodeTable& table = DrillMap() ? from_.codes.drillTools : from_.codes.landApertures;
         int16_t entry;
-        std::string expected;
+        std::string_view expected;
         if (DrillMap()) {
             entry = FitEntry(table, DrillNeedOf(from_.settings, from_.board, *hole).size);
-            expected = CodeText(entry ? table.Entry(entry).code : 0, false);
+            expected = toolTexts_.Of(table, entry);
             source = "T" + std::string(op.code);
         } else {
             entry = LandEntry(from_.settings, from_.board, table,
                               SizeClassOf(from_.settings, hole->Land(side_)));
-            expected = entry ? CodeText(table.Entry(entry).code) : std::string();
+            expected = entry ? std::string_view(landTexts_.Of(table, entry)) : std::string_view();
             source = "D" + std::string(op.code);
         }
         if (op.code != expected) Mismatch(path_, flashes_, "flash has another code");
@@ -420,6 +439,7 @@ class LayerReader {
     std::size_t flashes_ = 0;
     std::map<std::string, LineCode, std::less<>> lineCodes_;
     bool lineCodesMade_ = false;
+    EntryTexts landTexts_{true}, toolTexts_{false};
     std::map<std::string, std::size_t> seen_;
     std::map<std::string, More> more_;
     LastStroke lastStroke_;
@@ -495,6 +515,7 @@ std::vector<DrillFile> TranslateDrill(const Sources& from, const std::string& ba
         Fail(path + " holds " + std::to_string(lines.size()) + " holes, the hole table " +
              std::to_string(from.board.holeCount));
     const CodeTable& tools = from.codes.drillTools;
+    EntryTexts toolTexts(true);
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const HoleRecord& record = from.board.Hole(static_cast<int32_t>(n + 1));
         const fab::DrillLine& line = lines[n];
@@ -517,7 +538,7 @@ std::vector<DrillFile> TranslateDrill(const Sources& from, const std::string& ba
             continue;
         }
         fab::Hole hole;
-        hole.tool = ApertureIndex(file.tools, "T" + CodeText(entry->code), entry->size);
+        hole.tool = ApertureIndex(file.tools, "T" + toolTexts.Of(tools, fit), entry->size);
         hole.x = line.x;
         hole.y = line.y;
         file.holes.push_back(hole);

@@ -52,16 +52,16 @@ constexpr const char* kBottomResistColour = "#a8ccff";
 constexpr const char* kTopResistColour = "#ffc0a8";
 
 // Micrometres as millimetres in the fewest characters: 438380 gives 438.38,
-// -2000 gives -2. The drawings are most of a preview's size.
-void PutMillimetres(std::string& out, int64_t micrometres) {
-    char text[32];
-    char* p = text;
+// -2000 gives -2. The drawings are most of a preview's size. `p` has room
+// for kNumberRoom characters.
+constexpr std::size_t kNumberRoom = 24;
+char* PutMillimetres(char* p, int64_t micrometres) {
     uint64_t magnitude = static_cast<uint64_t>(micrometres);
     if (micrometres < 0) {
         *p++ = '-';
         magnitude = 0 - magnitude;
     }
-    p = std::to_chars(p, text + 24, magnitude / 1000).ptr;
+    p = std::to_chars(p, p + kNumberRoom - 6, magnitude / 1000).ptr;
     if (unsigned rest = static_cast<unsigned>(magnitude % 1000)) {
         *p++ = '.';
         for (unsigned unit = 100; rest != 0; unit /= 10) {
@@ -69,7 +69,12 @@ void PutMillimetres(std::string& out, int64_t micrometres) {
             rest %= unit;
         }
     }
-    out.append(text, p);
+    return p;
+}
+
+void PutMillimetres(std::string& out, int64_t micrometres) {
+    char text[kNumberRoom];
+    out.append(text, PutMillimetres(text, micrometres));
 }
 
 void PutX(std::string& out, int64_t x) { PutMillimetres(out, x); }
@@ -118,22 +123,26 @@ class ShapeWriter {
             strokes_ = 0;
         }
         ++strokes_;
-        out += 'M';
-        PutX(out, d.x1);
-        out += ' ';
-        PutY(out, d.y1);
+        // A stroke is made in one piece: four numbers and their letters at most.
+        char text[4 * (kNumberRoom + 1)];
+        char* p = text;
+        *p++ = 'M';
+        p = PutMillimetres(p, d.x1);
+        *p++ = ' ';
+        p = PutMillimetres(p, -int64_t{d.y1});
         if (d.x2 == d.x1 && d.y2 != d.y1) {
-            out += 'V';
-            PutY(out, d.y2);
+            *p++ = 'V';
+            p = PutMillimetres(p, -int64_t{d.y2});
         } else if (d.y2 == d.y1 && d.x2 != d.x1) {
-            out += 'H';
-            PutX(out, d.x2);
+            *p++ = 'H';
+            p = PutMillimetres(p, d.x2);
         } else {
-            out += 'L';
-            PutX(out, d.x2);
-            out += ' ';
-            PutY(out, d.y2);
+            *p++ = 'L';
+            p = PutMillimetres(p, d.x2);
+            *p++ = ' ';
+            p = PutMillimetres(p, -int64_t{d.y2});
         }
+        out.append(text, p);
     }
 
     void Finish(std::string& out) {

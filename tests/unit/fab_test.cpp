@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -669,6 +670,10 @@ uint32_t Le32(const std::string& s, std::size_t at) {
 struct ZipEntry {
     std::string name;
     const std::string* bytes = nullptr;
+    // With parts, the bytes after the first `addedFirst` are handed in as that
+    // many parts made on the workers.
+    std::size_t parts = 0;
+    std::size_t addedFirst = 0;
 };
 
 // The archive of whole texts, as the packer writes it.
@@ -684,7 +689,22 @@ std::string ZipArchive(const std::vector<ZipEntry>& entries, const fab::Moment& 
     fab::ZipPacker packer(stamp, workers, archive);
     for (const ZipEntry& e : entries) {
         packer.Begin(e.name);
-        packer.Add(*e.bytes);
+        if (e.parts == 0) {
+            packer.Add(*e.bytes);
+        } else {
+            const std::string_view all(*e.bytes);
+            packer.Add(all.substr(0, e.addedFirst));
+            const std::string_view rest = all.substr(e.addedFirst);
+            const std::size_t each = (rest.size() + e.parts - 1) / e.parts;
+            std::string handedOn;
+            packer.AddParts(
+                e.parts,
+                [&](std::size_t k, std::string& text) {
+                    text += rest.substr(std::min(rest.size(), k * each), each);
+                },
+                [&](std::string_view text) { handedOn += text; });
+            EXPECT_EQ(handedOn, rest) << e.name << ": the parts are handed on in order";
+        }
         packer.End();
     }
     packer.Finish();
@@ -704,8 +724,12 @@ TEST(ZipArchive, LargeEntriesInPiecesAreOneStreamWhateverTheThreads) {
     large.resize(3 * (1u << 20) + 777);
     const std::string onePiece(1u << 20, 'G');
     const std::string empty;
+    // The same texts made in parts: more parts than a round holds; after
+    // bytes added the plain way; in one part; an empty text in three.
     const std::vector<ZipEntry> entries = {
-        {"large.gtl", &large}, {"one.gbl", &onePiece}, {"empty.txt", &empty}};
+        {"large.gtl", &large},     {"one.gbl", &onePiece},         {"empty.txt", &empty},
+        {"parts.gtl", &large, 11}, {"after.gbl", &large, 5, 1000}, {"single.gko", &onePiece, 1},
+        {"none.gts", &empty, 3}};
     Workers one(1), four(4);
     const std::string zip = ZipArchive(entries, {}, one);
     EXPECT_EQ(ZipArchive(entries, {}, four), zip);
@@ -722,6 +746,37 @@ TEST(ZipArchive, LargeEntriesInPiecesAreOneStreamWhateverTheThreads) {
         at += 30 + e.name.size() + packed;
     }
     EXPECT_EQ(Le32(zip, at), 0x02014b50u) << "the central directory follows the last entry";
+}
+
+TEST(ZipPacker, APartThatCannotBeMadeFailsInItsTurn) {
+    // Part 5 of 12 fails: the parts before it are handed on, none after it,
+    // and the failure is the part's own, whatever the threads.
+    struct Discard : fab::ZipOut {
+        void Append(std::string_view) override {}
+        void Patch(uint64_t, std::string_view) override {}
+    } out;
+    for (int threads : {1, 4}) {
+        Workers workers(threads);
+        fab::ZipPacker packer({}, workers, out);
+        packer.Begin("board.gtl");
+        std::vector<std::size_t> handedOn;
+        try {
+            packer.AddParts(
+                12,
+                [](std::size_t k, std::string& text) {
+                    if (k == 5) throw std::runtime_error("part 5");
+                    text = std::to_string(k);
+                },
+                [&](std::string_view text) { handedOn.push_back(std::stoul(std::string(text))); });
+            ADD_FAILURE() << "a part that failed was let through";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_STREQ(failure.what(), "part 5");
+        }
+        EXPECT_EQ(handedOn, (std::vector<std::size_t>{0, 1, 2, 3, 4})) << threads;
+        std::vector<int> done(8, 0);
+        workers.ForEach(done.size(), [&](std::size_t k) { done[k] = 1; });
+        EXPECT_EQ(done, std::vector<int>(8, 1)) << threads;
+    }
 }
 
 TEST(ZipPacker, AbandonedWhileARoundIsBeingCompressedItWaitsForIt) {

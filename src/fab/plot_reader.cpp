@@ -85,13 +85,7 @@ class BlockStream {
         const char* const begin = text_.data() + at_;
         const char* const end = text_.data() + text_.size();
         const char* p = begin;
-        auto take = [&](std::string_view text) {
-            if (static_cast<std::size_t>(end - p) < text.size() ||
-                std::memcmp(p, text.data(), text.size()) != 0)
-                return false;
-            p += text.size();
-            return true;
-        };
+        auto take = [&]<std::size_t N>(const char(&text)[N]) { return TakeText(p, end, text); };
         if (!take("D")) return false;
         const char* const code = p;
         while (p < end && p - code < 10 && *p >= '0' && *p <= '9') ++p;
@@ -148,6 +142,18 @@ class BlockStream {
     }
 
   private:
+    // The literal `text` at `p`, passed over; each is a handful of characters,
+    // compared in place.
+    template <std::size_t N>
+    static bool TakeText(const char*& p, const char* end, const char (&text)[N]) {
+        constexpr std::size_t size = N - 1;
+        if (static_cast<std::size_t>(end - p) < size) return false;
+        for (std::size_t i = 0; i < size; ++i)
+            if (p[i] != text[i]) return false;
+        p += size;
+        return true;
+    }
+
     // A signed decimal that fits 32 bits, as TakeNumber reads it; false for
     // anything it would refuse, and for more than ten digits.
     static bool TakeDigits(const char*& p, const char* end, int32_t& value) {

@@ -2,13 +2,15 @@
 """Reads the sample's fab zip and Gerber job file with readers Velmora does
 not share code with: Python's zipfile and json, and Info-ZIP's unzip -t.
 
-    package_check.py VELMORA SOURCE_DIR
+    package_check.py VELMORA SOURCE_DIR [GENBOARD]
 
 The zip must hold exactly the Gerber copies but the drill map, the Excellon
 files and the job file, deflated, each byte for byte the file beside it; the
 job file must describe those files as their own attributes do, and date
 itself by the layout's modification time. A damaged copy of the zip must be
-refused by both readers (the control)."""
+refused by both readers (the control). With GENBOARD, a generated board whose
+copper copies are compressed in many parts reads back the same way, and its
+zip is the same with one thread and with four."""
 import json
 import os
 import re
@@ -19,6 +21,7 @@ import tempfile
 import zipfile
 
 exe, src = sys.argv[1], sys.argv[2]
+genboard = sys.argv[3] if len(sys.argv) > 3 else None
 failures = []
 
 
@@ -115,6 +118,39 @@ with tempfile.TemporaryDirectory() as work:
     check(refused, "control: zipfile refuses a damaged zip")
     r = subprocess.run(["unzip", "-t", bad], capture_output=True, text=True)
     check(r.returncode != 0, "control: unzip -t refuses a damaged zip")
+
+if genboard:
+    with tempfile.TemporaryDirectory() as work:
+        os.makedirs(os.path.join(work, "bin"))
+        shutil.copy(exe, os.path.join(work, "bin", "velmora"))
+        cfg = os.path.join(work, "bin", "velmora.cfg")
+        # 200,000 fill strokes: each copper copy is some 5 MB, several parts.
+        subprocess.run([genboard, "--seed", "3", "--holes", "2000", "--tracks", "2000",
+                        "--fills", "200000", "--outline", "40", "--config", cfg,
+                        os.path.join(work, "board")], check=True, capture_output=True)
+        with open(cfg, "a", encoding="ascii") as f:
+            f.write(">X1 fab\r\n")
+        zips = {}
+        for threads in ("1", "4"):
+            r = subprocess.run([os.path.join(work, "bin", "velmora"), os.path.join(work, "board")],
+                               capture_output=True, env=dict(os.environ, VELMORA_THREADS=threads))
+            check(r.returncode == 0, "the generated board converts with %s thread(s)" % threads)
+            zips[threads] = open(os.path.join(work, "fab", "board-fab.zip"), "rb").read()
+        check(zips["1"] == zips["4"], "the generated board's zip is the same with 1 and 4 threads")
+        fab = os.path.join(work, "fab")
+        zpath = os.path.join(fab, "board-fab.zip")
+        with zipfile.ZipFile(zpath) as z:
+            check(z.testzip() is None, "zipfile reads the generated board's zip with its CRCs")
+            for info in z.infolist():
+                data = z.read(info)
+                beside = open(os.path.join(fab, info.filename), "rb").read()
+                check(data == beside, "%s (%d bytes) in the generated board's zip is the file "
+                      "beside it" % (info.filename, len(beside)))
+            copper = z.getinfo("board.gtl").file_size
+            check(copper > 4 << 20, "the top copper copy spans several parts (%d bytes)" % copper)
+        r = subprocess.run(["unzip", "-t", zpath], capture_output=True, text=True)
+        check(r.returncode == 0 and "No errors detected" in r.stdout,
+              "unzip -t finds no error in the generated board's zip")
 
 if failures:
     print("%d check(s) failed" % len(failures), file=sys.stderr)

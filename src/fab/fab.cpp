@@ -835,17 +835,12 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
     t.drills = TranslateDrill(from, base, t.problems);
     // The checks only read the translation and add to its problems, which
     // the previews and the report show: with a thread to spare they run
-    // beside the copies, before the previews.
+    // beside the copies, before the previews. Either way they count after
+    // the zip, where one thread runs them.
     auto runChecks = [&] {
         for (fab::Finding& finding : fab::RunFabChecks(CheckInputOf(from, t)))
             t.problems.push_back(std::move(finding));
     };
-    bool checked = false;
-    if (workers.Threads() <= 1) {
-        const StepGuard check(steps, Step::CheckFab);
-        runChecks();
-        checked = true;
-    }
 
     int64_t sizeX = 0, sizeY = 0;  // the board's, for the job file and the page
     BoardSize(from, t.layers, sizeX, sizeY);
@@ -909,7 +904,7 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
                 if (thread.joinable()) thread.join();
             }
         } joined{beside, stopPreviews};
-        if (!checked) {
+        if (workers.Threads() > 1) {
             try {
                 beside = std::thread([&] {
                     try {
@@ -925,10 +920,7 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
                     }
                 });
             } catch (const std::system_error&) {
-                // No thread to be had: the checks run now, and the previews
-                // are drawn in turn, after the zip.
-                const StepGuard check(steps, Step::CheckFab);
-                runChecks();
+                // No thread to be had: the checks and the previews run in turn, after the zip.
             }
         }
 
@@ -1013,14 +1005,16 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
             zipFile->Close();
         }
         {
+            const bool wasBeside = beside.joinable();
+            if (wasBeside) beside.join();
+            {
+                const StepGuard check(steps, Step::CheckFab);
+                if (!wasBeside) runChecks();
+                if (checkFailure) std::rethrow_exception(checkFailure);
+            }
             const StepGuard preview(steps, Step::WriteFabPreview);
             bool drawn = false;
-            if (beside.joinable()) {
-                beside.join();
-                if (checkFailure) {
-                    const StepGuard check(steps, Step::CheckFab);
-                    std::rethrow_exception(checkFailure);
-                }
+            if (wasBeside) {
                 try {
                     if (previewFailure) std::rethrow_exception(previewFailure);
                     drawn = true;

@@ -30,11 +30,12 @@ struct Draw {
 };
 
 // A layer's draws in file order, held compactly: each as its head (aperture
-// and kind, the lowest bit clear) and then its coordinates as differences from the point before,
-// seven bits to a byte. A board of millions of fill strokes keeps its
-// copies at a few bytes a stroke; the draws are only ever walked in order.
-// The bytes stand in blocks of 64 KiB, each draw within one, so that the
-// list grows without copying what it holds.
+// and kind, the lowest bit clear) and then its coordinates as differences
+// from the point before, seven bits to a byte. A board of millions of fill
+// strokes keeps its copies at a few bytes a stroke; the draws are walked in
+// order, from the start or from the start of a part. The bytes stand in
+// blocks of 64 KiB, each draw within one, so that the list grows without
+// copying what it holds.
 class DrawList {
   public:
     DrawList() = default;
@@ -134,7 +135,7 @@ class DrawList {
     const_iterator begin() const { return {this, count_}; }
     const_iterator end() const { return {this, 0}; }
 
-    // The draws in parts of a few blocks each, so that they can be walked side
+    // The draws in parts of two blocks each, so that they can be walked side
     // by side; the parts follow from the draws alone. Part 0 of an empty list
     // holds nothing.
     struct Part {

@@ -748,35 +748,54 @@ TEST(ZipArchive, LargeEntriesInPiecesAreOneStreamWhateverTheThreads) {
     EXPECT_EQ(Le32(zip, at), 0x02014b50u) << "the central directory follows the last entry";
 }
 
-TEST(ZipPacker, APartThatCannotBeMadeFailsInItsTurn) {
-    // Part 5 of 12 fails: the parts before it are handed on, none after it,
-    // and the failure is the part's own, whatever the threads.
+TEST(ZipPacker, APartThatFailsFailsInItsTurn) {
+    // A part that cannot be made, or that cannot be handed on (its copy's
+    // write fails) while the next round is being made: the parts before it
+    // are handed on, none after it, the failure is the part's own whatever
+    // the threads, and no task outlives the call. The parts are large enough
+    // that the round in flight is still working when the failure comes; the
+    // sanitizer run finds it writing freed memory if the call does not wait.
     struct Discard : fab::ZipOut {
         void Append(std::string_view) override {}
         void Patch(uint64_t, std::string_view) override {}
     } out;
-    for (int threads : {1, 4}) {
-        Workers workers(threads);
-        fab::ZipPacker packer({}, workers, out);
-        packer.Begin("board.gtl");
+    struct Case {
+        std::size_t failsToMake, failsToHandOn;  // SIZE_MAX: never
         std::vector<std::size_t> handedOn;
-        try {
-            packer.AddParts(
-                12,
-                [](std::size_t k, std::string& text) {
-                    if (k == 5) throw std::runtime_error("part 5");
-                    text = std::to_string(k);
-                },
-                [&](std::string_view text) { handedOn.push_back(std::stoul(std::string(text))); });
-            ADD_FAILURE() << "a part that failed was let through";
-        } catch (const std::runtime_error& failure) {
-            EXPECT_STREQ(failure.what(), "part 5");
+    };
+    const std::vector<Case> cases = {{5, SIZE_MAX, {0, 1, 2, 3, 4}}, {SIZE_MAX, 2, {0, 1, 2}}};
+    for (const Case& c : cases)
+        for (int threads : {1, 4}) {
+            Workers workers(threads);
+            fab::ZipPacker packer({}, workers, out);
+            packer.Begin("board.gtl");
+            std::vector<std::size_t> handedOn;
+            try {
+                packer.AddParts(
+                    12,
+                    [&](std::size_t k, std::string& text) {
+                        if (k == c.failsToMake) throw std::runtime_error("made");
+                        text = std::to_string(k) + ":";
+                        uint32_t seed = static_cast<uint32_t>(k) + 1;
+                        while (text.size() < (256u << 10)) {
+                            seed = seed * 1103515245u + 12345u;
+                            text += "X" + std::to_string(seed % 600000) + "D01*\n";
+                        }
+                    },
+                    [&](std::string_view text) {
+                        handedOn.push_back(std::stoul(std::string(text.substr(0, text.find(':')))));
+                        if (handedOn.back() == c.failsToHandOn)
+                            throw std::runtime_error("handed on");
+                    });
+                ADD_FAILURE() << "a part that failed was let through";
+            } catch (const std::runtime_error& failure) {
+                EXPECT_STREQ(failure.what(), c.failsToMake != SIZE_MAX ? "made" : "handed on");
+            }
+            EXPECT_EQ(handedOn, c.handedOn) << threads;
+            std::vector<int> done(8, 0);
+            workers.ForEach(done.size(), [&](std::size_t k) { done[k] = 1; });
+            EXPECT_EQ(done, std::vector<int>(8, 1)) << threads;
         }
-        EXPECT_EQ(handedOn, (std::vector<std::size_t>{0, 1, 2, 3, 4})) << threads;
-        std::vector<int> done(8, 0);
-        workers.ForEach(done.size(), [&](std::size_t k) { done[k] = 1; });
-        EXPECT_EQ(done, std::vector<int>(8, 1)) << threads;
-    }
 }
 
 TEST(ZipPacker, AbandonedWhileARoundIsBeingCompressedItWaitsForIt) {

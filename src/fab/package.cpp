@@ -191,13 +191,7 @@ void ZipPacker::AddParts(std::size_t parts,
                          const std::function<void(std::size_t, std::string&)>& make,
                          const std::function<void(std::string_view)>& each) {
     // What was added before goes first, as pieces of its own.
-    Harvest();
-    if (!pending_.empty()) {
-        flight_.input.swap(pending_);
-        pending_.clear();
-        Launch(false);
-        Harvest();
-    }
+    CompressPending(false);
     // Two rounds of parts: one is made on the workers while the one before
     // it is handed on by the caller's thread.
     struct Round {
@@ -250,11 +244,7 @@ void ZipPacker::AddParts(std::size_t parts,
 }
 
 void ZipPacker::End() {
-    Harvest();
-    flight_.input.swap(pending_);
-    Launch(true);
-    Harvest();
-    pending_.clear();
+    CompressPending(true);
     flight_.input.clear();
     flight_.input.shrink_to_fit();
     const Entry& e = entries_.back();
@@ -262,6 +252,16 @@ void ZipPacker::End() {
         Fail("the fab zip would exceed 4 GiB at " + e.name);
     // The local header's CRC and sizes, 14 bytes into it.
     out_.Patch(e.offset + 14, Common(e).substr(10, 12));
+}
+
+// Compresses what is pending and adds it to the entry, after the round in
+// flight; with `last` the stream ends there.
+void ZipPacker::CompressPending(bool last) {
+    Harvest();
+    flight_.input.swap(pending_);
+    pending_.clear();
+    Launch(last);
+    Harvest();
 }
 
 // Begins deflating the bytes in flight, a piece per task; with `last` the

@@ -92,6 +92,7 @@ class ZipPacker {
         std::vector<unsigned long> crcs;
         bool active = false;
     };
+    void CompressPending(bool last);
     void Launch(bool last);
     void Harvest();
     void AddPiece(std::string_view text, unsigned long crc, std::string_view packed, bool failed);

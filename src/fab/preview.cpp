@@ -1,9 +1,9 @@
 #include "fab/preview.h"
 
 #include <algorithm>
-#include <tuple>
 #include <charconv>
 #include <cstdint>
+#include <tuple>
 
 #include "codes/codes.h"
 #include "fab/writers.h"
@@ -72,13 +72,18 @@ char* PutMillimetres(char* p, int64_t micrometres) {
     return p;
 }
 
-void PutMillimetres(std::string& out, int64_t micrometres) {
-    char text[kNumberRoom];
-    out.append(text, PutMillimetres(text, micrometres));
-}
+// SVG's y axis points down, the board's up.
+char* PutX(char* p, int64_t x) { return PutMillimetres(p, x); }
+char* PutY(char* p, int64_t y) { return PutMillimetres(p, -y); }
 
-void PutX(std::string& out, int64_t x) { PutMillimetres(out, x); }
-void PutY(std::string& out, int64_t y) { PutMillimetres(out, -y); }
+void PutX(std::string& out, int64_t x) {
+    char text[kNumberRoom];
+    out.append(text, PutX(text, x));
+}
+void PutY(std::string& out, int64_t y) {
+    char text[kNumberRoom];
+    out.append(text, PutY(text, y));
+}
 
 void PutCircle(std::string& out, int64_t x, int64_t y, const std::string& radius) {
     out += "<circle cx=\"";
@@ -127,20 +132,20 @@ class ShapeWriter {
         char text[4 * (kNumberRoom + 1)];
         char* p = text;
         *p++ = 'M';
-        p = PutMillimetres(p, d.x1);
+        p = PutX(p, d.x1);
         *p++ = ' ';
-        p = PutMillimetres(p, -int64_t{d.y1});
+        p = PutY(p, d.y1);
         if (d.x2 == d.x1 && d.y2 != d.y1) {
             *p++ = 'V';
-            p = PutMillimetres(p, -int64_t{d.y2});
+            p = PutY(p, d.y2);
         } else if (d.y2 == d.y1 && d.x2 != d.x1) {
             *p++ = 'H';
-            p = PutMillimetres(p, d.x2);
+            p = PutX(p, d.x2);
         } else {
             *p++ = 'L';
-            p = PutMillimetres(p, d.x2);
+            p = PutX(p, d.x2);
             *p++ = ' ';
-            p = PutMillimetres(p, -int64_t{d.y2});
+            p = PutY(p, d.y2);
         }
         out.append(text, p);
     }
@@ -209,10 +214,10 @@ void WriteLayerGroup(const Layer& layer, TextOut& out) {
 
 // Holes black; non-plated ones with a white rim.
 void WriteDrillGroup(const DrillFile& drill, TextOut& out) {
-    out.text() += "<g id=\"" + Xml(drill.fabName) + "\" fill=\"" + kHoleColour + "\"" +
-                  (drill.plated ? "" : " stroke=\"" + std::string(kRimColour) +
-                                           "\" stroke-width=\"0.1\"") +
-                  ">\n";
+    out.text() +=
+        "<g id=\"" + Xml(drill.fabName) + "\" fill=\"" + kHoleColour + "\"" +
+        (drill.plated ? "" : " stroke=\"" + std::string(kRimColour) + "\" stroke-width=\"0.1\"") +
+        ">\n";
     std::vector<std::string> radii;
     for (const Aperture& tool : drill.tools) radii.push_back(CodeText(tool.size / 2));
     for (const Hole& h : drill.holes) {
@@ -240,9 +245,8 @@ std::string MarkShape(const Mark& m, const std::string& radius, const std::strin
 }
 
 std::string LeftOutGroup(const std::vector<Finding>& findings) {
-    std::string out =
-        "<g id=\"left-out\" fill=\"none\" stroke=\"" + std::string(kLeftOutColour) +
-        "\" stroke-width=\"0.15\" stroke-dasharray=\"0.4 0.25\">\n";
+    std::string out = "<g id=\"left-out\" fill=\"none\" stroke=\"" + std::string(kLeftOutColour) +
+                      "\" stroke-width=\"0.15\" stroke-dasharray=\"0.4 0.25\">\n";
     for (const Finding& f : findings)
         if (f.leftOut)
             for (const Mark& m : f.places) out += MarkShape(m, "0.5", "");
@@ -384,16 +388,17 @@ constexpr const char* kScript = R"(<script>
 )";
 
 struct Toggle {
-    std::string key;     // the group's id on the page
+    std::string key;  // the group's id on the page
     std::string label;
     std::string swatch;  // the swatch's style
     bool ring = false;
-    std::string file;    // the file it shows; empty for none
+    std::string file;  // the file it shows; empty for none
 };
 
 std::string ToggleRow(const Toggle& t) {
-    return "<label><input type=\"checkbox\" data-layer=\"" + t.key + "\" checked><span class=\"swatch" +
-           (t.ring ? " ring" : "") + "\" style=\"" + t.swatch + "\"></span><span>" + Xml(t.label) +
+    return "<label><input type=\"checkbox\" data-layer=\"" + t.key +
+           "\" checked><span class=\"swatch" + (t.ring ? " ring" : "") + "\" style=\"" + t.swatch +
+           "\"></span><span>" + Xml(t.label) +
            (t.file.empty() ? "" : "<span class=\"file\">" + Xml(t.file) + "</span>") +
            "</span></label>\n";
 }
@@ -490,7 +495,8 @@ void BoardPicture::PageHead(std::string& out, const std::string& title, int64_t 
                            fileOf(LayerRole::CopperBottom)});
     if (resistTop)
         toggles.push_back({"resist-top", "Top solder resist openings",
-                           std::string("border-color:") + kTopResistColour, true, resistTop->fabName});
+                           std::string("border-color:") + kTopResistColour, true,
+                           resistTop->fabName});
     if (resistBottom)
         toggles.push_back({"resist-bottom", "Bottom solder resist openings",
                            std::string("border-color:") + kBottomResistColour, true,
@@ -519,11 +525,13 @@ void BoardPicture::PageHead(std::string& out, const std::string& title, int64_t 
         Millimetres(sizeY) + " mm</p>\n<h2>Layers</h2>\n<div id=\"layers\">\n";
     for (const Toggle& t : toggles) out += ToggleRow(t);
     out +=
-        "</div>\n<div id=\"zoom\"><button id=\"zoom-in\" type=\"button\" title=\"Zoom in\">+</button>"
+        "</div>\n<div id=\"zoom\"><button id=\"zoom-in\" type=\"button\" title=\"Zoom "
+        "in\">+</button>"
         "<button id=\"zoom-out\" type=\"button\" title=\"Zoom out\">&#8722;</button>"
         "<button id=\"zoom-fit\" type=\"button\" title=\"Fit the board to the window\">Fit</button>"
         "</div>\n<p class=\"file\">Wheel or buttons to zoom, drag to pan.</p>\n";
-    out += "<h2>Problems (" + std::to_string(findings_.size()) + ")</h2>\n<ol id=\"problem-list\">\n";
+    out +=
+        "<h2>Problems (" + std::to_string(findings_.size()) + ")</h2>\n<ol id=\"problem-list\">\n";
     for (std::size_t n = 0; n < findings_.size(); ++n) {
         const Finding& f = findings_[n];
         out += f.places.empty() ? std::string("<li>")
@@ -531,12 +539,14 @@ void BoardPicture::PageHead(std::string& out, const std::string& title, int64_t 
         out += Xml(f.text) + "</li>\n";
     }
     if (findings_.empty()) out += "<li class=\"none\">none</li>\n";
-    out += "</ol>\n</aside>\n<main id=\"view\">\n<svg id=\"board\" xmlns=\"http://www.w3.org/2000/svg\" "
-           "viewBox=\"" +
-           SvgX(e.minX) + " " + SvgY(e.maxY) + " " + width + " " + height +
-           "\" preserveAspectRatio=\"xMidYMid meet\">\n<rect x=\"" + SvgX(e.minX) + "\" y=\"" +
-           SvgY(e.maxY) + "\" width=\"" + width + "\" height=\"" + height + "\" fill=\"" +
-           kBoardColour + "\"/>\n";
+    out +=
+        "</ol>\n</aside>\n<main id=\"view\">\n<svg id=\"board\" "
+        "xmlns=\"http://www.w3.org/2000/svg\" "
+        "viewBox=\"" +
+        SvgX(e.minX) + " " + SvgY(e.maxY) + " " + width + " " + height +
+        "\" preserveAspectRatio=\"xMidYMid meet\">\n<rect x=\"" + SvgX(e.minX) + "\" y=\"" +
+        SvgY(e.maxY) + "\" width=\"" + width + "\" height=\"" + height + "\" fill=\"" +
+        kBoardColour + "\"/>\n";
 }
 
 void BoardPicture::PageTail(TextOut& page) const {
@@ -563,8 +573,9 @@ void BoardPicture::PageTail(TextOut& page) const {
         if (f.places.empty()) continue;
         out += "<g id=\"problem-" + std::to_string(n) + "\">\n";
         for (const Mark& m : f.places)
-            out += MarkShape(m, halo, m.point ? " class=\"halo\""
-                                              : " class=\"halo\" style=\"stroke-width:" + halo + "\"");
+            out += MarkShape(m, halo,
+                             m.point ? " class=\"halo\""
+                                     : " class=\"halo\" style=\"stroke-width:" + halo + "\"");
         for (const Mark& m : f.places) out += MarkShape(m, "0.6", " class=\"mark\"");
         out += "</g>\n";
         page.Spill();

@@ -45,11 +45,6 @@ void ReadTrackEnds(const IndexedLayout& layout, Board& board, StepTrace& steps) 
 
 namespace {
 
-bool IsStrokeSection(Section section) {
-    return section == Section::BottomLine || section == Section::BottomFill ||
-           section == Section::TopLine || section == Section::TopFill;
-}
-
 // Fields 1 to count in order, each as IntegerField reads it; the points go
 // into the extent.
 Stroke ReadPoints(Board& board, DataLine& fields, int count) {

@@ -63,6 +63,14 @@ inline bool IsHoleSection(Section s) {
            s == Section::Hole;
 }
 
+// The four sections of tracks and fills, whose lines are strokes.
+inline bool IsStrokeSection(Section s) {
+    return s == Section::BottomLine || s == Section::BottomFill || s == Section::TopLine ||
+           s == Section::TopFill;
+}
+
+inline bool IsFillSection(Section s) { return s == Section::BottomFill || s == Section::TopFill; }
+
 // The section current after a line: a head selects its own, any other "***"
 // line selects none, a data line keeps the current one.
 inline Section NextSection(Section current, const Classified& line) {

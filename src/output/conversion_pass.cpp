@@ -159,71 +159,125 @@ void FormatFillBlock(const Pass& pass, int32_t margin, std::string_view code, Fi
     block.text.resize(static_cast<std::size_t>(p - start));
 }
 
-// The blocks of a fill run whose strokes the extent scan kept, formatted on
-// the workers and written in order. From a block with a point that does not
-// fit, the lines are drawn one by one as the single thread draws them, up to
-// the failure, so that the file holds the same bytes when the job fails.
+// The fill blocks whose strokes the extent scan kept, formatted on the
+// workers ahead of the pass and written in order: while the workers format
+// one round of blocks, the calling thread draws and writes what comes before
+// it, across runs. From a block with a point that does not fit, the lines are
+// drawn one by one as the single thread draws them, up to the failure, so
+// that the file holds the same bytes when the job fails.
 class FillWriter {
   public:
-    FillWriter(Pass& pass, const LayoutText& text, Workers& workers)
-        : pass_(pass), text_(text), workers_(workers) {}
+    FillWriter(Pass& pass, const IndexedLayout& layout, Workers& workers)
+        : pass_(pass), layout_(layout), workers_(workers) {}
+    // A round still on the workers formats into this writer's blocks: a
+    // failure that leaves the pass waits for it.
+    ~FillWriter() { workers_.Wait(); }
+    FillWriter(const FillWriter&) = delete;
+    FillWriter& operator=(const FillWriter&) = delete;
 
     // A new fill run: every fill line asks for the 0.3 mm aperture, which
     // marks it used and names its step; the margin is worked out where the
-    // first point would.
+    // first point would. Both are the same for every run, so the blocks of
+    // later runs can be formatted before their runs begin.
     void Start(const SectionWriter& writer, TextWriter& file) {
         writer_ = &writer;
         file_ = &file;
         code_ = pass_.codes.LineCode(0.3f);
         margin_ = pass_.plot.Margin();
     }
+    // A block of the fill run begun last.
     void Add(const LineBlock& block) {
-        const std::size_t first = pass_.strokes + pendingStrokes_;
-        if (first + block.lines > pass_.board.strokes.size()) {
-            Flush();
-            Draw(block);  // past the strokes kept: from the text
-            return;
-        }
-        if (pending_ == blocks_.size()) blocks_.emplace_back();
-        FillBlock& added = blocks_[pending_++];
-        added.lines = block;
-        added.firstStroke = first;
-        added.text.resize(block.lines * StrokeRoom(code_));
-        pendingStrokes_ += block.lines;
-        if (pending_ == static_cast<std::size_t>(workers_.Threads()) * 2) Flush();
-    }
-    void Flush() {
-        ShareBlocks(workers_, pending_, pendingStrokes_,
-                    [&](std::size_t n) { FormatFillBlock(pass_, margin_, code_, blocks_[n]); });
-        for (std::size_t n = 0; n < pending_; ++n) {
-            const FillBlock& block = blocks_[n];
-            if (block.failed) {
-                Draw(block.lines);
-                continue;
-            }
-            file_->Write(block.text);
-            pass_.strokes += block.lines.lines;
-        }
-        pending_ = 0;
-        pendingStrokes_ = 0;
+        const FillBlock* formatted = Take(block);
+        if (!formatted) return Draw(block);  // past the strokes kept: from the text
+        if (formatted->failed) return Draw(block);
+        file_->Write(formatted->text);
+        pass_.strokes += block.lines;
     }
 
   private:
+    struct Round {
+        std::vector<FillBlock> blocks;
+        std::size_t count = 0;  // blocks planned
+        std::size_t next = 0;   // the first not taken yet
+        std::size_t lines = 0;  // of the blocks planned
+    };
+
+    // The block formatted ahead for this block of the layout, if it was.
+    const FillBlock* Take(const LineBlock& block) {
+        if (ready_->next == ready_->count) Turn();
+        if (ready_->next == ready_->count) return nullptr;
+        const FillBlock& planned = ready_->blocks[ready_->next];
+        if (planned.lines.begin != block.begin || planned.firstStroke != pass_.strokes)
+            return nullptr;
+        ++ready_->next;
+        return &planned;
+    }
+    // The round on the workers becomes the one taken from, and the next one
+    // goes to the workers. The first round is formatted at once, with the
+    // calling thread's help.
+    void Turn() {
+        workers_.Wait();
+        std::swap(ready_, running_);
+        if (ready_->count == 0) {
+            Plan(*ready_);
+            workers_.ForEach(ready_->count, [this](std::size_t n) { Format(n, *ready_); });
+        }
+        Plan(*running_);
+        if (running_->lines < 2 * kBlockLines) {
+            // A few short blocks: not worth waking the workers.
+            for (std::size_t n = 0; n < running_->count; ++n) Format(n, *running_);
+        } else {
+            Round& round = *running_;
+            workers_.Start(round.count, [this, &round](std::size_t n) { Format(n, round); });
+        }
+    }
+    // The next fill blocks of the layout, up to a round's worth, each with the
+    // number of the first of its strokes the extent scan kept: every track and
+    // fill line before it takes one.
+    void Plan(Round& round) {
+        round.count = round.next = round.lines = 0;
+        const std::vector<LineBlock>& blocks = layout_.index.blocks;
+        const std::size_t most = static_cast<std::size_t>(workers_.Threads()) * 2;
+        while (layout_.index.complete && cursor_ < blocks.size() && round.count < most) {
+            const LineBlock& block = blocks[cursor_];
+            if (!IsStrokeSection(block.section)) {
+                ++cursor_;
+                continue;
+            }
+            if (IsFillSection(block.section)) {
+                if (cursorStroke_ + block.lines > pass_.board.strokes.size()) return;
+                if (round.count == round.blocks.size()) round.blocks.emplace_back();
+                FillBlock& planned = round.blocks[round.count++];
+                planned.lines = block;
+                planned.firstStroke = cursorStroke_;
+                planned.text.resize(block.lines * StrokeRoom(code_));
+                round.lines += block.lines;
+            }
+            cursorStroke_ += block.lines;
+            ++cursor_;
+        }
+    }
+    void Format(std::size_t n, Round& round) const {
+        FormatFillBlock(pass_, margin_, code_, round.blocks[n]);
+    }
     void Draw(const LineBlock& block) {
-        LayoutText::Lines lines(text_, block.begin);
-        for (std::size_t n = 0; n < block.lines; ++n) DrawLine(pass_, *writer_, *file_, lines.Next());
+        LayoutText::Lines lines(layout_.text, block.begin);
+        for (std::size_t n = 0; n < block.lines; ++n)
+            DrawLine(pass_, *writer_, *file_, lines.Next());
     }
 
     Pass& pass_;
-    const LayoutText& text_;
+    const IndexedLayout& layout_;
     Workers& workers_;
     const SectionWriter* writer_ = nullptr;
     TextWriter* file_ = nullptr;
     std::string_view code_;
     int32_t margin_ = 0;
-    std::vector<FillBlock> blocks_;
-    std::size_t pending_ = 0;
-    std::size_t pendingStrokes_ = 0;
+    Round rounds_[2];
+    Round* ready_ = &rounds_[0];    // formatted, taken in order
+    Round* running_ = &rounds_[1];  // on the workers
+    std::size_t cursor_ = 0;        // the next block of the layout to plan
+    std::size_t cursorStroke_ = 0;  // the kept stroke of its first line
 };
 
 }  // namespace
@@ -271,14 +325,13 @@ void ConvertSections(const Settings& settings, const Board& board, const Indexed
     // The workers format the fill runs; a layout with lines to decode stays
     // with one thread, as the decoder is not shared.
     const bool onWorkers = workers.Threads() > 1 && layout.text.Ascii();
-    FillWriter fills(pass, layout.text, workers);
+    FillWriter fills(pass, layout, workers);
     const SectionWriter* writer = nullptr;
     TextWriter* run = nullptr;  // the file of the run being drawn
     std::size_t runEnd = 0;     // the byte after its last line
     ForEachBlock(layout, [&](const LineBlock& block) {
         if (block.runStart) {
             // The run before ended at a "***" line.
-            fills.Flush();
             if (run) EndRun(pass, *writer, *run, false);
             run = nullptr;
             writer = WriterFor(block.section);
@@ -294,7 +347,6 @@ void ConvertSections(const Settings& settings, const Board& board, const Indexed
         LayoutText::Lines lines(layout.text, block.begin);
         for (std::size_t n = 0; n < block.lines; ++n) DrawLine(pass, *writer, *run, lines.Next());
     });
-    fills.Flush();
     // The last run ended at the end of the layout, or at a "***" line after it.
     if (run) EndRun(pass, *writer, *run, runEnd == layout.text.Size());
     files.Close();

@@ -124,6 +124,63 @@ TEST(Threads, LinesTheFieldRulesMustReadAndFailuresStayInPlace) {
     }
 }
 
+// Fill runs of both sides between track runs, an outline run and a "***"
+// line that ends a section: the blocks of later runs are formatted while
+// earlier ones are written, and each must land in its own run, in order.
+Lines MixedRuns() {
+    Lines lines{"*** Pitch", "0", "*** Parts", "R1,1,100,100,10,10"};
+    int n = 0;
+    auto fills = [&](const char* head, int count) {
+        lines.push_back(head);
+        for (int i = 0; i < count; ++i, ++n) {
+            const int y = 100 + n % 300;
+            lines.push_back(std::to_string(100 + n % 50) + "," + std::to_string(y) + "," +
+                            std::to_string(200 + n % 70) + "," + std::to_string(y));
+        }
+    };
+    fills("*** BottomFill", 9000);
+    lines.push_back("*** TopLine");
+    for (int i = 0; i < 300; ++i) lines.push_back("100,100,150," + std::to_string(100 + i) + ",10");
+    fills("*** TopFill", 20000);
+    for (const char* line :
+         {"*** Area", "90,90,300,90", "300,90,300,400", "300,400,90,400", "90,400,90,90"})
+        lines.push_back(line);
+    fills("*** BottomFill", 17000);
+    lines.push_back("*** Notes");
+    lines.push_back("not a section of strokes");
+    fills("*** TopFill", 9000);
+    return lines;
+}
+
+TEST(Threads, FillRunsFormattedAheadLandInTheirOwnRuns) {
+    {
+        SCOPED_TRACE("every run drawn");
+        const Runs runs = RunBoth(MixedRuns());
+        ASSERT_EQ(runs.one.result.exitStatus, 0) << runs.one.result.err;
+        ExpectSame(runs);
+        EXPECT_EQ(Count(runs.four.p1, "D10*"), 9000 + 17000);
+        EXPECT_EQ(Count(runs.four.p2, "D10*"), 20000 + 9000);
+        // Each fill run ends with its own stop, after its own strokes.
+        EXPECT_EQ(Count(runs.four.p1, "M00*"), 2);
+        EXPECT_EQ(Count(runs.four.p2, "M00*"), 2);
+    }
+    {
+        SCOPED_TRACE("a point of the last run that does not fit the plot");
+        Lines layout = MixedRuns();
+        // Line 5000 of the first bottom run moves the plot origin far left;
+        // line 3000 of the last top run then lies 35,000 steps from it.
+        layout[4 + 5000] = "-30000,120,-29999,120";
+        const std::size_t lastRun = layout.size() - 9000;
+        layout[lastRun + 2999] = "5000,120,5001,120";
+        const Runs runs = RunBoth(layout);
+        EXPECT_EQ(runs.one.result.exitStatus, 1) << runs.one.result.err;
+        ExpectSame(runs);
+        ExpectErrorReport(runs.four.message, "LineCode");
+        EXPECT_EQ(Count(runs.four.p1, "D10*"), 9000 + 17000);
+        EXPECT_EQ(Count(runs.four.p2, "D10*"), 20000 + 2999);
+    }
+}
+
 TEST(Threads, TheFabCopiesOfALargeBoardAreTheBytesOfOneThread) {
     // Enough fill strokes that the photoplot files are read back side by side
     // (several megabytes) and the zip compresses rounds of pieces.

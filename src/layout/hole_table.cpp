@@ -1,5 +1,6 @@
 #include "layout/hole_table.h"
 
+#include <cstdint>
 #include <string>
 
 #include "base/failure.h"
@@ -12,9 +13,10 @@ namespace velmora {
 
 namespace {
 
-void CountUp(int16_t& count, const char* what) {
-    if (count == 32767) Fail(std::string("the layout has more than 32,767 ") + what);
-    ++count;
+void CountUp(int16_t& count, const char* what, std::size_t lines = 1) {
+    if (lines > static_cast<std::size_t>(32767 - count))
+        Fail(std::string("the layout has more than 32,767 ") + what);
+    count = static_cast<int16_t>(count + static_cast<int16_t>(lines));
 }
 
 int16_t Twice(int16_t count, const char* what) {
@@ -101,6 +103,19 @@ void CountLayoutLines(const std::string& layoutPath, IndexedLayout& layout, Boar
     const char* what = "";
     for (LayoutText::Lines lines(layout.text); !lines.AtEnd();) {
         const std::size_t begin = lines.Offset();
+        if (layout.text.Ascii()) {
+            // The data lines up to the next "***" line, as many at once as
+            // the block being cut takes: each would only be counted.
+            const std::size_t most = section == Section::None ? SIZE_MAX : cutter.Room();
+            std::size_t data = 0;
+            const std::size_t end = layout.text.SkipDataLines(begin, most, data);
+            if (data > 0) {
+                if (section != Section::None) cutter.TakeData(begin, end, data, section, keep);
+                if (current) CountUp(*current, what, data);
+                lines.MoveTo(end);
+                continue;
+            }
+        }
         Classified line = ClassifyLine(lines.Next());
         section = NextSection(section, line);
         cutter.Take(begin, lines.Offset(), line.kind, section, keep);

@@ -35,6 +35,13 @@ class LayoutText {
         std::string decoded_;
     };
 
+    // Passes over up to `most` lines from the line start `from`, stopping
+    // before a line that begins with "***"; gives the line start after the
+    // last line passed and adds their number to `passed`. Only the line ends
+    // and each line's first bytes are looked at, which is all a data line
+    // needs to be told from a head.
+    std::size_t SkipDataLines(std::size_t from, std::size_t most, std::size_t& passed) const;
+
     // No byte above 0x7F: no line needs decoding.
     bool Ascii() const { return ascii_; }
     std::size_t Size() const { return bytes_.size; }
@@ -60,6 +67,19 @@ inline std::string_view LayoutText::Lines::Next() {
     if (text_.ascii_ || IsAsciiText(line)) return line;
     text_.system_->decode(line, decoded_);
     return decoded_;
+}
+
+inline std::size_t LayoutText::SkipDataLines(std::size_t from, std::size_t most,
+                                             std::size_t& passed) const {
+    const char* text = bytes_.data.get();
+    const std::size_t size = bytes_.size;
+    std::size_t at = from;
+    for (std::size_t n = 0; n < most && at < size; ++n, ++passed) {
+        if (text[at] == '*' && size - at >= 3 && text[at + 1] == '*' && text[at + 2] == '*') break;
+        const std::size_t feed = FindLineFeed(text, at, size);
+        at = feed == size ? size : feed + 1;
+    }
+    return at;
 }
 
 }  // namespace velmora

@@ -45,14 +45,26 @@ class BlockCutter {
     void Take(std::size_t begin, std::size_t end, LineKind kind, Section section, Emit emit) {
         if (kind != LineKind::Data) return Finish(emit);
         if (section == Section::None) return;  // outside any section
+        TakeData(begin, end, 1, section, emit);
+    }
+    // The data lines a block can still take: a data line past them begins a
+    // new block.
+    std::size_t Room() const {
+        return open_ && block_.lines < kBlockLines ? kBlockLines - block_.lines : kBlockLines;
+    }
+    // `lines` data lines in a row (at most Room()) of a section, from byte
+    // `begin` to `end`: as many Takes of one line each.
+    template <typename Emit>
+    void TakeData(std::size_t begin, std::size_t end, std::size_t lines, Section section,
+                  Emit emit) {
         if (open_ && block_.lines < kBlockLines) {
             block_.end = end;
-            ++block_.lines;
+            block_.lines += lines;
             return;
         }
         const bool runStart = !open_;
         if (open_) emit(block_);
-        block_ = LineBlock{begin, end, 1, section, runStart};
+        block_ = LineBlock{begin, end, lines, section, runStart};
         open_ = true;
     }
     template <typename Emit>

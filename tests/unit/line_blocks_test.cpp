@@ -57,6 +57,19 @@ class LayoutLinesTest : public ::testing::Test {
         return text;
     }
 
+    // A walk that cuts the blocks again, line by line, gives the same ones.
+    void ExpectCutAgainAlike(const std::vector<LineBlock>& blocks) {
+        const std::vector<LineBlock> again = Blocks(false);
+        ASSERT_EQ(again.size(), blocks.size());
+        for (std::size_t n = 0; n < blocks.size(); ++n) {
+            EXPECT_EQ(again[n].begin, blocks[n].begin);
+            EXPECT_EQ(again[n].end, blocks[n].end);
+            EXPECT_EQ(again[n].lines, blocks[n].lines);
+            EXPECT_EQ(again[n].section, blocks[n].section);
+            EXPECT_EQ(again[n].runStart, blocks[n].runStart);
+        }
+    }
+
     test::TempDir dir_;
     IndexedLayout layout;
     Board board;
@@ -118,16 +131,23 @@ TEST_F(LayoutLinesTest, BlocksAreTheRunsOfDataLinesOfEachSection) {
     EXPECT_EQ(Text(blocks[4]), "1,2,3,4|");
     EXPECT_EQ(blocks[4].end, layout.text.Size());
 
-    // A walk that cuts them again gives the same blocks.
-    const std::vector<LineBlock> again = Blocks(false);
-    ASSERT_EQ(again.size(), blocks.size());
-    for (std::size_t n = 0; n < blocks.size(); ++n) {
-        EXPECT_EQ(again[n].begin, blocks[n].begin);
-        EXPECT_EQ(again[n].end, blocks[n].end);
-        EXPECT_EQ(again[n].lines, blocks[n].lines);
-        EXPECT_EQ(again[n].section, blocks[n].section);
-        EXPECT_EQ(again[n].runStart, blocks[n].runStart);
-    }
+    ExpectCutAgainAlike(blocks);
+}
+
+// The count passes over runs of data lines by their first bytes alone: a
+// line is a head or a "***" line only when it begins with three stars.
+TEST_F(LayoutLinesTest, LinesThatOnlyBeginLikeAHeadAreData) {
+    Count("*** BottomFill\n*\n**\n**x\r\n*x*\n\n***\n* ignored\n*** TopFill\n1,1,1,1\n**");
+    ASSERT_TRUE(layout.index.complete);
+    const std::vector<LineBlock> blocks = Blocks(true);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].section, Section::BottomFill);
+    EXPECT_EQ(Text(blocks[0]), "*|**|**x|*x*||");
+    EXPECT_EQ(blocks[1].section, Section::TopFill);
+    // The last line has no line end, and "**" is too short to be a "***" line.
+    EXPECT_EQ(Text(blocks[1]), "1,1,1,1|**|");
+    EXPECT_EQ(blocks[1].end, layout.text.Size());
+    ExpectCutAgainAlike(blocks);
 }
 
 // Runs of one line each, one more than the index keeps: the index is given

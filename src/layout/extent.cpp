@@ -59,7 +59,7 @@ Stroke ReadPoints(Board& board, DataLine& fields, int count) {
 void ReadStrokeLine(Board& board, StepTrace& steps, std::string_view text) {
     DataLine fields(text, steps);
     const Stroke stroke = ReadPoints(board, fields, 4);
-    if (board.strokes.size() < Board::kKeptStrokes) board.strokes.push_back(stroke);
+    if (board.strokes.size() < Board::kKeptStrokes) board.strokes.PushBack(stroke);
 }
 
 // A line of a section that is neither of pads and holes nor of tracks and fills.
@@ -86,29 +86,19 @@ void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_v
     }
 }
 
-// The strokes of one block as the plain rule reads them, and their extent;
-// `plain` is false as soon as a line needs the field rules.
-struct alignas(64) ReadBlock {  // a cache line of its own per block
-    LineBlock lines;
-    std::vector<Stroke> strokes;
-    bool plain = false;
-    int16_t minX = 32767;
-    int16_t maxY = -32768;
-};
-
-// The block's room was made by the caller: a worker allocates nothing.
-void ReadPlainBlock(const LayoutText& text, ReadBlock& block) {
+// The block's strokes as the plain rule reads them, its first `kept` into
+// `out`, and their extent.
+void ReadPlainBlock(const LayoutText& text, Stroke* out, StrokesAhead::Block& block) {
     // The block's own fields are written once at the end: blocks side by
     // side in memory are read by other threads at the same time.
     block.plain = false;
-    Stroke* out = block.strokes.data();
     int16_t minX = 32767;
     int16_t maxY = -32768;
     LayoutText::Lines lines(text, block.lines.begin);
     for (std::size_t n = 0; n < block.lines.lines; ++n) {
         int16_t v[4];
         if (!PlainIntegerFields(lines.Next(), v, 4)) return;
-        out[n] = Stroke{v[0], v[1], v[2], v[3]};
+        if (n < block.kept) out[n] = Stroke{v[0], v[1], v[2], v[3]};
         minX = std::min({minX, v[0], v[2]});
         maxY = std::max({maxY, v[1], v[3]});
     }
@@ -117,79 +107,71 @@ void ReadPlainBlock(const LayoutText& text, ReadBlock& block) {
     block.plain = true;
 }
 
-// Blocks of track and fill lines read on the workers, then taken into the
-// board in order: a block of plain lines as its worker read it, any other
-// line by line as the single thread reads it, so that a failure is the same
-// one after the same lines.
-class StrokeReader {
-  public:
-    StrokeReader(const LayoutText& text, Board& board, StepTrace& steps, Workers& workers)
-        : text_(text), board_(board), steps_(steps), workers_(workers) {}
-
-    void Add(const LineBlock& block) {
-        if (pending_ == blocks_.size()) blocks_.emplace_back();
-        ReadBlock& added = blocks_[pending_++];
-        added.lines = block;
-        added.strokes.resize(block.lines);
-        pendingLines_ += block.lines;
-        if (pending_ == static_cast<std::size_t>(workers_.Threads()) * 2) Flush();
-    }
-    void Flush() {
-        ShareBlocks(workers_, pending_, pendingLines_,
-                    [&](std::size_t n) { ReadPlainBlock(text_, blocks_[n]); });
-        for (std::size_t n = 0; n < pending_; ++n) Take(blocks_[n]);
-        pending_ = 0;
-        pendingLines_ = 0;
-    }
-
-  private:
-    void Take(const ReadBlock& block) {
-        if (!block.plain) {
-            LayoutText::Lines again(text_, block.lines.begin);
-            for (std::size_t n = 0; n < block.lines.lines; ++n)
-                ReadStrokeLine(board_, steps_, again.Next());
-            return;
-        }
-        const StepGuard step(steps_, Step::PickField);  // as every field read leaves it
-        board_.Extend(block.minX, block.maxY);
-        const std::size_t room = Board::kKeptStrokes - board_.strokes.size();
-        const std::size_t kept = std::min(room, block.strokes.size());
-        board_.strokes.insert(board_.strokes.end(), block.strokes.begin(),
-                              block.strokes.begin() + static_cast<std::ptrdiff_t>(kept));
-    }
-
-    const LayoutText& text_;
-    Board& board_;
-    StepTrace& steps_;
-    Workers& workers_;
-    std::vector<ReadBlock> blocks_;
-    std::size_t pending_ = 0;
-    std::size_t pendingLines_ = 0;
-};
-
 }  // namespace
 
-void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers) {
-    const StepGuard step(steps, Step::ReadExtent);
-    board.strokes.clear();
-    // The room for the strokes is made once where the blocks tell how many.
-    if (layout.index.complete) {
-        std::size_t lines = 0;
-        for (const LineBlock& block : layout.index.blocks)
-            if (IsStrokeSection(block.section)) lines += block.lines;
-        board.strokes.reserve(std::min(lines, Board::kKeptStrokes));
+StrokesAhead::StrokesAhead(const IndexedLayout& layout, Workers& workers) : workers_(workers) {
+    if (workers.Threads() == 1 || !layout.text.Ascii() || !layout.index.complete) return;
+    std::size_t strokes = 0;  // the track and fill lines before a block
+    for (const LineBlock& block : layout.index.blocks) {
+        if (!IsStrokeSection(block.section)) continue;
+        Block& added = blocks_.emplace_back();
+        added.lines = block;
+        if (strokes < Board::kKeptStrokes)
+            added.kept = std::min(block.lines, Board::kKeptStrokes - strokes);
+        strokes += block.lines;
     }
+    strokes_.Reset(std::min(strokes, Board::kKeptStrokes));
+    std::vector<Stroke*> into(blocks_.size());
+    std::size_t first = 0;
+    for (std::size_t n = 0; n < blocks_.size(); ++n) {
+        into[n] = blocks_[n].kept > 0 ? strokes_.Room() + first : nullptr;
+        first += blocks_[n].kept;
+    }
+    reading_ = true;
+    const LayoutText& text = layout.text;
+    workers.Start(blocks_.size(), [this, &text, into = std::move(into)](std::size_t n) {
+        ReadPlainBlock(text, into[n], blocks_[n]);
+    });
+}
+
+StrokesAhead::~StrokesAhead() {
+    if (reading_) workers_.Wait();
+}
+
+void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers) {
+    StrokesAhead ahead(layout, workers);
+    ReadExtent(layout, board, steps, workers, ahead);
+}
+
+void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers,
+                StrokesAhead& ahead) {
+    const StepGuard step(steps, Step::ReadExtent);
     // The pads and holes stand where the hole table has them: the hole scan
     // read their positions by the same rule, without failure, so their
     // lines are not read again; the step a reading would leave is entered.
     for (int32_t n = 1; n <= board.holeCount; ++n) board.Extend(board.Hole(n).x, board.Hole(n).y);
-    // The workers read the runs of track and fill lines; a layout with lines
-    // to decode stays with one thread, as the decoder is not shared.
-    const bool onWorkers = workers.Threads() > 1 && layout.text.Ascii();
-    StrokeReader strokes(layout.text, board, steps, workers);
+    if (ahead.reading_) {
+        workers.Wait();
+        ahead.reading_ = false;
+        board.strokes = std::move(ahead.strokes_);
+    } else {
+        board.strokes.Reset(0);
+    }
+    std::size_t next = 0;  // the next block read ahead
+    auto take = [&](const StrokesAhead::Block& block) {
+        if (!block.plain) {
+            LayoutText::Lines again(layout.text, block.lines.begin);
+            for (std::size_t n = 0; n < block.lines.lines; ++n)
+                ReadStrokeLine(board, steps, again.Next());
+            return;
+        }
+        const StepGuard read(steps, Step::PickField);  // as every field read leaves it
+        board.Extend(block.minX, block.maxY);
+        board.strokes.Take(block.kept);
+    };
     ForEachBlock(layout, [&](const LineBlock& block) {
-        if (onWorkers && IsStrokeSection(block.section)) return strokes.Add(block);
-        strokes.Flush();
+        if (next < ahead.blocks_.size() && IsStrokeSection(block.section))
+            return take(ahead.blocks_[next++]);
         if (IsHoleSection(block.section)) {
             const StepGuard read(steps, Step::PickField);
             return;
@@ -198,7 +180,6 @@ void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Wor
         for (std::size_t n = 0; n < block.lines; ++n)
             ReadDataLine(board, steps, block.section, lines.Next());
     });
-    strokes.Flush();
 }
 
 }  // namespace velmora

@@ -127,6 +127,9 @@ class TextWriter {
         if (!IsAsciiText(text)) return WriteEncoded(text);
         Put(text.data(), text.size());
     }
+    // Text made of ASCII alone, as formatted numbers and codes are: written
+    // without looking at its bytes again.
+    void WriteAscii(std::string_view text) { Put(text.data(), text.size()); }
     // Room for up to `size` bytes (at most 4096) of ASCII text, put in place
     // by the caller and handed back with Commit: the Gerber writers build their
     // block groups this way, in one piece and without a test per byte.

@@ -1,6 +1,8 @@
 #include "output/conversion_pass.h"
 
 #include <climits>
+#include <memory>
+#include <string_view>
 
 #include "base/failure.h"
 #include "base/numeric.h"
@@ -138,14 +140,25 @@ void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::st
 struct alignas(64) FillBlock {  // a cache line of its own per block
     LineBlock lines;
     std::size_t firstStroke = 0;
-    std::string text;
+    // Room for the longest text the block can have, not filled beforehand:
+    // only the bytes formatted into it are ever touched.
+    std::unique_ptr<char[]> room;
+    std::size_t roomSize = 0;
+    std::size_t size = 0;
     bool failed = false;
+
+    void MakeRoom(std::size_t bytes) {
+        if (roomSize >= bytes) return;
+        room.reset(new char[bytes]);
+        roomSize = bytes;
+    }
+    std::string_view Text() const { return {room.get(), size}; }
 };
 
 // The block's room was made by the caller: a worker allocates nothing.
 void FormatFillBlock(const Pass& pass, int32_t margin, std::string_view code, FillBlock& block) {
     block.failed = false;
-    char* const start = block.text.data();
+    char* const start = block.room.get();
     char* p = start;
     for (std::size_t n = 0; n < block.lines.lines; ++n) {
         const Stroke& s = pass.board.strokes[block.firstStroke + n];
@@ -156,7 +169,7 @@ void FormatFillBlock(const Pass& pass, int32_t margin, std::string_view code, Fi
         }
         p = PutStroke(p, code, from, to);
     }
-    block.text.resize(static_cast<std::size_t>(p - start));
+    block.size = static_cast<std::size_t>(p - start);
 }
 
 // The fill blocks whose strokes the extent scan kept, formatted on the
@@ -190,7 +203,7 @@ class FillWriter {
         const FillBlock* formatted = Take(block);
         if (!formatted) return Draw(block);  // past the strokes kept: from the text
         if (formatted->failed) return Draw(block);
-        file_->Write(formatted->text);
+        file_->WriteAscii(formatted->Text());
         pass_.strokes += block.lines;
     }
 
@@ -250,7 +263,7 @@ class FillWriter {
                 FillBlock& planned = round.blocks[round.count++];
                 planned.lines = block;
                 planned.firstStroke = cursorStroke_;
-                planned.text.resize(block.lines * StrokeRoom(code_));
+                planned.MakeRoom(block.lines * StrokeRoom(code_));
                 round.lines += block.lines;
             }
             cursorStroke_ += block.lines;

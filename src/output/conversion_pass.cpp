@@ -58,8 +58,10 @@ struct Pass {
     CodeLookups& codes;
     StepTrace& steps;
     DrawingFiles& files;
+    const TrackEndsAhead& trackEnds;
     Plotter plot;
     std::size_t strokes = 0;  // track and fill lines drawn so far
+    std::size_t tracks = 0;   // track lines drawn so far
 
     // The coordinates of the next track or fill line: those the extent scan
     // kept, or past what it kept, read again by the same rule.
@@ -127,11 +129,17 @@ void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::st
     const int16_t sizeClass = pass.codes.SizeClass(width);
     std::string_view code = pass.codes.LineCode(pass.codes.Value(Quantity::TrackWidth, sizeClass));
     WriteStroke(file, code, pass.plot(s.x1, s.y1), pass.plot(s.x2, s.y2));
+    const std::size_t track = pass.tracks++;
     if (pass.settings.auxiliaryLands) {
+        TrackEndTests from, to;
+        if (!pass.trackEnds.Find(track, from, to)) {
+            from = TestTrackEnd(pass.board, writer.side, s.x1, s.y1);
+            to = TestTrackEnd(pass.board, writer.side, s.x2, s.y2);
+        }
         WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, s.x1, s.y1,
-                            s.x2, s.y2, width, writer.side);
+                            s.x2, s.y2, width, from);
         WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, s.x2, s.y2,
-                            s.x1, s.y1, width, writer.side);
+                            s.x1, s.y1, width, to);
     }
 }
 
@@ -295,9 +303,61 @@ class FillWriter {
 
 }  // namespace
 
+TrackEndTests TestTrackEnd(const Board& board, Side side, int16_t x, int16_t y) {
+    const int32_t n = board.FindHole(x, y);
+    return {n != 0 && board.Hole(n).HasDrawnLand(), board.TrackEndsAt(side, x, y) == 1};
+}
+
+TrackEndsAhead::TrackEndsAhead(const Settings& settings, const Board& board,
+                               const IndexedLayout& layout, Workers& workers)
+    : workers_(workers) {
+    if (workers.Threads() == 1 || !settings.auxiliaryLands || !layout.index.complete) return;
+    // The track blocks, each with the number of its first stroke and of its
+    // first track line; a block whose strokes were not all kept ends them.
+    struct Tracks {
+        const LineBlock* block;
+        std::size_t firstStroke;
+        std::size_t firstTrack;
+    };
+    std::vector<Tracks> blocks;
+    std::size_t strokes = 0, tracks = 0;
+    for (const LineBlock& block : layout.index.blocks) {
+        if (!IsStrokeSection(block.section)) continue;
+        if (WriterFor(block.section)->drawing == Drawing::Tracks) {
+            if (strokes + block.lines > board.strokes.size()) break;
+            blocks.push_back({&block, strokes, tracks});
+            tracks += block.lines;
+        }
+        strokes += block.lines;
+    }
+    if (tracks == 0) return;
+    tests_.resize(tracks);
+    working_ = true;
+    const std::size_t count = blocks.size();  // before the task takes the list
+    workers.Start(count, [this, &board, blocks = std::move(blocks)](std::size_t n) {
+        const Tracks& run = blocks[n];
+        const Side side = WriterFor(run.block->section)->side;
+        for (std::size_t i = 0; i < run.block->lines; ++i) {
+            const Stroke& s = board.strokes[run.firstStroke + i];
+            const TrackEndTests from = TestTrackEnd(board, side, s.x1, s.y1);
+            const TrackEndTests to = TestTrackEnd(board, side, s.x2, s.y2);
+            tests_[run.firstTrack + i] = static_cast<uint8_t>(from.pad | from.freeEnd << 1 |
+                                                              to.pad << 2 | to.freeEnd << 3);
+        }
+    });
+}
+
+TrackEndsAhead::~TrackEndsAhead() { Finish(); }
+
+void TrackEndsAhead::Finish() {
+    if (!working_) return;
+    workers_.Wait();
+    working_ = false;
+}
+
 void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLookups& codes,
                          StepTrace& steps, TextWriter& file, int16_t x, int16_t y, int16_t otherX,
-                         int16_t otherY, float width, Side side) {
+                         int16_t otherY, float width, TrackEndTests tests) {
     const StepGuard step(steps, Step::WriteAuxiliaryLands);
     int16_t sizeClass = codes.SizeClass(width);
     float auxWidth = codes.Value(Quantity::AuxiliaryWidth, sizeClass);
@@ -324,17 +384,16 @@ void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLooku
             Fail("the end of an auxiliary land does not fit a signed 32-bit integer");
         WriteStroke(file, code, from, {static_cast<int32_t>(toX), static_cast<int32_t>(toY)});
     };
-    // Pad test: a pad or hole with a land drawn on either side at the end.
-    if (int32_t n = board.FindHole(x, y); n != 0 && board.Hole(n).HasDrawnLand()) stroke();
-    // Free-end test: the end itself is the only track end of its side there.
-    if (board.TrackEndsAt(side, x, y) == 1) stroke();
+    if (tests.pad) stroke();
+    if (tests.freeEnd) stroke();
 }
 
 void ConvertSections(const Settings& settings, const Board& board, const IndexedLayout& layout,
-                     CodeLookups& codes, StepTrace& steps, DrawingFiles& files,
-                     Workers& workers) {
+                     CodeLookups& codes, StepTrace& steps, DrawingFiles& files, Workers& workers,
+                     TrackEndsAhead& trackEnds) {
     const StepGuard step(steps, Step::ConvertSections);
-    Pass pass{settings, board, codes, steps, files, Plotter(settings, board)};
+    trackEnds.Finish();
+    Pass pass{settings, board, codes, steps, files, trackEnds, Plotter(settings, board)};
     // The workers format the fill runs; a layout with lines to decode stays
     // with one thread, as the decoder is not shared.
     const bool onWorkers = workers.Threads() > 1 && layout.text.Ascii();

@@ -181,6 +181,47 @@ TEST(Threads, FillRunsFormattedAheadLandInTheirOwnRuns) {
     }
 }
 
+// Track runs of two blocks and more on both sides, a fill run between them,
+// and auxiliary lands on: the workers test the track ends before the pass
+// draws them, and each track must get its own ends' lands. Every track runs
+// from a pad that 90 tracks of its side share (a pad land, no free end) to a
+// point no other track end of its side touches (a free end, no pad), except
+// every seventh, whose end six or seven of them share (no land there).
+TEST(Threads, TrackEndsTestedAheadGiveTheLandsOfOneThread) {
+    const std::string config = kNames +
+                               ">Z0.25\r\n>A1\r\n>S1\r\n>D0.1 12\r\n>D0.3 10\r\n>L1.0 11\r\n"
+                               ">V041 0.3\r\n>V042 1.0\r\n>V043 0.1\r\n>V044 0.5\r\n";
+    Lines layout{"*** Parts"};
+    for (int k = 0; k < 100; ++k)
+        layout.push_back("R" + std::to_string(k) + ",1," + std::to_string(100 + k) + ",100,10,10");
+    auto tracks = [&](const char* head) {
+        layout.push_back(head);
+        for (int i = 0; i < 9000; ++i) {
+            const int y = i % 7 == 0 ? 250 : 200 + i / 200;
+            layout.push_back(std::to_string(100 + i % 100) + ",100," +
+                             std::to_string(300 + i % 200) + "," + std::to_string(y) + ",10");
+        }
+    };
+    tracks("*** BottomLine");
+    layout.push_back("*** TopFill");
+    for (int i = 0; i < 5000; ++i)
+        layout.push_back("100,300," + std::to_string(101 + i % 90) + ",300");
+    tracks("*** TopLine");
+
+    Sandbox box;
+    SetThreads("1");
+    const Outputs one = Convert(box, config, layout);
+    SetThreads("4");
+    const Outputs four = Convert(box, config, layout);
+    SetThreads("1");
+    ASSERT_EQ(one.result.exitStatus, 0) << one.result.err;
+    ExpectSame({one, four});
+    // Two auxiliary strokes of D12 per track, one at the pad and one at the
+    // free end; one for each of the 1,286 tracks whose end is shared.
+    EXPECT_EQ(Count(four.p1, "D12*"), 2 * 9000 - 1286);
+    EXPECT_EQ(Count(four.p2, "D12*"), 2 * 9000 - 1286);
+}
+
 TEST(Threads, TheFabCopiesOfALargeBoardAreTheBytesOfOneThread) {
     // Enough fill strokes that the photoplot files are read back side by side
     // (several megabytes) and the zip compresses rounds of pieces.

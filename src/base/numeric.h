@@ -30,11 +30,29 @@ inline double NumericValue(std::string_view text) {
     const std::size_t stop = text.size() < first + 18 ? text.size() : first + 18;
     int64_t value = 0;
     while (i < stop && digit(text[i])) value = value * 10 + (text[i++] - '0');
-    if (i > first) {
-        char next = i < text.size() ? text[i] : ',';
-        if (!digit(next) && next != ' ' && next != '\t' && next != '\n' && next != '.' &&
-            next != 'e' && next != 'E')
-            return negative ? -static_cast<double>(value) : static_cast<double>(value);
+    auto ends = [&](std::size_t at) {
+        const char next = at < text.size() ? text[at] : ',';
+        return !digit(next) && next != ' ' && next != '\t' && next != '\n' && next != '.' &&
+               next != 'e' && next != 'E';
+    };
+    if (i > first && ends(i))
+        return negative ? -static_cast<double>(value) : static_cast<double>(value);
+    // A decimal fraction of at most 15 digits in all, as land sizes are: the
+    // digits as a whole number and the power of ten are both exact doubles,
+    // so their quotient is the correctly rounded value, as the full rule's.
+    if (i < text.size() && text[i] == '.' && i - first <= 15) {
+        static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        std::size_t j = i + 1;
+        std::size_t fraction = 0;
+        while (j < text.size() && digit(text[j]) && i - first + fraction < 15) {
+            value = value * 10 + (text[j++] - '0');
+            ++fraction;
+        }
+        if ((i > first || fraction > 0) && ends(j)) {
+            const double decimal = static_cast<double>(value) / kTens[fraction];
+            return negative ? -decimal : decimal;
+        }
     }
     return NumericValueInFull(text);
 }

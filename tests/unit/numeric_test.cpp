@@ -63,6 +63,38 @@ TEST(NumericValue, LongestLeadingNumberWithBlanksSkippedAnywhere) {
     }
 }
 
+// Short numbers are read by a quicker way than the full rule: both must give
+// the same double, bit for bit, for every shape of number near its edges.
+TEST(NumericValue, QuickReadingsAreTheFullRulesBitForBit) {
+    std::vector<std::string> texts = {"0.1",  "-0.0", "0.0",   ".5",    "5.",     "-.5",   "1.6",
+                                      "2.54", "1.6,", "1.6x",  "1.6 ",  "1.6.",   "1.6e1", "7",
+                                      "-7",   "-0",   "1.6\n", "1.6\t", "12.5mm", ".",     "-."};
+    // Fifteen digits and sixteen, with the point in every place.
+    for (const std::string digits : {"123456789012345", "9999999999999999", "1000000000000001"})
+        for (std::size_t point = 0; point <= digits.size(); ++point) {
+            std::string text = digits;
+            text.insert(point, ".");
+            texts.push_back(text);
+            texts.push_back("-" + text);
+            texts.push_back(text + ",3");
+        }
+    // Pseudo-random fractions of up to 17 digits.
+    uint64_t state = 12345;
+    for (int n = 0; n < 20000; ++n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const std::size_t length = 1 + (state >> 33) % 17;
+        std::string text = std::to_string(state >> 7).substr(0, length);
+        text.insert((state >> 20) % (text.size() + 1), ".");
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        const double quick = NumericValue(text);
+        const double full = NumericValueInFull(text);
+        EXPECT_EQ(std::memcmp(&quick, &full, sizeof quick), 0)
+            << "\"" << text << "\": " << quick << " against " << full;
+    }
+}
+
 TEST(NumericValue, NumberBeyondDoubleRangeIsInfinite) {
     EXPECT_TRUE(std::isinf(NumericValue("1e400")));
     EXPECT_LT(NumericValue("-1e400"), 0);

@@ -77,15 +77,22 @@ std::string_view PickField(StepTrace& steps, std::string_view line, int n) {
     return data.Field(n);
 }
 
-void DataLine::ScanPlainFields() {
-    plain_ = 0;
+void DataLine::ScanFields() {
+    scanned_ = 0;
     // A line of at most 32,766 bytes has no position beyond 32,767, not even
-    // for the appended comma; so a field before the line's first double quote
-    // is plain, and ends at the next comma.
+    // for the appended comma, so no search of the walk can fail on one.
     if (text_.size() >= kMaxPosition) return;
     const char* text = text_.data();
     const std::size_t size = text_.size();
     int fields = 0;
+    std::size_t start = 0;  // of the field being scanned
+    auto add = [&](std::size_t end) {
+        ++fields;
+        begin_[fields] = static_cast<uint16_t>(start);
+        end_[fields] = static_cast<uint16_t>(end);
+        start = end + 1;
+        return fields == kKept;
+    };
     std::size_t i = 0;
     // Eight bytes at a time where the byte order allows it: the commas of a
     // word are taken lowest first, up to its first double quote.
@@ -96,31 +103,59 @@ void DataLine::ScanPlainFields() {
             uint64_t commas = BytesEqual(word, ',');
             const uint64_t quotes = BytesEqual(word, '"');
             if (quotes != 0) commas &= (quotes & (0 - quotes)) - 1;  // only those before it
-            for (; commas != 0; commas &= commas - 1) {
-                comma_[++fields] = static_cast<uint16_t>(i + std::countr_zero(commas) / 8);
-                if (fields == kKept) {
-                    plain_ = fields;
+            for (; commas != 0; commas &= commas - 1)
+                if (add(i + static_cast<std::size_t>(std::countr_zero(commas)) / 8)) {
+                    scanned_ = fields;
                     return;
                 }
-            }
             if (quotes != 0) {
-                plain_ = fields;
-                return;
+                scanned_ = fields;
+                return ScanQuotedFields(start);
             }
         }
     }
     for (;; ++i) {
         if (i == size) {
-            comma_[++fields] = static_cast<uint16_t>(size);
+            add(size);
             break;
         }
-        if (text[i] == '"') break;
-        if (text[i] == ',') {
-            comma_[++fields] = static_cast<uint16_t>(i);
-            if (fields == kKept) break;
+        if (text[i] == '"') {
+            scanned_ = fields;
+            return ScanQuotedFields(start);
         }
+        if (text[i] == ',' && add(i)) break;
     }
-    plain_ = fields;
+    scanned_ = fields;
+}
+
+// From the field that holds the line's first double quote on, the walk's
+// rule field by field: a field whose first double quote stands before its
+// comma is quoted, runs to the comma after its closing quote, and loses its
+// first and last character. An unclosed quote ends the scan, and the walk
+// reports it.
+void DataLine::ScanQuotedFields(std::size_t start) {
+    const std::string_view line = text_;
+    const std::size_t size = line.size();
+    while (scanned_ < kKept && start <= size) {
+        std::size_t comma = line.find(',', start);
+        if (comma == std::string_view::npos) comma = size;  // the appended comma
+        const std::size_t quote = line.find('"', start);
+        std::string_view field;
+        std::size_t end = comma;
+        if (quote != std::string_view::npos && quote < comma) {
+            const std::size_t closing = line.find('"', quote + 1);
+            if (closing == std::string_view::npos) return;
+            end = line.find(',', closing);
+            if (end == std::string_view::npos) end = size;
+            field = LastCharDropped(FirstCharDropped(line.substr(start, end - start)));
+        } else {
+            field = line.substr(start, comma - start);
+        }
+        ++scanned_;
+        begin_[scanned_] = static_cast<uint16_t>(field.data() - line.data());
+        end_[scanned_] = static_cast<uint16_t>(field.data() - line.data() + field.size());
+        start = end + 1;
+    }
 }
 
 std::string_view DataLine::WalkedField(int n) const {

@@ -13,10 +13,11 @@ namespace velmora {
 // beyond character 32,767 is a job failure. The result views the line.
 std::string_view PickField(StepTrace& steps, std::string_view line, int n);
 
-// A data line whose fields are taken by number. Fields that stand before the
-// line's first double quote, in a line too short for any position to pass
-// 32,767, are plain: one scan of the line finds their commas. Any other field
-// is found by PickData's walk from the start.
+// A data line whose fields are taken by number. In a line too short for any
+// position to pass 32,767, one scan finds the first fields as the walk from
+// the start would: those before the line's first double quote by their
+// commas alone, eight bytes at a time, and quoted ones (a part's name) by the
+// walk's own rule. A field past them is found by PickData's walk.
 class DataLine {
   public:
     DataLine(std::string_view text, StepTrace& steps) : text_(text), steps_(steps) {}
@@ -24,23 +25,24 @@ class DataLine {
     StepTrace& Steps() const { return steps_; }
     std::string_view Field(int n) {
         const StepGuard step(steps_, Step::PickField);
-        if (plain_ < 0) ScanPlainFields();
-        if (n < 1 || n > kKept || n > plain_) return WalkedField(n);
-        const std::size_t start = n == 1 ? 0 : comma_[n - 1] + 1u;
-        return text_.substr(start, comma_[n] - start);
+        if (scanned_ < 0) ScanFields();
+        if (n < 1 || n > kKept || n > scanned_) return WalkedField(n);
+        return text_.substr(begin_[n], end_[n] - begin_[n]);
     }
 
   private:
     static constexpr int kKept = 8;
-    void ScanPlainFields();
+    void ScanFields();
+    void ScanQuotedFields(std::size_t start);
     std::string_view WalkedField(int n) const;
 
     std::string_view text_;
     StepTrace& steps_;
-    // Fields 1 to plain_ are plain, field k ending at the byte comma_[k] (the
-    // line's size for the appended comma). -1 until scanned.
-    int plain_ = -1;
-    uint16_t comma_[kKept + 1];
+    // Fields 1 to scanned_ are known, field k's text from byte begin_[k] to
+    // end_[k]. -1 until scanned.
+    int scanned_ = -1;
+    uint16_t begin_[kKept + 1];
+    uint16_t end_[kKept + 1];
 };
 
 // Field n of the line, converted: the numeric value rounded to a signed 16-bit

@@ -61,8 +61,8 @@ class Workers {
 };
 
 // The number of threads a job uses: the value of VELMORA_THREADS when it is a
-// number from 1 to 64, else the machine's cores up to 4 (more measured no
-// faster: the rest of the job is the system's copying).
+// number from 1 to 64, else the machine's cores up to 6 (8 measured no
+// faster on the maximal board than 6, which is about a tenth faster than 4).
 int JobThreads();
 
 }  // namespace velmora

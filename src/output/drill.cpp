@@ -1,6 +1,8 @@
 #include "output/drill.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/failure.h"
 #include "base/numeric.h"
@@ -50,11 +52,18 @@ void WriteDrillFlashes(const Settings& settings, const Board& board, CodeLookups
     const StepGuard step(steps, Step::WriteDrillFlashes);
     auto file = OpenOutput(settings, OutputFile::DrillFlashes, TextWriter::Mode::Create);
     file->Write(kGerberHeader);
+    // A board has a few drill tools and many holes: each code's text is made once.
+    std::vector<std::pair<float, std::string>> texts;
+    auto textOf = [&](float code) -> const std::string& {
+        for (const auto& [known, text] : texts)
+            if (known == code) return text;
+        // The drill flash writes the T code as it is, without a "0" before the point.
+        return texts.emplace_back(code, CodeText(code, false)).second;
+    };
     for (int32_t n = 1; n <= board.holeCount; ++n) {
         const HoleRecord& record = board.Hole(n);
         float code = codes.HoleCode(DrillNeedOf(settings, board, record));
-        // The drill flash writes the T code as it is, without a "0" before the point.
-        WriteDrillFlash(*file, CodeText(code, false), ToPlot(settings, board, record.x, record.y));
+        WriteDrillFlash(*file, textOf(code), ToPlot(settings, board, record.x, record.y));
     }
     file->WriteLine(kStopTrailer);
     file->Close();

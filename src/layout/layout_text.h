@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text_file.h"
 
@@ -47,9 +48,25 @@ class LayoutText {
     std::size_t Size() const { return bytes_.size; }
 
   private:
+    // The lines that begin in each stretch of kStretch bytes, found by the
+    // workers once the text is read, so that SkipDataLines passes long runs
+    // of data lines a stretch at a time: from the stretch's first line start
+    // to the next stretch's, how many lines begin and whether one of them
+    // begins with '*'. A stretch whose next line start is the end of the
+    // text is not passed whole.
+    static constexpr std::size_t kStretch = std::size_t{1} << 14;
+    struct Stretch {
+        std::size_t firstLine = 0;
+        std::size_t nextLine = 0;
+        std::size_t lines = 0;
+        bool whole = false;  // no line begins with '*', and nextLine is a line start
+    };
+    void FindStretches(Workers& workers);
+
     FileBytes bytes_;
     const FileSystem* system_ = nullptr;
     bool ascii_ = true;
+    std::vector<Stretch> stretches_;
 };
 
 inline std::string_view LayoutText::Lines::Next() {
@@ -74,11 +91,22 @@ inline std::size_t LayoutText::SkipDataLines(std::size_t from, std::size_t most,
     const char* text = bytes_.data.get();
     const std::size_t size = bytes_.size;
     std::size_t at = from;
-    for (std::size_t n = 0; n < most && at < size; ++n, ++passed) {
+    std::size_t n = 0;
+    while (n < most && at < size) {
+        // At the first line start of a stretch, whole stretches go at once.
+        for (std::size_t s = at / kStretch; s < stretches_.size(); s = at / kStretch) {
+            const Stretch& stretch = stretches_[s];
+            if (stretch.firstLine != at || !stretch.whole || stretch.lines > most - n) break;
+            n += stretch.lines;
+            at = stretch.nextLine;
+        }
+        if (n == most) break;
         if (text[at] == '*' && size - at >= 3 && text[at + 1] == '*' && text[at + 2] == '*') break;
         const std::size_t feed = FindLineFeed(text, at, size);
         at = feed == size ? size : feed + 1;
+        ++n;
     }
+    passed += n;
     return at;
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -33,8 +35,7 @@ class LayoutLinesTest : public ::testing::Test {
     }
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
-        for (LayoutText::Lines walk(layout.text); !walk.AtEnd();)
-            lines.emplace_back(walk.Next());
+        for (LayoutText::Lines walk(layout.text); !walk.AtEnd();) lines.emplace_back(walk.Next());
         return lines;
     }
     // The blocks as ForEachBlock hands them over: from the index, or cut
@@ -106,8 +107,9 @@ TEST_F(LayoutLinesTest, LinesWithBytesAboveAsciiAreDecoded) {
 }
 
 TEST_F(LayoutLinesTest, BlocksAreTheRunsOfDataLinesOfEachSection) {
-    std::string bytes = "stray line\r\n*** Parts\r\nR1,1,1,1,1,1\r\n\r\n*** Unknown\r\nx\r\n"
-                        "*** BottomFill\r\n";
+    std::string bytes =
+        "stray line\r\n*** Parts\r\nR1,1,1,1,1,1\r\n\r\n*** Unknown\r\nx\r\n"
+        "*** BottomFill\r\n";
     for (std::size_t n = 1; n <= kBlockLines + 2; ++n) bytes += std::to_string(n) + ",1,1,1\r\n";
     bytes += "*** BottomFill\r\n5,5,5,5\r\n*** TopFill\r\n*** Area\r\n1,2,3,4";
     Count(bytes);
@@ -148,6 +150,71 @@ TEST_F(LayoutLinesTest, LinesThatOnlyBeginLikeAHeadAreData) {
     EXPECT_EQ(Text(blocks[1]), "1,1,1,1|**|");
     EXPECT_EQ(blocks[1].end, layout.text.Size());
     ExpectCutAgainAlike(blocks);
+}
+
+// The count passes long runs of data lines by what it found in stretches of
+// the text beforehand: it must pass what a walk line by line passes, from
+// any line start, for any limit, in texts of many stretches with lines of
+// every length (some longer than a stretch), lines that begin with one, two
+// or three stars, and a last line with or without its line end.
+TEST_F(LayoutLinesTest, DataLinesPassedByStretchesAreThoseOfTheLines) {
+    uint64_t state = 7;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>(state >> 33);
+    };
+    const std::string shapes[] = {"",    "1",           "12,34",     "1234567,1,1,1",
+                                  "*",   "**",          "**x",       "*x",
+                                  "***", "*** TopFill", "1,2,3,4\r", std::string(40000, '7')};
+    for (int round = 0; round < 12; ++round) {
+        std::string bytes;
+        const std::size_t count = 2000 + next() % 20000;
+        const std::size_t starEvery = round % 3 == 0 ? 1000000 : 20 + next() % 3000;
+        for (std::size_t n = 0; n < count; ++n) {
+            std::size_t shape = next() % 4;
+            if (next() % starEvery == 0) shape = 4 + next() % 7;
+            if (next() % 8000 == 0) shape = 11;  // a line longer than a stretch
+            bytes += shapes[shape];
+            if (n + 1 < count || round % 2 == 0) bytes += "\n";
+        }
+        Count(bytes);
+        std::vector<std::size_t> starts{0};
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (bytes[i] == '\n' && i + 1 < bytes.size()) starts.push_back(i + 1);
+        // Random starts and limits, and the first line starts at or after
+        // multiples of 16 KiB (where the stretches begin) with limits that
+        // end one line before, at and one line after the next ones.
+        std::vector<std::pair<std::size_t, std::size_t>> probes;
+        for (int probe = 0; probe < 60; ++probe)
+            probes.emplace_back(next() % starts.size(),
+                                probe % 3 == 0 ? 1 + next() % 20 : 1 + next() % 30000);
+        auto firstAtOrAfter = [&](std::size_t byte) {
+            return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), byte) -
+                                            starts.begin());
+        };
+        for (std::size_t at = 0; at < bytes.size(); at += 16384) {
+            const std::size_t first = firstAtOrAfter(at);
+            for (std::size_t ahead : {1, 2}) {
+                const std::size_t lines = firstAtOrAfter(at + ahead * 16384) - first;
+                for (std::size_t most : {lines - 1, lines, lines + 1})
+                    if (first < starts.size() && most > 0) probes.emplace_back(first, most);
+            }
+        }
+        for (const auto& [first, most] : probes) {
+            // The lines one by one: up to `most`, before a line with three stars.
+            std::size_t expected = 0, end = starts[first];
+            for (std::size_t k = first; k < starts.size() && expected < most; ++k) {
+                if (bytes.compare(starts[k], 3, "***") == 0) break;
+                ++expected;
+                end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
+            }
+            std::size_t passed = 0;
+            EXPECT_EQ(layout.text.SkipDataLines(starts[first], most, passed), end)
+                << "round " << round << " line " << first << " most " << most;
+            EXPECT_EQ(passed, expected)
+                << "round " << round << " line " << first << " most " << most;
+        }
+    }
 }
 
 // Runs of one line each, one more than the index keeps: the index is given

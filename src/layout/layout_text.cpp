@@ -30,25 +30,42 @@ void LayoutText::FindStretches(Workers& workers) {
     std::vector<uint8_t> ascii(count, 1);
     workers.ForEach(count, [&](std::size_t n) {
         Stretch& stretch = stretches_[n];
-        // Which bytes of the stretch lie above 0x7F, eight bytes at a time.
+        // Which bytes of the stretch lie above 0x7F, and its line feeds, eight
+        // bytes at a time.
         const std::size_t begin = n * kStretch;
         const std::size_t end = std::min(begin + kStretch, size);
         uint64_t bits = 0;
+        std::size_t feeds = 0;
         std::size_t i = begin;
-        for (; i + 8 <= end; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, text + i, 8);
-            bits |= word;
+        // Each byte of `lanes` counts the line feeds of its place in up to
+        // 255 words; the bytes are then added up with one multiplication.
+        while (i + 8 <= end) {
+            uint64_t lanes = 0;
+            for (int words = 0; words < 255 && i + 8 <= end; ++words, i += 8) {
+                uint64_t word;
+                std::memcpy(&word, text + i, 8);
+                bits |= word;
+                lanes += BytesEqual(word, '\n') >> 7;
+            }
+            feeds += static_cast<std::size_t>(
+                ((lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull)) *
+                    0x0001000100010001ull >>
+                48);
         }
-        for (; i < end; ++i) bits |= static_cast<unsigned char>(text[i]);
+        for (; i < end; ++i) {
+            bits |= static_cast<unsigned char>(text[i]);
+            feeds += text[i] == '\n';
+        }
         ascii[n] = (bits & 0x8080808080808080ull) == 0;
-        // The lines that begin from its first line start to the next one's.
+        // The lines that begin from its first line start to the next one's:
+        // its line feeds but the one before its first line start, and the one
+        // that ends the line running on past its end.
         stretch.firstLine = lineAt(begin);
         stretch.nextLine = std::max(stretch.firstLine, lineAt(end));
-        if (stretch.nextLine >= size) return;  // the last line may have no line feed
+        if (stretch.firstLine >= end || stretch.nextLine >= size) return;
+        stretch.lines = feeds - (stretch.firstLine != begin) + (stretch.nextLine != end);
         const char* first = text + stretch.firstLine;
         const char* next = text + stretch.nextLine;
-        stretch.lines = static_cast<std::size_t>(std::count(first, next, '\n'));
         for (const char* star = first; star < next; ++star) {
             star = static_cast<const char*>(
                 std::memchr(star, '*', static_cast<std::size_t>(next - star)));

@@ -193,7 +193,7 @@ std::string HelpText(const std::string& configPath) {
            "checks find are listed there and on standard error (\"velmora: fab: ...\").\n"
            "\n"
            "One job per board at a time: a second one fails at once. VELMORA_THREADS\n"
-           "(1 to 64; default the cores up to 6) sets the threads that read and format\n"
+           "(1 to 64; default the cores up to 8) sets the threads that read and format\n"
            "long runs of tracks and fills; the files are the same for every number.\n"
            "\n"
            "Exit status: 0 after a successful job (fab problems included); 1 when the\n"

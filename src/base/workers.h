@@ -61,8 +61,9 @@ class Workers {
 };
 
 // The number of threads a job uses: the value of VELMORA_THREADS when it is a
-// number from 1 to 64, else the machine's cores up to 6 (8 measured no
-// faster on the maximal board than 6, which is about a tenth faster than 4).
+// number from 1 to 64, else the machine's cores up to 8 (on the maximal
+// board, in a folder on disk, 8 measured about a tenth faster than 6 and 6 a
+// tenth faster than 4; 10 no faster than 8).
 int JobThreads();
 
 }  // namespace velmora

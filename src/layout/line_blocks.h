@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "base/workers.h"
 #include "layout/layout_text.h"
 #include "layout/sections.h"
 
@@ -23,18 +22,6 @@ struct LineBlock {
     Section section = Section::None;
     bool runStart = false;  // the first block of its run
 };
-
-// Runs task(0) to task(blocks - 1) on the workers when the blocks hold enough
-// lines (`lines` in all) to be worth waking them; a few short ones, as short
-// runs give, the calling thread does alone.
-template <typename Task>
-void ShareBlocks(Workers& workers, std::size_t blocks, std::size_t lines, Task task) {
-    if (lines < 2 * kBlockLines) {
-        for (std::size_t n = 0; n < blocks; ++n) task(n);
-        return;
-    }
-    workers.ForEach(blocks, task);
-}
 
 // Cuts blocks from the lines of a walk from the top, one line at a time.
 class BlockCutter {

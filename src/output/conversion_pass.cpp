@@ -203,8 +203,16 @@ class FillWriter {
     void Start(const SectionWriter& writer, TextWriter& file) {
         writer_ = &writer;
         file_ = &file;
-        code_ = pass_.codes.LineCode(0.3f);
-        margin_ = pass_.plot.Margin();
+        const std::string_view code = pass_.codes.LineCode(0.3f);
+        const int32_t margin = pass_.plot.Margin();
+        // Blocks of this run may be on the workers already, formatted with
+        // the first run's aperture and margin: those are kept, not written
+        // again while the workers read them.
+        if (!started_) {
+            code_ = code;
+            margin_ = margin;
+            started_ = true;
+        }
     }
     // A block of the fill run begun last.
     void Add(const LineBlock& block) {
@@ -294,6 +302,7 @@ class FillWriter {
     TextWriter* file_ = nullptr;
     std::string_view code_;
     int32_t margin_ = 0;
+    bool started_ = false;
     Round rounds_[2];
     Round* ready_ = &rounds_[0];    // formatted, taken in order
     Round* running_ = &rounds_[1];  // on the workers

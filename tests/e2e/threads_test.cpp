@@ -186,7 +186,10 @@ TEST(Threads, FillRunsFormattedAheadLandInTheirOwnRuns) {
 // draws them, and each track must get its own ends' lands. Every track runs
 // from a pad that 90 tracks of its side share (a pad land, no free end) to a
 // point no other track end of its side touches (a free end, no pad), except
-// every seventh, whose end six or seven of them share (no land there).
+// on the bottom every seventh, whose end six or seven of them share, and on
+// the top every fifth, whose end 45 of them share (no land there). The top
+// ends lie elsewhere than the bottom ones, so a track tested by the wrong
+// side's ends or by a track of the other side gets the wrong lands.
 TEST(Threads, TrackEndsTestedAheadGiveTheLandsOfOneThread) {
     const std::string config = kNames +
                                ">Z0.25\r\n>A1\r\n>S1\r\n>D0.1 12\r\n>D0.3 10\r\n>L1.0 11\r\n"
@@ -194,19 +197,19 @@ TEST(Threads, TrackEndsTestedAheadGiveTheLandsOfOneThread) {
     Lines layout{"*** Parts"};
     for (int k = 0; k < 100; ++k)
         layout.push_back("R" + std::to_string(k) + ",1," + std::to_string(100 + k) + ",100,10,10");
-    auto tracks = [&](const char* head) {
+    auto tracks = [&](const char* head, int sharedEvery, int endX) {
         layout.push_back(head);
         for (int i = 0; i < 9000; ++i) {
-            const int y = i % 7 == 0 ? 250 : 200 + i / 200;
+            const int y = i % sharedEvery == 0 ? 250 : 200 + i / 200;
             layout.push_back(std::to_string(100 + i % 100) + ",100," +
-                             std::to_string(300 + i % 200) + "," + std::to_string(y) + ",10");
+                             std::to_string(endX + i % 200) + "," + std::to_string(y) + ",10");
         }
     };
-    tracks("*** BottomLine");
+    tracks("*** BottomLine", 7, 300);
     layout.push_back("*** TopFill");
     for (int i = 0; i < 5000; ++i)
         layout.push_back("100,300," + std::to_string(101 + i % 90) + ",300");
-    tracks("*** TopLine");
+    tracks("*** TopLine", 5, 700);
 
     Sandbox box;
     SetThreads("1");
@@ -217,9 +220,10 @@ TEST(Threads, TrackEndsTestedAheadGiveTheLandsOfOneThread) {
     ASSERT_EQ(one.result.exitStatus, 0) << one.result.err;
     ExpectSame({one, four});
     // Two auxiliary strokes of D12 per track, one at the pad and one at the
-    // free end; one for each of the 1,286 tracks whose end is shared.
+    // free end; one for each of the 1,286 bottom and 1,800 top tracks whose
+    // end is shared.
     EXPECT_EQ(Count(four.p1, "D12*"), 2 * 9000 - 1286);
-    EXPECT_EQ(Count(four.p2, "D12*"), 2 * 9000 - 1286);
+    EXPECT_EQ(Count(four.p2, "D12*"), 2 * 9000 - 1800);
 }
 
 TEST(Threads, TheFabCopiesOfALargeBoardAreTheBytesOfOneThread) {

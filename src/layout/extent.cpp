@@ -26,8 +26,7 @@ void ReadTrackEnds(const IndexedLayout& layout, Board& board, StepTrace& steps) 
     board.componentEndCount = 0;
     board.solderEndCounts.Reset(board.solderEnds.size());
     board.componentEndCounts.Reset(board.componentEnds.size());
-    auto tracks = [](Section s) { return s == Section::BottomLine || s == Section::TopLine; };
-    ForEachDataLine(layout, tracks, [&](Section section, std::string_view text) {
+    ForEachDataLine(layout, IsTrackSection, [&](Section section, std::string_view text) {
         DataLine fields(text, steps);
         int16_t start[2];
         IntegerFields(fields, start, 2);
@@ -111,26 +110,22 @@ void ReadPlainBlock(const LayoutText& text, Stroke* out, StrokesAhead::Block& bl
 
 StrokesAhead::StrokesAhead(const IndexedLayout& layout, Workers& workers) : workers_(workers) {
     if (workers.Threads() == 1 || !layout.text.Ascii() || !layout.index.complete) return;
-    std::size_t strokes = 0;  // the track and fill lines before a block
+    std::size_t strokes = 0;  // the track and fill lines of the layout
     for (const LineBlock& block : layout.index.blocks) {
         if (!IsStrokeSection(block.section)) continue;
         Block& added = blocks_.emplace_back();
         added.lines = block;
-        if (strokes < Board::kKeptStrokes)
-            added.kept = std::min(block.lines, Board::kKeptStrokes - strokes);
-        strokes += block.lines;
+        if (block.firstStroke < Board::kKeptStrokes)
+            added.kept = std::min(block.lines, Board::kKeptStrokes - block.firstStroke);
+        strokes = block.firstStroke + block.lines;
     }
     strokes_.Reset(std::min(strokes, Board::kKeptStrokes));
-    std::vector<Stroke*> into(blocks_.size());
-    std::size_t first = 0;
-    for (std::size_t n = 0; n < blocks_.size(); ++n) {
-        into[n] = blocks_[n].kept > 0 ? strokes_.Room() + first : nullptr;
-        first += blocks_[n].kept;
-    }
     reading_ = true;
     const LayoutText& text = layout.text;
-    workers.Start(blocks_.size(), [this, &text, into = std::move(into)](std::size_t n) {
-        ReadPlainBlock(text, into[n], blocks_[n]);
+    workers.Start(blocks_.size(), [this, &text](std::size_t n) {
+        Block& block = blocks_[n];
+        ReadPlainBlock(text, block.kept > 0 ? strokes_.Room() + block.lines.firstStroke : nullptr,
+                       block);
     });
 }
 

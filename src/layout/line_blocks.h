@@ -21,6 +21,9 @@ struct LineBlock {
     std::size_t lines = 0;
     Section section = Section::None;
     bool runStart = false;  // the first block of its run
+    // The track and fill lines before it: the number of its first stroke,
+    // when it is of a track or fill section.
+    std::size_t firstStroke = 0;
 };
 
 // Cuts blocks from the lines of a walk from the top, one line at a time.
@@ -44,6 +47,8 @@ class BlockCutter {
     template <typename Emit>
     void TakeData(std::size_t begin, std::size_t end, std::size_t lines, Section section,
                   Emit emit) {
+        const std::size_t before = strokes_;
+        if (IsStrokeSection(section)) strokes_ += lines;
         if (open_ && block_.lines < kBlockLines) {
             block_.end = end;
             block_.lines += lines;
@@ -51,7 +56,7 @@ class BlockCutter {
         }
         const bool runStart = !open_;
         if (open_) emit(block_);
-        block_ = LineBlock{begin, end, lines, section, runStart};
+        block_ = LineBlock{begin, end, lines, section, runStart, before};
         open_ = true;
     }
     template <typename Emit>
@@ -63,6 +68,7 @@ class BlockCutter {
   private:
     LineBlock block_;
     bool open_ = false;
+    std::size_t strokes_ = 0;  // track and fill lines taken so far
 };
 
 // The blocks of a layout, as the count cut them. A layout of more blocks

@@ -63,13 +63,10 @@ inline bool IsHoleSection(Section s) {
            s == Section::Hole;
 }
 
-// The four sections of tracks and fills, whose lines are strokes.
-inline bool IsStrokeSection(Section s) {
-    return s == Section::BottomLine || s == Section::BottomFill || s == Section::TopLine ||
-           s == Section::TopFill;
-}
-
+inline bool IsTrackSection(Section s) { return s == Section::BottomLine || s == Section::TopLine; }
 inline bool IsFillSection(Section s) { return s == Section::BottomFill || s == Section::TopFill; }
+// The four sections of tracks and fills, whose lines are strokes.
+inline bool IsStrokeSection(Section s) { return IsTrackSection(s) || IsFillSection(s); }
 
 // The section current after a line: a head selects its own, any other "***"
 // line selects none, a data line keeps the current one.

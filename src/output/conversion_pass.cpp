@@ -147,7 +147,6 @@ void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::st
 // when a point of the block does not fit the plot.
 struct alignas(64) FillBlock {  // a cache line of its own per block
     LineBlock lines;
-    std::size_t firstStroke = 0;
     // Room for the longest text the block can have, not filled beforehand:
     // only the bytes formatted into it are ever touched.
     std::unique_ptr<char[]> room;
@@ -169,7 +168,7 @@ void FormatFillBlock(const Pass& pass, int32_t margin, std::string_view code, Fi
     char* const start = block.room.get();
     char* p = start;
     for (std::size_t n = 0; n < block.lines.lines; ++n) {
-        const Stroke& s = pass.board.strokes[block.firstStroke + n];
+        const Stroke& s = pass.board.strokes[block.lines.firstStroke + n];
         PlotPoint from, to;
         if (!pass.plot.Fit(margin, s.x1, s.y1, from) || !pass.plot.Fit(margin, s.x2, s.y2, to)) {
             block.failed = true;
@@ -236,7 +235,7 @@ class FillWriter {
         if (ready_->next == ready_->count) Turn();
         if (ready_->next == ready_->count) return nullptr;
         const FillBlock& planned = ready_->blocks[ready_->next];
-        if (planned.lines.begin != block.begin || planned.firstStroke != pass_.strokes)
+        if (planned.lines.begin != block.begin || planned.lines.firstStroke != pass_.strokes)
             return nullptr;
         ++ready_->next;
         return &planned;
@@ -260,29 +259,22 @@ class FillWriter {
             workers_.Start(round.count, [this, &round](std::size_t n) { Format(n, round); });
         }
     }
-    // The next fill blocks of the layout, up to a round's worth, each with the
-    // number of the first of its strokes the extent scan kept: every track and
-    // fill line before it takes one.
+    // The next fill blocks of the layout whose strokes the extent scan kept,
+    // up to a round's worth.
     void Plan(Round& round) {
         round.count = round.next = round.lines = 0;
         const std::vector<LineBlock>& blocks = layout_.index.blocks;
         const std::size_t most = static_cast<std::size_t>(workers_.Threads()) * 2;
         while (layout_.index.complete && cursor_ < blocks.size() && round.count < most) {
             const LineBlock& block = blocks[cursor_];
-            if (!IsStrokeSection(block.section)) {
-                ++cursor_;
-                continue;
-            }
             if (IsFillSection(block.section)) {
-                if (cursorStroke_ + block.lines > pass_.board.strokes.size()) return;
+                if (block.firstStroke + block.lines > pass_.board.strokes.size()) return;
                 if (round.count == round.blocks.size()) round.blocks.emplace_back();
                 FillBlock& planned = round.blocks[round.count++];
                 planned.lines = block;
-                planned.firstStroke = cursorStroke_;
                 planned.MakeRoom(block.lines * StrokeRoom(code_));
                 round.lines += block.lines;
             }
-            cursorStroke_ += block.lines;
             ++cursor_;
         }
     }
@@ -307,7 +299,6 @@ class FillWriter {
     Round* ready_ = &rounds_[0];    // formatted, taken in order
     Round* running_ = &rounds_[1];  // on the workers
     std::size_t cursor_ = 0;        // the next block of the layout to plan
-    std::size_t cursorStroke_ = 0;  // the kept stroke of its first line
 };
 
 }  // namespace
@@ -321,23 +312,19 @@ TrackEndsAhead::TrackEndsAhead(const Settings& settings, const Board& board,
                                const IndexedLayout& layout, Workers& workers)
     : workers_(workers) {
     if (workers.Threads() == 1 || !settings.auxiliaryLands || !layout.index.complete) return;
-    // The track blocks, each with the number of its first stroke and of its
-    // first track line; a block whose strokes were not all kept ends them.
+    // The track blocks, each with the number of its first track line; a
+    // block whose strokes were not all kept ends them.
     struct Tracks {
         const LineBlock* block;
-        std::size_t firstStroke;
         std::size_t firstTrack;
     };
     std::vector<Tracks> blocks;
-    std::size_t strokes = 0, tracks = 0;
+    std::size_t tracks = 0;
     for (const LineBlock& block : layout.index.blocks) {
-        if (!IsStrokeSection(block.section)) continue;
-        if (WriterFor(block.section)->drawing == Drawing::Tracks) {
-            if (strokes + block.lines > board.strokes.size()) break;
-            blocks.push_back({&block, strokes, tracks});
-            tracks += block.lines;
-        }
-        strokes += block.lines;
+        if (!IsTrackSection(block.section)) continue;
+        if (block.firstStroke + block.lines > board.strokes.size()) break;
+        blocks.push_back({&block, tracks});
+        tracks += block.lines;
     }
     if (tracks == 0) return;
     tests_.resize(tracks);
@@ -347,7 +334,7 @@ TrackEndsAhead::TrackEndsAhead(const Settings& settings, const Board& board,
         const Tracks& run = blocks[n];
         const Side side = WriterFor(run.block->section)->side;
         for (std::size_t i = 0; i < run.block->lines; ++i) {
-            const Stroke& s = board.strokes[run.firstStroke + i];
+            const Stroke& s = board.strokes[run.block->firstStroke + i];
             const TrackEndTests from = TestTrackEnd(board, side, s.x1, s.y1);
             const TrackEndTests to = TestTrackEnd(board, side, s.x2, s.y2);
             tests_[run.firstTrack + i] = static_cast<uint8_t>(from.pad | from.freeEnd << 1 |

@@ -68,6 +68,7 @@ class LayoutLinesTest : public ::testing::Test {
             EXPECT_EQ(again[n].lines, blocks[n].lines);
             EXPECT_EQ(again[n].section, blocks[n].section);
             EXPECT_EQ(again[n].runStart, blocks[n].runStart);
+            EXPECT_EQ(again[n].firstStroke, blocks[n].firstStroke);
         }
     }
 
@@ -129,6 +130,10 @@ TEST_F(LayoutLinesTest, BlocksAreTheRunsOfDataLinesOfEachSection) {
     EXPECT_FALSE(blocks[2].runStart);
     EXPECT_EQ(Text(blocks[3]), "5,5,5,5|");
     EXPECT_TRUE(blocks[3].runStart);
+    // Each fill block knows the strokes before it: none, a whole block, two more.
+    EXPECT_EQ(blocks[1].firstStroke, 0u);
+    EXPECT_EQ(blocks[2].firstStroke, kBlockLines);
+    EXPECT_EQ(blocks[3].firstStroke, kBlockLines + 2);
     EXPECT_EQ(blocks[4].section, Section::Area);
     EXPECT_EQ(Text(blocks[4]), "1,2,3,4|");
     EXPECT_EQ(blocks[4].end, layout.text.Size());

@@ -1,5 +1,6 @@
 #include "layout/fields.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -42,7 +43,8 @@ struct Searched {
     std::size_t find(char c, std::size_t from) {
         std::size_t at = from < line.size() ? line.find(c, from) : std::string_view::npos;
         if (at == std::string_view::npos && c == ',' && from <= line.size()) at = line.size();
-        if (at != std::string_view::npos && at >= kMaxPosition && CharsBefore(at) + 1 > kMaxPosition)
+        if (at != std::string_view::npos && at >= kMaxPosition &&
+            CharsBefore(at) + 1 > kMaxPosition)
             Fail("the layout line " + Quote(line) +
                  " has a comma or double quote beyond character 32,767");
         return at;
@@ -68,6 +70,31 @@ std::string_view LastCharDropped(std::string_view text) {
     std::size_t end = text.size() - 1;
     while (end > 0 && IsContinuationByte(text[end])) --end;
     return text.substr(0, end);
+}
+
+// One field of the walk, from byte `start`: its text, the comma that ends it,
+// or what stops the walk there. A field whose first double quote stands
+// before its comma is quoted: it runs to the comma after its closing quote
+// and loses its first character and the last one before that comma.
+struct WalkStep {
+    enum class Stop { None, NoField, Unclosed };
+    Stop stop = Stop::None;
+    std::size_t end = 0;
+    std::string_view text;
+};
+
+WalkStep WalkField(Searched& s, std::size_t start) {
+    constexpr std::size_t npos = std::string_view::npos;
+    const std::size_t comma = s.find(',', start);
+    if (comma == npos) return {WalkStep::Stop::NoField, 0, {}};
+    const std::size_t quote = s.find('"', start);
+    if (quote == npos || quote >= comma)
+        return {WalkStep::Stop::None, comma, s.line.substr(start, comma - start)};
+    const std::size_t closing = s.find('"', quote + 1);
+    if (closing == npos) return {WalkStep::Stop::Unclosed, 0, {}};
+    const std::size_t end = s.find(',', closing);
+    const std::string_view field = s.line.substr(start, std::min(end, s.line.size()) - start);
+    return {WalkStep::Stop::None, end, LastCharDropped(FirstCharDropped(field))};
 }
 
 }  // namespace
@@ -128,62 +155,34 @@ void DataLine::ScanFields() {
     scanned_ = fields;
 }
 
-// From the field that holds the line's first double quote on, the walk's
-// rule field by field: a field whose first double quote stands before its
-// comma is quoted, runs to the comma after its closing quote, and loses its
-// first and last character. An unclosed quote ends the scan, and the walk
+// From the field that holds the line's first double quote on, field by
+// field as the walk finds them. An unclosed quote ends the scan, and the walk
 // reports it.
 void DataLine::ScanQuotedFields(std::size_t start) {
-    const std::string_view line = text_;
-    const std::size_t size = line.size();
-    while (scanned_ < kKept && start <= size) {
-        std::size_t comma = line.find(',', start);
-        if (comma == std::string_view::npos) comma = size;  // the appended comma
-        const std::size_t quote = line.find('"', start);
-        std::string_view field;
-        std::size_t end = comma;
-        if (quote != std::string_view::npos && quote < comma) {
-            const std::size_t closing = line.find('"', quote + 1);
-            if (closing == std::string_view::npos) return;
-            end = line.find(',', closing);
-            if (end == std::string_view::npos) end = size;
-            field = LastCharDropped(FirstCharDropped(line.substr(start, end - start)));
-        } else {
-            field = line.substr(start, comma - start);
-        }
+    // The line is too short for a search to pass 32,767: none fails.
+    Searched s{text_};
+    while (scanned_ < kKept && start <= text_.size()) {
+        const WalkStep step = WalkField(s, start);
+        if (step.stop != WalkStep::Stop::None) return;
         ++scanned_;
-        begin_[scanned_] = static_cast<uint16_t>(field.data() - line.data());
-        end_[scanned_] = static_cast<uint16_t>(field.data() - line.data() + field.size());
-        start = end + 1;
+        begin_[scanned_] = static_cast<uint16_t>(step.text.data() - text_.data());
+        end_[scanned_] = static_cast<uint16_t>(step.text.data() - text_.data() + step.text.size());
+        start = step.end + 1;
     }
 }
 
 std::string_view DataLine::WalkedField(int n) const {
-    constexpr std::size_t npos = std::string_view::npos;
     Searched s{text_};
-    // Byte index of the comma that ends the previous field; "before the line" for field 1.
-    std::size_t previousEnd = npos;
+    std::size_t start = 0;
     for (int k = 1; k <= n; ++k) {
-        const std::size_t start = previousEnd == npos ? 0 : previousEnd + 1;
-        const std::size_t comma = s.find(',', start);
-        if (comma == npos)
+        const WalkStep step = WalkField(s, start);
+        if (step.stop == WalkStep::Stop::NoField)
             Fail("the layout line " + Quote(text_) + " has no field " + std::to_string(k));
-        const std::size_t quote = s.find('"', start);
-        const bool quoted = quote != npos && quote < comma;
-        std::size_t end = comma;
-        if (quoted) {
-            const std::size_t closing = s.find('"', quote + 1);
-            if (closing == npos)
-                Fail("field " + std::to_string(k) + " of the layout line " + Quote(text_) +
-                     " has no closing double quote");
-            end = s.find(',', closing);
-        }
-        if (k == n) {
-            std::string_view field = text_.substr(start, std::min(end, text_.size()) - start);
-            // A quoted field loses its first character and the last one before its comma.
-            return quoted ? LastCharDropped(FirstCharDropped(field)) : field;
-        }
-        previousEnd = end;
+        if (step.stop == WalkStep::Stop::Unclosed)
+            Fail("field " + std::to_string(k) + " of the layout line " + Quote(text_) +
+                 " has no closing double quote");
+        if (k == n) return step.text;
+        start = step.end + 1;
     }
     return {};  // n is less than 1
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/text_file.h"
+#include "layout/sections.h"
 
 namespace velmora {
 
@@ -101,7 +102,8 @@ inline std::size_t LayoutText::SkipDataLines(std::size_t from, std::size_t most,
             at = stretch.nextLine;
         }
         if (n == most) break;
-        if (text[at] == '*' && size - at >= 3 && text[at + 1] == '*' && text[at + 2] == '*') break;
+        // The rest of the text begins as the line does: its line end is no star.
+        if (BeginsWithStars(std::string_view(text + at, size - at))) break;
         const std::size_t feed = FindLineFeed(text, at, size);
         at = feed == size ? size : feed + 1;
         ++n;

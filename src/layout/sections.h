@@ -32,9 +32,13 @@ struct Classified {
     Section section;  // the head's section; None for data and other "***" lines
 };
 
+// A text that begins with "***": only such a line is a head or ends a section.
+inline bool BeginsWithStars(std::string_view text) {
+    return text.size() >= 3 && text[0] == '*' && text[1] == '*' && text[2] == '*';
+}
+
 inline Classified ClassifyLine(std::string_view line) {
-    if (line.size() < 3 || line[0] != '*' || line[1] != '*' || line[2] != '*')
-        return {LineKind::Data, Section::None};
+    if (!BeginsWithStars(line)) return {LineKind::Data, Section::None};
     struct Head {
         std::string_view text;
         Section section;

@@ -55,6 +55,11 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 // make it larger than this many.
 constexpr std::size_t kMostRound = 4;
 
+// The CRC-32 of a text of at most a part's or a piece's size.
+unsigned long CrcOf(std::string_view text) {
+    return crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+}
+
 // Piece k of a round's bytes.
 std::string_view PieceOf(const std::string& input, std::size_t k) {
     return std::string_view(input).substr(k * kPiece, kPiece);
@@ -227,8 +232,7 @@ void ZipPacker::AddParts(std::size_t parts,
             try {
                 text.clear();
                 make(r.first + k, text);
-                r.crcs[k] = crc32(0L, reinterpret_cast<const Bytef*>(text.data()),
-                                  static_cast<uInt>(text.size()));
+                r.crcs[k] = CrcOf(text);
                 packed.resize(deflateBound(nullptr, static_cast<uLong>(text.size())) + 16);
                 packed.resize(
                     DeflatePiece(text.data(), text.size(), false, packed.data(), packed.size()));
@@ -279,8 +283,7 @@ void ZipPacker::Launch(bool last) {
     workers_.Start(f.pieces, [this, last](std::size_t k) {
         Flight& g = flight_;
         const std::string_view piece = PieceOf(g.input, k);
-        g.crcs[k] = crc32(0L, reinterpret_cast<const Bytef*>(piece.data()),
-                          static_cast<uInt>(piece.size()));
+        g.crcs[k] = CrcOf(piece);
         g.packed[k] = DeflatePiece(piece.data(), piece.size(), last && k + 1 == g.pieces,
                                    g.output.data() + k * g.room, g.room);
     });

@@ -66,7 +66,8 @@ class StrokeList {
         if (size_ == room_) Grow();
         data_.get()[size_++] = stroke;
     }
-    // Where strokes written ahead go: the room past the ones taken.
+    // The room's first stroke: strokes written ahead go to their own
+    // numbers, past the ones taken.
     Stroke* Room() { return data_.get(); }
     // The next `count` strokes of the room were written in place.
     void Take(std::size_t count) { size_ += count; }

@@ -358,5 +358,51 @@ TEST(DataLine, ConversionsOnOneLineInReaderOrder) {
     EXPECT_EQ(IntegerField(outline, 3), 20);
 }
 
+// The plain reading stops at the fields asked for: each case is read as it
+// stands and with a field of eight digits after it, which none of them reads.
+TEST(PlainIntegerFields, ReadsOnlyShortSignedIntegersEndingAtCommas) {
+    struct Case {
+        std::string text;
+        int count;
+        bool plain;
+        std::vector<int16_t> values;
+    };
+    const std::vector<Case> cases = {
+        {"710,879,1497,879", 4, true, {710, 879, 1497, 879}},
+        {"-32768,32767,0,-0", 4, true, {-32768, 32767, 0, 0}},
+        {"12345,1,2,3", 4, true, {12345, 1, 2, 3}},
+        {"00012,2,3,4", 4, true, {12, 2, 3, 4}},  // five digits, leading zeros
+        {"1,2,3,4,", 4, true, {1, 2, 3, 4}},      // the last one ends at a comma
+        {"17,-4,1.5,\"x\"", 2, true, {17, -4}},   // what follows is not read
+        {"9", 1, true, {9}},
+        {"32768,1,2,3", 4, false, {}},  // beyond 16 bits
+        {"-32769,1,2,3", 4, false, {}},
+        {"99999,1", 2, false, {}},
+        {"123456,1,2,3", 4, false, {}},  // a sixth digit
+        {"000012,2,3,4", 4, false, {}},
+        {"1,2,3", 4, false, {}},  // the line ends before the last field
+        {"1,2,3,4x", 4, false, {}},
+        {",1,2,3,4", 4, false, {}},  // an empty field
+        {"1,,2,3", 4, false, {}},
+        {"-", 1, false, {}},
+        {"- 1,2,3,4", 4, false, {}},
+        {"+1,2,3,4", 4, false, {}},
+        {"1.0,2,3,4", 4, false, {}},
+        {" 1,2,3,4", 4, false, {}},
+        {"1 ,2,3,4", 4, false, {}},
+        {"\"1\",2,3,4", 4, false, {}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& text : {c.text, c.text + ",12345678"}) {
+            SCOPED_TRACE(text);
+            int16_t values[4] = {111, 111, 111, 111};
+            ASSERT_EQ(PlainIntegerFields(text, values, c.count), c.plain);
+            if (c.plain) {
+                EXPECT_EQ(std::vector<int16_t>(values, values + c.count), c.values);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -199,7 +199,18 @@ TextWriter::TextWriter(const std::string& path, Mode mode, const FileSystem& sys
     buffer_.reset(new char[capacity_]);
 }
 
+TextWriter::TextWriter(AheadText& text, const FileSystem& system)
+    : path_(), system_(system), text_(&text) {
+    // The text's own room is the buffer, which grows instead of spilling.
+    capacity_ = std::max(text.room, kFirstBuffer);
+    buffer_.reset(new char[capacity_]);
+}
+
 TextWriter::~TextWriter() {
+    if (text_) {
+        HandBackText();
+        return;
+    }
     if (!file_) return;
     // Keep what was written when a failure abandons the file.
     if (used_ > 0) std::fwrite(buffer_.get(), 1, used_, file_);
@@ -207,6 +218,9 @@ TextWriter::~TextWriter() {
 }
 
 void TextWriter::WriteEncoded(std::string_view text) {
+    // The thread that makes a text ahead may not use the code page: the
+    // job's own thread then makes it in its turn.
+    if (text_) Fail("the text \"" + Excerpt(text) + "\" is more than ASCII");
     if (system_.encode(text, encoded_)) return Put(encoded_.data(), encoded_.size());
     if (!replaceUnencodable_)
         Fail("the text \"" + Excerpt(text) + "\" cannot be written in code page 932 to " +
@@ -225,14 +239,30 @@ void TextWriter::WriteEncoded(std::string_view text) {
     }
 }
 
+void TextWriter::HandBackText() {
+    text_->bytes = std::move(buffer_);
+    text_->size = used_;
+    text_->room = capacity_;
+    text_ = nullptr;
+}
+
+void TextWriter::GrowText(std::size_t needed) {
+    const std::size_t bigger = std::max(capacity_ * 2, needed);
+    std::unique_ptr<char[]> grown(new char[bigger]);
+    if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
+    buffer_ = std::move(grown);
+    capacity_ = bigger;
+}
+
 void TextWriter::Flush() {
-    if (used_ == 0) return;
+    if (used_ == 0 || text_) return;
     std::size_t size = used_;
     used_ = 0;
     PutDirect(buffer_.get(), size);
 }
 
 void TextWriter::Spill() {
+    if (text_) return GrowText(capacity_ + 1);
     Flush();
     if (capacity_ < kLargestBuffer) {
         capacity_ *= 2;
@@ -241,6 +271,12 @@ void TextWriter::Spill() {
 }
 
 void TextWriter::PutDirect(const char* data, std::size_t size) {
+    if (text_) {
+        if (size > capacity_ - used_) GrowText(used_ + size);
+        std::memcpy(buffer_.get() + used_, data, size);
+        used_ += size;
+        return;
+    }
     if (!file_) Fail("cannot write " + Excerpt(path_) + ": the file is closed");
     errno = 0;
     if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0) {
@@ -253,6 +289,7 @@ void TextWriter::PutDirect(const char* data, std::size_t size) {
 }
 
 void TextWriter::Close() {
+    if (text_) return HandBackText();
     if (!file_) return;
     Flush();
     std::FILE* file = file_;

@@ -113,12 +113,27 @@ inline bool IsAsciiText(std::string_view text) {
     return (bits & 0x8080808080808080ull) == 0;
 }
 
+// The text of a file made ahead of the job on another thread, for the job to
+// write later: one piece of memory with room for `room` bytes taken up front,
+// so that only the bytes written into it are touched.
+struct AheadText {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::size_t room = 0;
+    std::string_view View() const { return {bytes.get(), size}; }
+};
+
 class TextWriter {
   public:
     enum class Mode { Create, Append };
     // Opens the file for output (created or replaced) or for appending; a file
     // that cannot be opened is a job failure.
     TextWriter(const std::string& path, Mode mode, const FileSystem& system);
+    // Writes into `text` instead of a file, for text made ahead on another
+    // thread: ASCII alone, as the code page conversion is not shared between
+    // threads (any other text fails). The text is complete once the writer
+    // is closed or gone.
+    explicit TextWriter(AheadText& text, const FileSystem& system);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -166,9 +181,9 @@ class TextWriter {
     static constexpr std::size_t kFirstBuffer = 1 << 14;
     static constexpr std::size_t kLargestBuffer = 1 << 18;
     void Put(const char* data, std::size_t size) {
-        if (used_ + size > capacity_) {
+        if (size > capacity_ - used_) {
             Spill();
-            if (size > capacity_) return PutDirect(data, size);
+            if (size > capacity_ - used_) return PutDirect(data, size);
         }
         if (size == 0) return;  // an empty view may carry no pointer for memcpy
         std::memcpy(buffer_.get() + used_, data, size);
@@ -177,12 +192,16 @@ class TextWriter {
     void PutDirect(const char* data, std::size_t size);
     void WriteEncoded(std::string_view text);
     void Flush();
-    // Flushes a full buffer and takes a larger one for what follows.
+    // Flushes a full buffer and takes a larger one for what follows; a text
+    // in memory grows instead.
     void Spill();
+    void GrowText(std::size_t needed);
+    void HandBackText();
 
     std::string path_;
     const FileSystem& system_;
     std::FILE* file_ = nullptr;
+    AheadText* text_ = nullptr;  // the text written into, instead of a file
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = kFirstBuffer;
     std::size_t used_ = 0;

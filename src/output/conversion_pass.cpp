@@ -9,6 +9,7 @@
 #include "layout/fields.h"
 #include "layout/line_blocks.h"
 #include "output/gerber.h"
+#include "platform/platform.h"
 
 namespace velmora {
 
@@ -58,7 +59,7 @@ struct Pass {
     CodeLookups& codes;
     StepTrace& steps;
     DrawingFiles& files;
-    const TrackEndsAhead& trackEnds;
+    const LinesAhead& trackEnds;
     Plotter plot;
     std::size_t strokes = 0;  // track and fill lines drawn so far
     std::size_t tracks = 0;   // track lines drawn so far
@@ -142,6 +143,10 @@ void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::st
                             s.x1, s.y1, width, to);
     }
 }
+
+// Room for a stroke's text with a short code, as track and outline lines
+// have; a text made ahead that needs more grows.
+constexpr std::size_t kLineStrokeRoom = 64;
 
 // The text of one block of fill strokes, as a worker formats it; `failed`
 // when a point of the block does not fit the plot.
@@ -308,47 +313,83 @@ TrackEndTests TestTrackEnd(const Board& board, Side side, int16_t x, int16_t y) 
     return {n != 0 && board.Hole(n).HasDrawnLand(), board.TrackEndsAt(side, x, y) == 1};
 }
 
-TrackEndsAhead::TrackEndsAhead(const Settings& settings, const Board& board,
-                               const IndexedLayout& layout, Workers& workers)
+LinesAhead::LinesAhead(const Settings& settings, const Board& board, const IndexedLayout& layout,
+                       const CodeTables& codes, Workers& workers)
     : workers_(workers) {
-    if (workers.Threads() == 1 || !settings.auxiliaryLands || !layout.index.complete) return;
-    // The track blocks, each with the number of its first track line; a
-    // block whose strokes were not all kept ends them.
-    struct Tracks {
-        const LineBlock* block;
-        std::size_t firstTrack;
-    };
-    std::vector<Tracks> blocks;
+    if (workers.Threads() == 1 || !layout.index.complete || !layout.text.Ascii()) return;
+    // The track blocks, each with the number of its first track line (a
+    // block whose strokes were not all kept ends them), and the outline's.
     std::size_t tracks = 0;
+    bool tracksKept = true;
     for (const LineBlock& block : layout.index.blocks) {
-        if (!IsTrackSection(block.section)) continue;
-        if (block.firstStroke + block.lines > board.strokes.size()) break;
-        blocks.push_back({&block, tracks});
-        tracks += block.lines;
+        const bool track = IsTrackSection(block.section);
+        if (track && block.firstStroke + block.lines > board.strokes.size()) tracksKept = false;
+        if (!(track && tracksKept) && block.section != Section::Area) continue;
+        Block& added = blocks_.emplace_back();
+        added.lines = &block;
+        added.firstTrack = tracks;
+        if (track) tracks += block.lines;
     }
-    if (tracks == 0) return;
-    tests_.resize(tracks);
+    if (blocks_.empty()) return;
+    if (settings.auxiliaryLands) tests_.resize(tracks);
+    before_ = codes;
     working_ = true;
-    const std::size_t count = blocks.size();  // before the task takes the list
-    workers.Start(count, [this, &board, blocks = std::move(blocks)](std::size_t n) {
-        const Tracks& run = blocks[n];
-        const Side side = WriterFor(run.block->section)->side;
-        for (std::size_t i = 0; i < run.block->lines; ++i) {
-            const Stroke& s = board.strokes[run.block->firstStroke + i];
-            const TrackEndTests from = TestTrackEnd(board, side, s.x1, s.y1);
-            const TrackEndTests to = TestTrackEnd(board, side, s.x2, s.y2);
-            tests_[run.firstTrack + i] = static_cast<uint8_t>(from.pad | from.freeEnd << 1 |
-                                                              to.pad << 2 | to.freeEnd << 3);
+    workers.Start(blocks_.size(), [this, &settings, &board, &layout](std::size_t n) {
+        Block& block = blocks_[n];
+        const LineBlock& lines = *block.lines;
+        const SectionWriter& writer = *WriterFor(lines.section);
+        if (writer.drawing == Drawing::Tracks && !tests_.empty()) {
+            for (std::size_t i = 0; i < lines.lines; ++i) {
+                const Stroke& s = board.strokes[lines.firstStroke + i];
+                const TrackEndTests from = TestTrackEnd(board, writer.side, s.x1, s.y1);
+                const TrackEndTests to = TestTrackEnd(board, writer.side, s.x2, s.y2);
+                tests_[block.firstTrack + i] = static_cast<uint8_t>(from.pad | from.freeEnd << 1 |
+                                                                    to.pad << 2 | to.freeEnd << 3);
+            }
+        }
+        // Drawn as the pass draws it, into text and a copy of the tables;
+        // the steps it enters are all steps of a line, which leave end
+        // requests to the pass. Any failure leaves the block to the pass.
+        try {
+            block.tables = before_;
+            CodeLookups lookups(settings, board, block.tables, block.steps);
+            DrawingFiles none;
+            Pass pass{settings, board, lookups, block.steps, none, *this, Plotter(settings, board)};
+            pass.strokes = lines.firstStroke;
+            pass.tracks = block.firstTrack;
+            // A track line and its two auxiliary lands take three strokes at most.
+            block.text.room = lines.lines * 3 * kLineStrokeRoom;
+            TextWriter text(block.text, platform::Files());
+            LayoutText::Lines line(layout.text, lines.begin);
+            for (std::size_t i = 0; i < lines.lines; ++i) DrawLine(pass, writer, text, line.Next());
+            text.Close();
+            block.drawn = true;
+        } catch (...) {
+            block.drawn = false;
         }
     });
 }
 
-TrackEndsAhead::~TrackEndsAhead() { Finish(); }
+LinesAhead::~LinesAhead() { Finish(); }
 
-void TrackEndsAhead::Finish() {
+void LinesAhead::Finish() {
     if (!working_) return;
     workers_.Wait();
     working_ = false;
+}
+
+LinesAhead::Block* LinesAhead::Drawn(const LineBlock& lines, std::size_t firstStroke,
+                                     std::size_t firstTrack) {
+    while (next_ < blocks_.size() && blocks_[next_].lines->begin < lines.begin) ++next_;
+    if (next_ == blocks_.size()) return nullptr;
+    Block& block = blocks_[next_];
+    if (block.lines->begin != lines.begin || !block.drawn) return nullptr;
+    // Track lines are drawn from the strokes and tests of their numbers.
+    if (IsTrackSection(lines.section) &&
+        (block.lines->firstStroke != firstStroke || block.firstTrack != firstTrack))
+        return nullptr;
+    ++next_;
+    return &block;
 }
 
 void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLookups& codes,
@@ -386,10 +427,10 @@ void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLooku
 
 void ConvertSections(const Settings& settings, const Board& board, const IndexedLayout& layout,
                      CodeLookups& codes, StepTrace& steps, DrawingFiles& files, Workers& workers,
-                     TrackEndsAhead& trackEnds) {
+                     LinesAhead& ahead) {
     const StepGuard step(steps, Step::ConvertSections);
-    trackEnds.Finish();
-    Pass pass{settings, board, codes, steps, files, trackEnds, Plotter(settings, board)};
+    ahead.Finish();
+    Pass pass{settings, board, codes, steps, files, ahead, Plotter(settings, board)};
     // The workers format the fill runs; a layout with lines to decode stays
     // with one thread, as the decoder is not shared.
     const bool onWorkers = workers.Threads() > 1 && layout.text.Ascii();
@@ -412,6 +453,18 @@ void ConvertSections(const Settings& settings, const Board& board, const Indexed
         }
         runEnd = block.end;
         if (onWorkers && writer->drawing == Drawing::Fills) return fills.Add(block);
+        if (LinesAhead::Block* drawn = ahead.Drawn(block, pass.strokes, pass.tracks)) {
+            // What drawing the block would have left: the marks, the steps, the text.
+            codes.TakeUsage(ahead.Before(), drawn->tables);
+            steps = drawn->steps;
+            run->WriteAscii(drawn->text.View());
+            drawn->text = {};
+            if (writer->drawing == Drawing::Tracks) {
+                pass.strokes += block.lines;
+                pass.tracks += block.lines;
+            }
+            return;
+        }
         LayoutText::Lines lines(layout.text, block.begin);
         for (std::size_t n = 0; n < block.lines; ++n) DrawLine(pass, *writer, *run, lines.Next());
     });

@@ -25,21 +25,27 @@ struct TrackEndTests {
 };
 TrackEndTests TestTrackEnd(const Board& board, Side side, int16_t x, int16_t y);
 
-// The tests of both ends of the track lines whose strokes the extent scan
-// kept, worked out on the workers before the conversion pass needs them:
-// the lookups visit the board's tables at random, and the calling thread
-// meanwhile writes the resist, lands and drill files. Nothing is worked out
-// ahead with one thread, without auxiliary lands or without the layout's
-// blocks; the pass then tests each end when it draws it.
-class TrackEndsAhead {
+// The track lines whose strokes the extent scan kept and the outline lines,
+// worked out on the workers before the conversion pass draws them, while the
+// calling thread writes the resist, lands and drill files: the tests of both
+// ends of each track line, whose lookups visit the board's tables at random,
+// and the text of each block of lines as the pass draws it, with a copy of
+// the code tables.
+// The pass writes such a text instead of drawing the block and takes over
+// what the copy marked; a block that failed on the workers is drawn by the
+// pass, which meets the failure as one thread would. Nothing is worked out
+// ahead with one thread, a layout with lines to decode (the decoder is not
+// shared) or without the layout's blocks; the pass then draws every line
+// and tests each end itself.
+class LinesAhead {
   public:
-    TrackEndsAhead(const Settings& settings, const Board& board, const IndexedLayout& layout,
-                   Workers& workers);
-    ~TrackEndsAhead();
-    TrackEndsAhead(const TrackEndsAhead&) = delete;
-    TrackEndsAhead& operator=(const TrackEndsAhead&) = delete;
+    LinesAhead(const Settings& settings, const Board& board, const IndexedLayout& layout,
+               const CodeTables& codes, Workers& workers);
+    ~LinesAhead();
+    LinesAhead(const LinesAhead&) = delete;
+    LinesAhead& operator=(const LinesAhead&) = delete;
 
-    // Waits for the workers; then Find answers.
+    // Waits for the workers; then Find and Drawn answer.
     void Finish();
     // The tests of the ends of the n-th track line of the layout (from 0),
     // when they were worked out ahead.
@@ -51,10 +57,30 @@ class TrackEndsAhead {
         return true;
     }
 
+    // A block of track lines drawn ahead: its text, the steps its drawing
+    // left, and the code tables it marked, a copy of Before().
+    struct Block {
+        const LineBlock* lines = nullptr;
+        std::size_t firstTrack =
+            0;  // of a track block: the layout's track line it begins with, from 0
+        AheadText text;
+        CodeTables tables;
+        StepTrace steps;
+        bool drawn = false;
+    };
+    // The block drawn ahead for this block of the layout, when the pass
+    // stands at its first stroke and track line (of a track block); else
+    // nullptr. The pass gives its text back once written.
+    Block* Drawn(const LineBlock& lines, std::size_t firstStroke, std::size_t firstTrack);
+    const CodeTables& Before() const { return before_; }
+
   private:
     Workers& workers_;
     bool working_ = false;
     std::vector<uint8_t> tests_;  // per track line: from.pad, from.freeEnd, to.pad, to.freeEnd
+    CodeTables before_;
+    std::vector<Block> blocks_;
+    std::size_t next_ = 0;  // the first block Drawn has not given yet
 };
 
 // Draws every run of outline, track and fill lines of the layout into the
@@ -62,7 +88,7 @@ class TrackEndsAhead {
 // workers, with the bytes and any failure of one thread.
 void ConvertSections(const Settings& settings, const Board& board, const IndexedLayout& layout,
                      CodeLookups& codes, StepTrace& steps, DrawingFiles& files, Workers& workers,
-                     TrackEndsAhead& trackEnds);
+                     LinesAhead& ahead);
 
 // Draws the auxiliary lands of one track end into the track's copper pattern
 // file: a short stroke towards the other end, at a pad and at a free end, as

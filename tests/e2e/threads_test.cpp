@@ -57,13 +57,13 @@ struct Runs {
 };
 
 // Both runs in one sandbox, so that the message files name the same folder.
-Runs RunBoth(const Lines& layout) {
+Runs RunBoth(const Lines& layout, const std::string& config = kConfig) {
     Sandbox box;
     Runs runs;
     SetThreads("1");
-    runs.one = Convert(box, kConfig, layout);
+    runs.one = Convert(box, config, layout);
     SetThreads("4");
-    runs.four = Convert(box, kConfig, layout);
+    runs.four = Convert(box, config, layout);
     SetThreads("1");
     return runs;
 }
@@ -179,21 +179,38 @@ TEST(Threads, FillRunsFormattedAheadLandInTheirOwnRuns) {
         EXPECT_EQ(Count(runs.four.p1, "D10*"), 9000 + 17000);
         EXPECT_EQ(Count(runs.four.p2, "D10*"), 20000 + 2999);
     }
+    {
+        SCOPED_TRACE("an outline line that is no number, in a block drawn ahead");
+        Lines layout = MixedRuns();
+        const std::size_t outline = 4 + 1 + 9000 + 1 + 300 + 1 + 20000;
+        ASSERT_EQ(layout[outline], "*** Area");
+        layout[outline + 3] = "300,400,x,400";
+        const Runs runs = RunBoth(layout);
+        EXPECT_EQ(runs.one.result.exitStatus, 1) << runs.one.result.err;
+        ExpectSame(runs);
+        ExpectErrorReport(runs.four.message, "PickData");
+        // The runs before the outline, and its first two lines of the 0.5 mm D12.
+        EXPECT_EQ(Count(runs.four.outline, "D12*"), 2);
+        EXPECT_EQ(Count(runs.four.p1, "D10*"), 9000);
+        EXPECT_EQ(Count(runs.four.p2, "D10*"), 20000);
+    }
 }
 
 // Track runs of two blocks and more on both sides, a fill run between them,
-// and auxiliary lands on: the workers test the track ends before the pass
-// draws them, and each track must get its own ends' lands. Every track runs
-// from a pad that 90 tracks of its side share (a pad land, no free end) to a
-// point no other track end of its side touches (a free end, no pad), except
-// on the bottom every seventh, whose end six or seven of them share, and on
-// the top every fifth, whose end 45 of them share (no land there). The top
-// ends lie elsewhere than the bottom ones, so a track tested by the wrong
-// side's ends or by a track of the other side gets the wrong lands.
-TEST(Threads, TrackEndsTestedAheadGiveTheLandsOfOneThread) {
-    const std::string config = kNames +
-                               ">Z0.25\r\n>A1\r\n>S1\r\n>D0.1 12\r\n>D0.3 10\r\n>L1.0 11\r\n"
-                               ">V041 0.3\r\n>V042 1.0\r\n>V043 0.1\r\n>V044 0.5\r\n";
+// and auxiliary lands on: the workers test the track ends and draw the
+// tracks before the pass writes them, and each track must get its own ends'
+// lands. Every track runs from a pad that 90 tracks of its side share (a pad
+// land, no free end) to a point no other track end of its side touches (a
+// free end, no pad), except on the bottom every seventh, whose end six or
+// seven of them share, and on the top every fifth, whose end 45 of them
+// share (no land there). The top ends lie elsewhere than the bottom ones, so
+// a track tested by the wrong side's ends or by a track of the other side
+// gets the wrong lands. Track strokes take D10 (0.3 mm), auxiliary ones D12.
+const std::string kTrackConfig = kNames +
+                                 ">Z0.25\r\n>A1\r\n>S1\r\n>D0.1 12\r\n>D0.3 10\r\n>L1.0 11\r\n"
+                                 ">V041 0.3\r\n>V042 1.0\r\n>V043 0.1\r\n>V044 0.5\r\n";
+
+Lines TrackRuns() {
     Lines layout{"*** Parts"};
     for (int k = 0; k < 100; ++k)
         layout.push_back("R" + std::to_string(k) + ",1," + std::to_string(100 + k) + ",100,10,10");
@@ -210,20 +227,40 @@ TEST(Threads, TrackEndsTestedAheadGiveTheLandsOfOneThread) {
     for (int i = 0; i < 5000; ++i)
         layout.push_back("100,300," + std::to_string(101 + i % 90) + ",300");
     tracks("*** TopLine", 5, 700);
+    return layout;
+}
 
-    Sandbox box;
-    SetThreads("1");
-    const Outputs one = Convert(box, config, layout);
-    SetThreads("4");
-    const Outputs four = Convert(box, config, layout);
-    SetThreads("1");
-    ASSERT_EQ(one.result.exitStatus, 0) << one.result.err;
-    ExpectSame({one, four});
-    // Two auxiliary strokes of D12 per track, one at the pad and one at the
-    // free end; one for each of the 1,286 bottom and 1,800 top tracks whose
-    // end is shared.
-    EXPECT_EQ(Count(four.p1, "D12*"), 2 * 9000 - 1286);
-    EXPECT_EQ(Count(four.p2, "D12*"), 2 * 9000 - 1800);
+TEST(Threads, TracksDrawnAheadGiveTheLandsOfOneThread) {
+    {
+        SCOPED_TRACE("every track drawn");
+        const Runs runs = RunBoth(TrackRuns(), kTrackConfig);
+        ASSERT_EQ(runs.one.result.exitStatus, 0) << runs.one.result.err;
+        ExpectSame(runs);
+        EXPECT_EQ(Count(runs.four.p1, "D10*"), 9000);
+        // Two auxiliary strokes per track, one at the pad and one at the free
+        // end; one for each of the 1,286 bottom and 1,800 top tracks whose
+        // end is shared.
+        EXPECT_EQ(Count(runs.four.p1, "D12*"), 2 * 9000 - 1286);
+        EXPECT_EQ(Count(runs.four.p2, "D12*"), 2 * 9000 - 1800);
+    }
+    {
+        SCOPED_TRACE("a track of the second block that does not fit the plot");
+        // Bottom track 10 moves the plot origin far left, with two free ends
+        // and no pad: two lands, as the track it replaces had. Track 8500,
+        // in the run's second block, then lies 35,000 steps from the origin:
+        // the pass fails there, after the 8,500 tracks before it and their
+        // lands, of which the 1,215 tracks 0, 7, ..., 8498 have one.
+        Lines layout = TrackRuns();
+        layout[102 + 10] = "-30000,100,-29999,100,10";
+        layout[102 + 8500] = "5000,100,5001,100,10";
+        const Runs runs = RunBoth(layout, kTrackConfig);
+        EXPECT_EQ(runs.one.result.exitStatus, 1) << runs.one.result.err;
+        ExpectSame(runs);
+        ExpectErrorReport(runs.four.message, "LineCode");
+        EXPECT_EQ(Count(runs.four.p1, "D10*"), 8500);
+        EXPECT_EQ(Count(runs.four.p1, "D12*"), 2 * 8500 - 1215);
+        EXPECT_EQ(Count(runs.four.p2, "D12*"), 0);
+    }
 }
 
 TEST(Threads, TheFabCopiesOfALargeBoardAreTheBytesOfOneThread) {

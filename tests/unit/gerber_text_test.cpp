@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "base/failure.h"
 #include "base/text_file.h"
 #include "output/gerber.h"
 #include "platform/platform.h"
@@ -96,6 +97,32 @@ TEST(GerberText, GroupsPastTheWritersBufferAndLongCodesArriveWhole) {
     EXPECT_EQ(differ.first, written.end())
         << "first difference at byte " << (differ.first - written.begin()) << ": "
         << written.substr(differ.first - written.begin(), 40);
+}
+
+// Text made ahead grows past the room it was given, whether a group is put in
+// place or a piece larger than the room comes at once, and ends up whole.
+TEST(GerberText, TextMadeAheadGrowsPastItsRoomAndArrivesWhole) {
+    const std::string code(2000, '7');
+    const std::string piece(100000, 'P');
+    std::string expected;
+    for (int i = 0; i < 300; ++i)
+        expected += "D" + code + "*G01X" + std::to_string(i) + "Y0*D01*G01X0Y0*D02*";
+    expected += piece + "M02*\r\n";
+    AheadText text;
+    text.room = 100;
+    {
+        TextWriter ahead(text, platform::Files());
+        for (int i = 0; i < 300; ++i) WriteStroke(ahead, code, {i, 0}, {0, 0});
+        ahead.WriteAscii(piece);
+        ahead.WriteLine("M02*");
+        ahead.Close();
+    }
+    EXPECT_TRUE(text.View() == expected) << "sizes " << text.size << " and " << expected.size();
+
+    // The code page is not for the threads that make text ahead.
+    AheadText other;
+    TextWriter ahead(other, platform::Files());
+    EXPECT_THROW(ahead.Write("\u30e9\u30f3\u30c9"), JobFailure);
 }
 
 }  // namespace

@@ -83,9 +83,8 @@ struct Pass {
 // creates it with its header. A later outline run takes back the trailer of
 // the run before it, so that the file ends with exactly one trailer.
 TextWriter& BeginRun(Pass& pass, const SectionWriter& writer) {
-    std::unique_ptr<TextWriter>& file = writer.drawing == Drawing::Outline
-                                            ? pass.files.Outline()
-                                            : pass.files.Copper(writer.side);
+    std::unique_ptr<TextWriter>& file =
+        writer.drawing == Drawing::Outline ? pass.files.Outline() : pass.files.Copper(writer.side);
     if (writer.drawing == Drawing::Outline) {
         if (file) {
             pass.files.TakeBackOutlineTrailer();
@@ -319,15 +318,24 @@ LinesAhead::LinesAhead(const Settings& settings, const Board& board, const Index
     if (workers.Threads() == 1 || !layout.index.complete || !layout.text.Ascii()) return;
     // The track blocks, each with the number of its first track line (a
     // block whose strokes were not all kept ends them), and the outline's.
+    // Long blocks are drawn ahead, up to a number of lines that bounds the
+    // texts' memory; a short one is not worth its tables and room.
+    constexpr std::size_t kShortest = 512;
+    std::size_t room = 5 * kBlockLines;  // lines still to be drawn ahead
     std::size_t tracks = 0;
     bool tracksKept = true;
     for (const LineBlock& block : layout.index.blocks) {
         const bool track = IsTrackSection(block.section);
         if (track && block.firstStroke + block.lines > board.strokes.size()) tracksKept = false;
-        if (!(track && tracksKept) && block.section != Section::Area) continue;
+        const bool drawn = block.lines >= kShortest && block.lines <= room;
+        if (!(track && tracksKept) && !(block.section == Section::Area && drawn)) continue;
         Block& added = blocks_.emplace_back();
         added.lines = &block;
         added.firstTrack = tracks;
+        if (drawn) {
+            added.drawing = std::make_unique<BlockDrawing>();
+            room -= block.lines;
+        }
         if (track) tracks += block.lines;
     }
     if (blocks_.empty()) return;
@@ -350,22 +358,27 @@ LinesAhead::LinesAhead(const Settings& settings, const Board& board, const Index
         // Drawn as the pass draws it, into text and a copy of the tables;
         // the steps it enters are all steps of a line, which leave end
         // requests to the pass. Any failure leaves the block to the pass.
+        if (!block.drawing) return;
+        BlockDrawing& drawing = *block.drawing;
         try {
-            block.tables = before_;
-            CodeLookups lookups(settings, board, block.tables, block.steps);
+            drawing.tables = before_;
+            CodeLookups lookups(settings, board, drawing.tables, drawing.steps);
             DrawingFiles none;
-            Pass pass{settings, board, lookups, block.steps, none, *this, Plotter(settings, board)};
+            Pass pass{
+                settings, board, lookups, drawing.steps, none, *this, Plotter(settings, board)};
             pass.strokes = lines.firstStroke;
             pass.tracks = block.firstTrack;
-            // A track line and its two auxiliary lands take three strokes at most.
-            block.text.room = lines.lines * 3 * kLineStrokeRoom;
-            TextWriter text(block.text, platform::Files());
+            // A track line and its auxiliary lands mostly take three strokes
+            // or fewer; a text that needs more grows.
+            drawing.text.room = lines.lines * 3 * kLineStrokeRoom;
+            TextWriter text(drawing.text, platform::Files());
             LayoutText::Lines line(layout.text, lines.begin);
             for (std::size_t i = 0; i < lines.lines; ++i) DrawLine(pass, writer, text, line.Next());
             text.Close();
-            block.drawn = true;
+            drawing.drawn = true;
         } catch (...) {
-            block.drawn = false;
+            // The pass draws the block itself; what was made goes now.
+            drawing = BlockDrawing{};
         }
     });
 }
@@ -378,18 +391,20 @@ void LinesAhead::Finish() {
     working_ = false;
 }
 
-LinesAhead::Block* LinesAhead::Drawn(const LineBlock& lines, std::size_t firstStroke,
-                                     std::size_t firstTrack) {
+std::unique_ptr<LinesAhead::BlockDrawing> LinesAhead::Drawn(const LineBlock& lines,
+                                                            std::size_t firstStroke,
+                                                            std::size_t firstTrack) {
     while (next_ < blocks_.size() && blocks_[next_].lines->begin < lines.begin) ++next_;
     if (next_ == blocks_.size()) return nullptr;
     Block& block = blocks_[next_];
-    if (block.lines->begin != lines.begin || !block.drawn) return nullptr;
+    if (block.lines->begin != lines.begin || !block.drawing || !block.drawing->drawn)
+        return nullptr;
     // Track lines are drawn from the strokes and tests of their numbers.
     if (IsTrackSection(lines.section) &&
         (block.lines->firstStroke != firstStroke || block.firstTrack != firstTrack))
         return nullptr;
     ++next_;
-    return &block;
+    return std::move(block.drawing);
 }
 
 void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLookups& codes,
@@ -453,12 +468,12 @@ void ConvertSections(const Settings& settings, const Board& board, const Indexed
         }
         runEnd = block.end;
         if (onWorkers && writer->drawing == Drawing::Fills) return fills.Add(block);
-        if (LinesAhead::Block* drawn = ahead.Drawn(block, pass.strokes, pass.tracks)) {
+        if (const std::unique_ptr<LinesAhead::BlockDrawing> drawn =
+                ahead.Drawn(block, pass.strokes, pass.tracks)) {
             // What drawing the block would have left: the marks, the steps, the text.
             codes.TakeUsage(ahead.Before(), drawn->tables);
             steps = drawn->steps;
             run->WriteAscii(drawn->text.View());
-            drawn->text = {};
             if (writer->drawing == Drawing::Tracks) {
                 pass.strokes += block.lines;
                 pass.tracks += block.lines;

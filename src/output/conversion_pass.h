@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/step.h"
@@ -57,21 +58,19 @@ class LinesAhead {
         return true;
     }
 
-    // A block of track lines drawn ahead: its text, the steps its drawing
-    // left, and the code tables it marked, a copy of Before().
-    struct Block {
-        const LineBlock* lines = nullptr;
-        std::size_t firstTrack =
-            0;  // of a track block: the layout's track line it begins with, from 0
+    // A block of lines drawn ahead: its text, the steps its drawing left,
+    // and the code tables it marked, a copy of Before().
+    struct BlockDrawing {
         AheadText text;
         CodeTables tables;
         StepTrace steps;
         bool drawn = false;
     };
-    // The block drawn ahead for this block of the layout, when the pass
+    // The drawing made ahead for this block of the layout, when the pass
     // stands at its first stroke and track line (of a track block); else
-    // nullptr. The pass gives its text back once written.
-    Block* Drawn(const LineBlock& lines, std::size_t firstStroke, std::size_t firstTrack);
+    // nullptr. The pass gives it back once written.
+    std::unique_ptr<BlockDrawing> Drawn(const LineBlock& lines, std::size_t firstStroke,
+                                        std::size_t firstTrack);
     const CodeTables& Before() const { return before_; }
 
   private:
@@ -79,6 +78,12 @@ class LinesAhead {
     bool working_ = false;
     std::vector<uint8_t> tests_;  // per track line: from.pad, from.freeEnd, to.pad, to.freeEnd
     CodeTables before_;
+    // The kept track blocks, whose ends are tested, and the blocks drawn ahead.
+    struct Block {
+        const LineBlock* lines = nullptr;
+        std::size_t firstTrack = 0;  // of a track block: its first track line, from 0
+        std::unique_ptr<BlockDrawing> drawing;
+    };
     std::vector<Block> blocks_;
     std::size_t next_ = 0;  // the first block Drawn has not given yet
 };

@@ -145,6 +145,10 @@ Lines MixedRuns() {
     for (const char* line :
          {"*** Area", "90,90,300,90", "300,90,300,400", "300,400,90,400", "90,400,90,90"})
         lines.push_back(line);
+    // Enough outline lines for a block the workers draw ahead.
+    for (int i = 0; i < 600; ++i)
+        lines.push_back("90," + std::to_string(90 + i % 300) + ",300," +
+                        std::to_string(90 + i % 300));
     fills("*** BottomFill", 17000);
     lines.push_back("*** Notes");
     lines.push_back("not a section of strokes");

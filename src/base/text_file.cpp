@@ -201,8 +201,9 @@ TextWriter::TextWriter(const std::string& path, Mode mode, const FileSystem& sys
 
 TextWriter::TextWriter(AheadText& text, const FileSystem& system)
     : path_(), system_(system), text_(&text) {
-    // The text's own room is the buffer, which grows instead of spilling.
-    capacity_ = std::max(text.room, kFirstBuffer);
+    // The text's own room is the buffer, which grows instead of going to a file.
+    capacity_ = std::max(text.room, kFirstChunk) + kMostReserved;
+    chunk_ = capacity_ - kMostReserved;
     buffer_.reset(new char[capacity_]);
 }
 
@@ -244,14 +245,77 @@ void TextWriter::HandBackText() {
     text_->size = used_;
     text_->room = capacity_;
     text_ = nullptr;
+    // Closed: whatever comes later fails as a closed file's write does.
+    chunk_ = capacity_ = used_ = 0;
 }
 
 void TextWriter::GrowText(std::size_t needed) {
-    const std::size_t bigger = std::max(capacity_ * 2, needed);
+    const std::size_t bigger = std::max(capacity_ * 2, needed + kMostReserved);
     std::unique_ptr<char[]> grown(new char[bigger]);
     if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
     buffer_ = std::move(grown);
     capacity_ = bigger;
+    chunk_ = capacity_ - kMostReserved;
+}
+
+void TextWriter::MakeRoom(std::size_t size) {
+    if (text_) return GrowText(used_ + size);
+    // Only a group larger than kMostReserved gets here: the buffer grows to
+    // take it, and the chunks that it fills go as soon as it is committed.
+    std::unique_ptr<char[]> grown(new char[used_ + size + kMostReserved]);
+    if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
+    buffer_ = std::move(grown);
+    capacity_ = used_ + size + kMostReserved;
+}
+
+void TextWriter::ChunkFilled() {
+    if (text_) return GrowText(used_ + 1);
+    while (used_ >= chunk_) {
+        const std::size_t rest = used_ - chunk_;
+        // A write that fails leaves nothing more of the buffer to the file.
+        used_ = 0;
+        PutDirect(buffer_.get(), chunk_);
+        NextChunk(rest);
+    }
+}
+
+// The next chunk is twice the last, up to kLargestChunk; the `kept` bytes
+// past the chunk just written move to its front.
+void TextWriter::NextChunk(std::size_t kept) {
+    const std::size_t written = chunk_;
+    chunk_ = std::min(chunk_ * 2, kLargestChunk);
+    const std::size_t wanted = std::max(chunk_, kept) + kMostReserved;
+    if (wanted > capacity_) {
+        std::unique_ptr<char[]> bigger(new char[wanted]);
+        if (kept > 0) std::memcpy(bigger.get(), buffer_.get() + written, kept);
+        buffer_ = std::move(bigger);
+        capacity_ = wanted;
+    } else if (kept > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + written, kept);
+    }
+    used_ = kept;
+}
+
+void TextWriter::PutAcross(const char* data, std::size_t size) {
+    for (;;) {
+        const std::size_t room = chunk_ - used_;
+        if (size < room) {
+            if (size > 0) std::memcpy(buffer_.get() + used_, data, size);
+            used_ += size;
+            return;
+        }
+        if (used_ == 0 && !text_ && room > 0) {
+            // A whole chunk of the text goes straight to the system.
+            PutDirect(data, room);
+            NextChunk(0);
+        } else {
+            if (room > 0) std::memcpy(buffer_.get() + used_, data, room);
+            used_ += room;
+            ChunkFilled();
+        }
+        data += room;
+        size -= room;
+    }
 }
 
 void TextWriter::Flush() {
@@ -261,22 +325,7 @@ void TextWriter::Flush() {
     PutDirect(buffer_.get(), size);
 }
 
-void TextWriter::Spill() {
-    if (text_) return GrowText(capacity_ + 1);
-    Flush();
-    if (capacity_ < kLargestBuffer) {
-        capacity_ *= 2;
-        buffer_.reset(new char[capacity_]);
-    }
-}
-
 void TextWriter::PutDirect(const char* data, std::size_t size) {
-    if (text_) {
-        if (size > capacity_ - used_) GrowText(used_ + size);
-        std::memcpy(buffer_.get() + used_, data, size);
-        used_ += size;
-        return;
-    }
     if (!file_) Fail("cannot write " + Excerpt(path_) + ": the file is closed");
     errno = 0;
     if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0) {

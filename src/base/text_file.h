@@ -145,14 +145,19 @@ class TextWriter {
     // Text made of ASCII alone, as formatted numbers and codes are: written
     // without looking at its bytes again.
     void WriteAscii(std::string_view text) { Put(text.data(), text.size()); }
-    // Room for up to `size` bytes (at most 4096) of ASCII text, put in place
-    // by the caller and handed back with Commit: the Gerber writers build their
-    // block groups this way, in one piece and without a test per byte.
+    // Room for up to `size` bytes (at most kMostReserved) of ASCII text, put
+    // in place by the caller and handed back with Commit: the Gerber writers
+    // build their block groups this way, in one piece and without a test per
+    // byte.
+    static constexpr std::size_t kMostReserved = 4096;
     char* Reserve(std::size_t size) {
-        if (used_ + size > capacity_) Spill();
+        if (size > capacity_ - used_) MakeRoom(size);
         return buffer_.get() + used_;
     }
-    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+    void Commit(const char* end) {
+        used_ = static_cast<std::size_t>(end - buffer_.get());
+        if (used_ >= chunk_) ChunkFilled();
+    }
     void WriteLine(std::string_view text) {
         Write(text);
         Write("\r\n");
@@ -166,35 +171,37 @@ class TextWriter {
     // Output files keep failing on such a character: a wrong byte there is worse.
     void ReplaceUnencodable() { replaceUnencodable_ = true; }
     void WriteNumber(int64_t value) {
-        if (used_ + 24 > capacity_) Spill();
-        used_ = static_cast<std::size_t>(
-            std::to_chars(buffer_.get() + used_, buffer_.get() + capacity_, value).ptr -
-            buffer_.get());
+        char* at = Reserve(24);
+        Commit(std::to_chars(at, at + 24, value).ptr);
     }
     // Flushes and closes; any error on the way is a job failure.
     void Close();
 
   private:
-    // A file starts with a small buffer, which grows each time it fills up to
-    // the size of large sequential writes: most report and short output files
-    // then never need more than the first.
-    static constexpr std::size_t kFirstBuffer = 1 << 14;
-    static constexpr std::size_t kLargestBuffer = 1 << 18;
+    // A file goes to the system in chunks that start small and double up to
+    // the size of large sequential writes, so that most report and short
+    // output files never need more than the first. Each chunk goes as soon
+    // as it is full, whatever the pieces it was filled with: the file's
+    // bytes reach the system at the same points, and a write that fails
+    // fails at the same point, whether its text came group by group or in
+    // blocks made ahead.
+    static constexpr std::size_t kFirstChunk = 1 << 14;
+    static constexpr std::size_t kLargestChunk = 1 << 18;
     void Put(const char* data, std::size_t size) {
-        if (size > capacity_ - used_) {
-            Spill();
-            if (size > capacity_ - used_) return PutDirect(data, size);
-        }
+        if (size >= chunk_ - used_) return PutAcross(data, size);
         if (size == 0) return;  // an empty view may carry no pointer for memcpy
         std::memcpy(buffer_.get() + used_, data, size);
         used_ += size;
     }
+    void PutAcross(const char* data, std::size_t size);
     void PutDirect(const char* data, std::size_t size);
     void WriteEncoded(std::string_view text);
     void Flush();
-    // Flushes a full buffer and takes a larger one for what follows; a text
-    // in memory grows instead.
-    void Spill();
+    // The chunk is full: it goes to the system, and the next one is begun;
+    // a text in memory grows instead.
+    void ChunkFilled();
+    void NextChunk(std::size_t kept);
+    void MakeRoom(std::size_t size);
     void GrowText(std::size_t needed);
     void HandBackText();
 
@@ -203,7 +210,8 @@ class TextWriter {
     std::FILE* file_ = nullptr;
     AheadText* text_ = nullptr;  // the text written into, instead of a file
     std::unique_ptr<char[]> buffer_;
-    std::size_t capacity_ = kFirstBuffer;
+    std::size_t chunk_ = kFirstChunk;                     // the chunk being filled
+    std::size_t capacity_ = kFirstChunk + kMostReserved;  // room for a group past it
     std::size_t used_ = 0;
     bool flushEachLine_ = false;
     bool replaceUnencodable_ = false;

@@ -270,6 +270,60 @@ TEST(Faults, AWriteThatFailsPartWayLeavesWhatWasWrittenAndNoSummary) {
                                      "r1.gbr", "r2.gbr", "unrelated.txt"}));
 }
 
+// A size limit that the pattern file meets while its tracks are drawn: the
+// job ends where one thread ends it, with the same report and bytes, whether
+// the limit stops it first or the bad track line after it. The workers draw
+// the bottom tracks ahead in two blocks (8,192 and 808 lines); the first line
+// of the second has a width beyond the range of a 32-bit float.
+TEST(Faults, AFileSizeLimitEndsTheJobWhereOneThreadEndsIt) {
+    Lines layout{"*** Pitch", "0", "*** BottomLine"};
+    for (int i = 0; i < 9000; ++i) {
+        const std::string x = std::to_string(100 + i % 200);
+        layout.push_back(x + ",100," + x + ",300," + (i == 8192 ? "1e39" : "10"));
+    }
+    Sandbox box;
+    box.WriteConfig(kConfig);
+    box.Write("board.pad", CrLf(layout));
+    SetThreads("1");
+    const RunResult whole = box.RunBoard("board");
+    ASSERT_EQ(whole.exitStatus, 1) << whole.err;
+    ExpectErrorReport(box.Read("board_.pas"), "PickData");
+    // What the pattern file holds up to the bad line.
+    const std::size_t size = box.Read("p1.gbr").size();
+    ASSERT_GT(size, 300000u);
+
+    struct Ended {
+        RunResult result;
+        std::string message;
+        std::string pattern;
+    };
+    auto run = [&](const char* threads, int blocks) {
+        SetThreads(threads);
+        Ended ended{RunLimited(box, "board", blocks), box.Read("board_.pas"), box.Read("p1.gbr")};
+        SetThreads("1");
+        return ended;
+    };
+    // Limits over the last quarter megabyte before the bad line, in the
+    // shell's unit of 512 bytes and in 1,024 for a shell that counts so.
+    int stoppedByTheLimit = 0;
+    for (std::size_t less = 0; less <= 256 * 1024; less += 32 * 1024) {
+        for (std::size_t unit : {512u, 1024u}) {
+            const int blocks = static_cast<int>((size - less) / unit);
+            SCOPED_TRACE(std::to_string(blocks) + " blocks of " + std::to_string(unit));
+            const Ended one = run("1", blocks);
+            const Ended four = run("4", blocks);
+            EXPECT_EQ(one.result.exitStatus, 1) << one.result.err;
+            EXPECT_EQ(four.result.exitStatus, one.result.exitStatus);
+            EXPECT_EQ(four.result.err, one.result.err);
+            EXPECT_EQ(four.message, one.message);
+            EXPECT_TRUE(four.pattern == one.pattern)
+                << four.pattern.size() << " against " << one.pattern.size() << " bytes";
+            if (one.message.find("cannot write") != std::string::npos) ++stoppedByTheLimit;
+        }
+    }
+    EXPECT_GT(stoppedByTheLimit, 0) << "no limit came before the bad line";
+}
+
 TEST(Faults, AMessageFileThatCannotBeWrittenEndsTheRunOnStandardError) {
     Sandbox box;
     box.WriteConfig(kConfig);

@@ -103,7 +103,7 @@ TEST(GerberText, GroupsPastTheWritersBufferAndLongCodesArriveWhole) {
 // place or a piece larger than the room comes at once, and ends up whole.
 TEST(GerberText, TextMadeAheadGrowsPastItsRoomAndArrivesWhole) {
     const std::string code(2000, '7');
-    const std::string piece(100000, 'P');
+    const std::string piece(std::size_t{1} << 21, 'P');  // more than the room grown so far
     std::string expected;
     for (int i = 0; i < 300; ++i)
         expected += "D" + code + "*G01X" + std::to_string(i) + "Y0*D01*G01X0Y0*D02*";

@@ -94,20 +94,18 @@ float CodeLookups::HoleCode(const DrillNeed& drill) {
     return entry.code;
 }
 
-void CodeLookups::TakeUsage(const CodeTables& before, const CodeTables& after) {
-    auto take = [](CodeTable& into, const CodeTable& from, const CodeTable& start) {
+void CodeLookups::TakeMarks(const CodeTables& copy) {
+    auto take = [](CodeTable& into, const CodeTable& from) {
         for (int16_t n = 1; n <= into.count; ++n) {
             CodeEntry& entry = into.Entry(n);
-            const CodeEntry& gained = from.Entry(n);
-            entry.used = entry.used || gained.used;
-            entry.holeCount += gained.holeCount - start.Entry(n).holeCount;
-            entry.throughCount += gained.throughCount - start.Entry(n).throughCount;
-            if (entry.text.empty()) entry.text = gained.text;
+            const CodeEntry& marked = from.Entry(n);
+            entry.used = entry.used || marked.used;
+            if (entry.text.empty()) entry.text = marked.text;
         }
     };
-    take(tables_.lineApertures, after.lineApertures, before.lineApertures);
-    take(tables_.landApertures, after.landApertures, before.landApertures);
-    take(tables_.drillTools, after.drillTools, before.drillTools);
+    take(tables_.lineApertures, copy.lineApertures);
+    take(tables_.landApertures, copy.landApertures);
+    take(tables_.drillTools, copy.drillTools);
 }
 
 std::string CodeText(float code, bool leadingZero) {

@@ -63,10 +63,10 @@ class CodeLookups {
     // The T code of the chosen entry, or 0; counts the hole (and the through hole).
     float HoleCode(const DrillNeed& drill);
 
-    // Lines drawn ahead of the job look up in a copy of the tables, made
-    // from `before`; once their text is written, the job takes over what
-    // the copy `after` marked and counted.
-    void TakeUsage(const CodeTables& before, const CodeTables& after);
+    // Lines drawn ahead of the job look up in a copy of the tables; once
+    // their text is written, the job takes over the entries the copy marked
+    // used and the code texts it made. Drawing lines counts no holes.
+    void TakeMarks(const CodeTables& copy);
 
   private:
     std::string_view LandLookup(Step step, float drawnSize);

@@ -340,7 +340,7 @@ LinesAhead::LinesAhead(const Settings& settings, const Board& board, const Index
     }
     if (blocks_.empty()) return;
     if (settings.auxiliaryLands) tests_.resize(tracks);
-    before_ = codes;
+    tables_ = codes;
     working_ = true;
     workers.Start(blocks_.size(), [this, &settings, &board, &layout](std::size_t n) {
         Block& block = blocks_[n];
@@ -361,7 +361,7 @@ LinesAhead::LinesAhead(const Settings& settings, const Board& board, const Index
         if (!block.drawing) return;
         BlockDrawing& drawing = *block.drawing;
         try {
-            drawing.tables = before_;
+            drawing.tables = tables_;
             CodeLookups lookups(settings, board, drawing.tables, drawing.steps);
             DrawingFiles none;
             Pass pass{
@@ -471,7 +471,7 @@ void ConvertSections(const Settings& settings, const Board& board, const Indexed
         if (const std::unique_ptr<LinesAhead::BlockDrawing> drawn =
                 ahead.Drawn(block, pass.strokes, pass.tracks)) {
             // What drawing the block would have left: the marks, the steps, the text.
-            codes.TakeUsage(ahead.Before(), drawn->tables);
+            codes.TakeMarks(drawn->tables);
             steps = drawn->steps;
             run->WriteAscii(drawn->text.View());
             if (writer->drawing == Drawing::Tracks) {

@@ -59,7 +59,7 @@ class LinesAhead {
     }
 
     // A block of lines drawn ahead: its text, the steps its drawing left,
-    // and the code tables it marked, a copy of Before().
+    // and the copy of the code tables it marked.
     struct BlockDrawing {
         AheadText text;
         CodeTables tables;
@@ -71,13 +71,14 @@ class LinesAhead {
     // nullptr. The pass gives it back once written.
     std::unique_ptr<BlockDrawing> Drawn(const LineBlock& lines, std::size_t firstStroke,
                                         std::size_t firstTrack);
-    const CodeTables& Before() const { return before_; }
 
   private:
     Workers& workers_;
     bool working_ = false;
     std::vector<uint8_t> tests_;  // per track line: from.pad, from.freeEnd, to.pad, to.freeEnd
-    CodeTables before_;
+    // The code tables before the job marks them further: each drawing
+    // copies these, as the job's own are being marked meanwhile.
+    CodeTables tables_;
     // The kept track blocks, whose ends are tested, and the blocks drawn ahead.
     struct Block {
         const LineBlock* lines = nullptr;

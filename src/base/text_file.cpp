@@ -16,6 +16,9 @@ namespace velmora {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
+// The most one read of a whole file asks for at once: a request to end the
+// job is answered between reads, soon whatever the file's size.
+constexpr std::size_t kMostRead = std::size_t{64} << 20;
 
 // A read that fails may have been cut short by a signal, not by the file: the
 // end request is answered first.
@@ -120,9 +123,10 @@ std::size_t ReadInParts(std::FILE* file, const std::string& path, const FileSyst
     }
     workers.ForEach(parts, [&](std::size_t n) {
         Part& p = part[n];
-        while (p.begin + p.got < p.end) {
-            const int64_t got = system.readAt(file, into + p.begin + p.got, p.end - p.begin - p.got,
-                                              p.begin + p.got);
+        while (p.begin + p.got < p.end && !EndRequestPending()) {
+            const int64_t got =
+                system.readAt(file, into + p.begin + p.got,
+                              std::min(kMostRead, p.end - p.begin - p.got), p.begin + p.got);
             if (got <= 0) {
                 if (got < 0) p.failure = errno;
                 return;
@@ -130,6 +134,7 @@ std::size_t ReadInParts(std::FILE* file, const std::string& path, const FileSyst
             p.got += static_cast<std::size_t>(got);
         }
     });
+    AnswerEndRequest();
     for (const Part& p : part) {
         if (p.failure != 0) {
             errno = p.failure;
@@ -174,8 +179,10 @@ FileBytes ReadWholeFile(const std::string& path, const FileSystem& system, Worke
             bytes.data = std::move(grown);
             room = bigger;
         }
+        AnswerEndRequest();
         errno = 0;
-        const std::size_t got = std::fread(bytes.data.get() + bytes.size, 1, room - bytes.size, file);
+        const std::size_t got = std::fread(bytes.data.get() + bytes.size, 1,
+                                           std::min(kMostRead, room - bytes.size), file);
         bytes.size += got;
         if (got == 0) {
             if (std::ferror(file)) CannotRead(path);

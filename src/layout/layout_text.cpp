@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/chars.h"
+#include "base/end_request.h"
 #include "base/workers.h"
 
 namespace velmora {
@@ -19,23 +20,20 @@ void LayoutText::Read(const std::string& path, const FileSystem& system, Workers
 void LayoutText::FindStretches(Workers& workers) {
     const char* text = bytes_.data.get();
     const std::size_t size = bytes_.size;
-    // The first line start at or after a byte.
-    auto lineAt = [&](std::size_t at) {
-        if (at == 0 || at >= size || text[at - 1] == '\n') return std::min(at, size);
-        const std::size_t feed = FindLineFeed(text, at, size);
-        return feed == size ? size : feed + 1;
-    };
     const std::size_t count = (size + kStretch - 1) / kStretch;
     stretches_.assign(count, Stretch{});
     std::vector<uint8_t> ascii(count, 1);
-    workers.ForEach(count, [&](std::size_t n) {
-        Stretch& stretch = stretches_[n];
-        // Which bytes of the stretch lie above 0x7F, and its line feeds, eight
-        // bytes at a time.
+    std::vector<std::size_t> feeds(count, 0);
+    // Each stretch on its own: which bytes lie above 0x7F, its line feeds,
+    // and its first line start (`size` when none begins in it). Nothing looks
+    // past the stretch's end, so a line of any length costs its bytes once.
+    // A batch of stretches at a time, so that a request to end is answered
+    // soon on a text of any size.
+    auto look = [&](std::size_t n) {
         const std::size_t begin = n * kStretch;
         const std::size_t end = std::min(begin + kStretch, size);
         uint64_t bits = 0;
-        std::size_t feeds = 0;
+        std::size_t found = 0;
         std::size_t i = begin;
         // Each byte of `lanes` counts the line feeds of its place in up to
         // 255 words; the bytes are then added up with one multiplication.
@@ -47,33 +45,57 @@ void LayoutText::FindStretches(Workers& workers) {
                 bits |= word;
                 lanes += BytesEqual(word, '\n') >> 7;
             }
-            feeds += static_cast<std::size_t>(
+            found += static_cast<std::size_t>(
                 ((lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull)) *
                     0x0001000100010001ull >>
                 48);
         }
         for (; i < end; ++i) {
             bits |= static_cast<unsigned char>(text[i]);
-            feeds += text[i] == '\n';
+            found += text[i] == '\n';
         }
         ascii[n] = (bits & 0x8080808080808080ull) == 0;
+        feeds[n] = found;
+        std::size_t first = begin;
+        if (begin != 0 && text[begin - 1] != '\n') {
+            const std::size_t feed = FindLineFeed(text, begin, end);
+            first = feed >= end - 1 ? size : feed + 1;
+        }
+        stretches_[n].firstLine = first;
+    };
+    constexpr std::size_t kBatch = 4096;  // 64 MiB
+    for (std::size_t from = 0; from < count; from += kBatch) {
+        AnswerEndRequest();
+        workers.ForEach(std::min(kBatch, count - from), [&](std::size_t n) { look(from + n); });
+    }
+    // From the last stretch back, the next line start after each stretch's
+    // first one: the first line start of a later stretch, or the end.
+    std::size_t nextStart = size;
+    for (std::size_t n = count; n-- > 0;) {
+        Stretch& stretch = stretches_[n];
+        const std::size_t begin = n * kStretch;
+        const std::size_t end = std::min(begin + kStretch, size);
+        stretch.nextLine = nextStart;
+        stretch.laterLine = nextStart;
+        if (stretch.firstLine < size) nextStart = stretch.firstLine;
+        if (stretch.firstLine >= end || stretch.nextLine >= size) {
+            stretch.nextLine = std::max(stretch.firstLine, stretch.nextLine);
+            continue;
+        }
         // The lines that begin from its first line start to the next one's:
         // its line feeds but the one before its first line start, and the one
         // that ends the line running on past its end.
-        stretch.firstLine = lineAt(begin);
-        stretch.nextLine = std::max(stretch.firstLine, lineAt(end));
-        if (stretch.firstLine >= end || stretch.nextLine >= size) return;
-        stretch.lines = feeds - (stretch.firstLine != begin) + (stretch.nextLine != end);
+        stretch.lines = feeds[n] - (stretch.firstLine != begin) + (stretch.nextLine != end);
         const char* first = text + stretch.firstLine;
         const char* next = text + stretch.nextLine;
-        for (const char* star = first; star < next; ++star) {
-            star = static_cast<const char*>(
-                std::memchr(star, '*', static_cast<std::size_t>(next - star)));
-            if (!star) break;
-            if (star == first || star[-1] == '\n') return;  // a line that begins with '*'
+        bool star = false;
+        for (const char* at = first; at < next && !star; ++at) {
+            at = static_cast<const char*>(std::memchr(at, '*', static_cast<std::size_t>(next - at)));
+            if (!at) break;
+            star = at == first || at[-1] == '\n';  // a line that begins with '*'
         }
-        stretch.whole = stretch.lines > 0;
-    });
+        stretch.whole = !star && stretch.lines > 0;
+    }
     ascii_ = std::all_of(ascii.begin(), ascii.end(), [](uint8_t a) { return a != 0; });
 }
 

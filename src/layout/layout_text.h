@@ -2,6 +2,7 @@
 // the same text in memory instead of reading the file again.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -55,14 +56,20 @@ class LayoutText {
     // to the next stretch's, how many lines begin and whether one of them
     // begins with '*'. A stretch whose next line start is the end of the
     // text is not passed whole.
+    // A line's end is looked for within its stretch only; a line that runs
+    // on past it ends where the next stretch with a line start has its first
+    // one, so that a walk over a line of any length costs a stretch at most.
     static constexpr std::size_t kStretch = std::size_t{1} << 14;
     struct Stretch {
         std::size_t firstLine = 0;
         std::size_t nextLine = 0;
         std::size_t lines = 0;
         bool whole = false;  // no line begins with '*', and nextLine is a line start
+        std::size_t laterLine = 0;  // the first line start of a later stretch, or the end
     };
     void FindStretches(Workers& workers);
+    // Byte index of the first LF at or after `at`, or the size when there is none.
+    std::size_t LineFeedFrom(std::size_t at) const;
 
     FileBytes bytes_;
     const FileSystem* system_ = nullptr;
@@ -74,7 +81,7 @@ inline std::string_view LayoutText::Lines::Next() {
     const char* text = text_.bytes_.data.get();
     const std::size_t size = text_.bytes_.size;
     const std::size_t begin = at_;
-    std::size_t end = FindLineFeed(text, begin, size);
+    std::size_t end = text_.LineFeedFrom(begin);
     if (end != size) {
         at_ = end + 1;
         end = LineTextEnd(text, begin, end);
@@ -85,6 +92,21 @@ inline std::string_view LayoutText::Lines::Next() {
     if (text_.ascii_ || IsAsciiText(line)) return line;
     text_.system_->decode(line, decoded_);
     return decoded_;
+}
+
+inline std::size_t LayoutText::LineFeedFrom(std::size_t at) const {
+    const char* text = bytes_.data.get();
+    const std::size_t size = bytes_.size;
+    const std::size_t s = at / kStretch;
+    if (s >= stretches_.size()) return FindLineFeed(text, at, size);
+    const std::size_t end = std::min(size, (s + 1) * kStretch);
+    const std::size_t feed = FindLineFeed(text, at, end);
+    if (feed != end) return feed;
+    const std::size_t later = stretches_[s].laterLine;
+    if (later < size) return later - 1;
+    // No line begins after this stretch: the line ends with the text, or with
+    // a line feed that is its last byte.
+    return size > at && text[size - 1] == '\n' ? size - 1 : size;
 }
 
 inline std::size_t LayoutText::SkipDataLines(std::size_t from, std::size_t most,
@@ -104,7 +126,7 @@ inline std::size_t LayoutText::SkipDataLines(std::size_t from, std::size_t most,
         if (n == most) break;
         // The rest of the text begins as the line does: its line end is no star.
         if (BeginsWithStars(std::string_view(text + at, size - at))) break;
-        const std::size_t feed = FindLineFeed(text, at, size);
+        const std::size_t feed = LineFeedFrom(at);
         at = feed == size ? size : feed + 1;
         ++n;
     }

@@ -222,6 +222,42 @@ TEST_F(LayoutLinesTest, DataLinesPassedByStretchesAreThoseOfTheLines) {
     }
 }
 
+// A text without line feeds is one line, however many 16 KiB stretches it
+// spans; so is one whose only line feed ends it, and a text of one long line
+// and short ones passes all of them. The count over such a text looks at each
+// byte a bounded number of times (a scan from every stretch to the next line
+// feed took hours on a 2 GiB line).
+TEST_F(LayoutLinesTest, ALineLongerThanManyStretchesIsPassedAsOneLine) {
+    constexpr std::size_t kKiB16 = 16384;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t lines;  // passed from the start, with no limit
+    };
+    const std::string longLine(5 * kKiB16 + 100, '7');
+    const Case cases[] = {
+        {"one byte", "7", 1},
+        {"a stretch less one", std::string(kKiB16 - 1, '7'), 1},
+        {"one stretch exactly", std::string(kKiB16, '7'), 1},
+        {"one stretch and a byte", std::string(kKiB16 + 1, '7'), 1},
+        {"five stretches and more", longLine, 1},
+        {"its line feed last", longLine + "\n", 1},
+        {"then short lines", longLine + "\n" + "1,2\n3,4\n5,6", 4},
+        {"its line feed at a stretch's last byte", std::string(kKiB16 - 1, '7') + "\n1,2\n", 2},
+        {"short lines, then the long one", "1,2\n3,4\n" + longLine, 3},
+        {"stopped by a head after it", longLine + "\n*** TopFill\n1,2\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Count(c.bytes);
+        std::size_t passed = 0;
+        const std::size_t end = layout.text.SkipDataLines(0, c.bytes.size() + 1, passed);
+        EXPECT_EQ(passed, c.lines);
+        const std::size_t head = c.bytes.find("***");
+        EXPECT_EQ(end, head == std::string::npos ? c.bytes.size() : head);
+    }
+}
+
 // Runs of one line each, one more than the index keeps: the index is given
 // up, and every walk cuts the blocks again.
 TEST_F(LayoutLinesTest, AnIndexOfTooManyBlocksIsGivenUp) {

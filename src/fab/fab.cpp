@@ -38,11 +38,15 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
     fab::CheckGerberRanges(t.layers, steps);
     const fab::JobFileInfo info = fab::JobFileInfoOf(settings, t, size, steps);
 
+    // The folder is made in the copies' own step.
     const StepGuard folder(steps, Step::WriteFabCopies);
     fab::MakeFolder(fab::FolderPath(settings));
-    // Should anything below fail, every file of this run goes.
+    // Should anything below fail, every file of this run goes. The previews
+    // note theirs apart: they may be written on another thread.
     fab::WrittenFiles previews, written;
     {
+        // With a thread to spare, the checks and then the previews run while
+        // the copies and the zip are written; they count after the zip.
         fab::ChecksAndPreviews checksAndPreviews(from, t, base, size, previews, workers);
         fab::WriteCopiesAndZip(settings, t, info, base, workers, steps, written);
         checksAndPreviews.Finish(steps);

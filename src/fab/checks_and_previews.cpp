@@ -19,7 +19,7 @@ ChecksAndPreviews::ChecksAndPreviews(const Sources& from, Translation& t, const 
     : from_(from), t_(t), base_(base), size_(size), previews_(previews) {
     if (workers.Threads() <= 1) return;
     try {
-        beside_ = std::thread([this] { Beside(); });
+        thread_ = std::thread([this] { RunOnThread(); });
     } catch (const std::system_error&) {
         // No thread to be had: the checks and the previews run in turn, after the zip.
     }
@@ -27,10 +27,10 @@ ChecksAndPreviews::ChecksAndPreviews(const Sources& from, Translation& t, const 
 
 ChecksAndPreviews::~ChecksAndPreviews() {
     stop_.store(true);
-    if (beside_.joinable()) beside_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
-void ChecksAndPreviews::Beside() {
+void ChecksAndPreviews::RunOnThread() {
     try {
         RunChecks();
     } catch (...) {
@@ -45,15 +45,15 @@ void ChecksAndPreviews::Beside() {
 }
 
 void ChecksAndPreviews::Finish(StepTrace& steps) {
-    const bool wasBeside = beside_.joinable();
-    if (wasBeside) beside_.join();
+    const bool onThread = thread_.joinable();
+    if (onThread) thread_.join();
     {
         const StepGuard check(steps, Step::CheckFab);
-        if (!wasBeside) RunChecks();
+        if (!onThread) RunChecks();
         if (checkFailure_) std::rethrow_exception(checkFailure_);
     }
     const StepGuard preview(steps, Step::WriteFabPreview);
-    if (wasBeside) {
+    if (onThread) {
         try {
             if (previewFailure_) std::rethrow_exception(previewFailure_);
             return;

@@ -1,8 +1,8 @@
 // The fab checks and the previews. They only read what the translation
 // made, and the checks add to its problems, which the previews show: with a
-// thread to spare both run, checks first, beside the copies and the zip.
-// Either way they count after the zip, in that order, as if one thread had
-// run them there: a failure of theirs is reported in their own steps.
+// thread to spare both run, checks first, while the copies and the zip are
+// written. Either way they count after the zip, in that order, as if one
+// thread had run them there: a failure of theirs is reported in their steps.
 #pragma once
 
 #include <atomic>
@@ -30,13 +30,13 @@ class ChecksAndPreviews {
     ChecksAndPreviews& operator=(const ChecksAndPreviews&) = delete;
 
     // After the zip: the checks in their step, then the previews in theirs,
-    // run now unless they ran beside.
+    // run now unless they ran on their own thread.
     void Finish(StepTrace& steps);
 
   private:
-    void Beside();
+    void RunOnThread();
     void RunChecks();
-    // `stop`: set when the preview is drawn beside the main thread.
+    // `stop`: given when the previews are drawn on their own thread.
     void DrawPreviews(const std::atomic<bool>* stop);
 
     const Sources& from_;
@@ -46,7 +46,7 @@ class ChecksAndPreviews {
     WrittenFiles& previews_;
     std::atomic<bool> stop_{false};
     std::exception_ptr checkFailure_, previewFailure_;
-    std::thread beside_;
+    std::thread thread_;
 };
 
 }  // namespace velmora::fab

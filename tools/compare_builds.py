@@ -11,6 +11,7 @@ For each job both executables run in a folder of their own; the exit status,
 standard output and error and every file left in the folder must be equal.
 Exit status 1 when any job differs.
 """
+import os
 import pathlib
 import shutil
 import subprocess
@@ -19,6 +20,7 @@ import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 EXAMPLES = ROOT / "examples"
+LAYOUT_TIME = 1_777_636_800  # 2026-05-01 12:00:00 UTC
 
 
 def jobs(genboard):
@@ -64,6 +66,9 @@ def run(exe, cfg, pad, folder):
     shutil.copy(exe, bin_dir / "velmora")
     (bin_dir / "velmora.cfg").write_bytes(cfg)
     (folder / "board.pad").write_bytes(pad)
+    # The fab job file and zip are dated by the layout's modification time:
+    # the same for both runs, or a second turning over between them shows.
+    os.utime(folder / "board.pad", (LAYOUT_TIME, LAYOUT_TIME))
     done = subprocess.run([str(bin_dir / "velmora"), str(folder / "board")], cwd=folder,
                           capture_output=True, timeout=120)
     files = {}

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "codes/codes.h"
+#include "fab/preview/assets.h"
 #include "fab/writers.h"
 
 namespace velmora::fab {
@@ -253,140 +254,6 @@ std::string LeftOutGroup(const std::vector<Finding>& findings) {
     return out + "</g>\n";
 }
 
-// The page's look and its code; nothing in them depends on the board.
-constexpr const char* kStyle = R"(<style>
-html, body { margin: 0; height: 100%; }
-body { display: flex; font: 13px/1.35 sans-serif; color: #1a1a1a; background: #f2f2ee; }
-#panel { width: 290px; flex: none; overflow-y: auto; padding: 10px 12px; box-sizing: border-box; border-right: 1px solid #c8c8c0; }
-#panel h1 { font-size: 15px; margin: 0 0 4px; }
-#panel h2 { font-size: 13px; margin: 12px 0 4px; }
-#size { margin: 0 0 8px; }
-#layers label { display: flex; align-items: flex-start; gap: 6px; padding: 3px 0; cursor: pointer; }
-#layers input { margin: 1px 0 0; }
-.swatch { display: inline-block; width: 14px; height: 14px; margin-top: 1px; border: 1px solid #555; box-sizing: border-box; flex: none; }
-.swatch.ring { border-radius: 50%; border-width: 3px; }
-.file { color: #666; font-size: 12px; }
-#layers .file { display: block; }
-#zoom { display: flex; gap: 4px; margin-top: 8px; }
-#zoom button { min-width: 34px; }
-#problem-list { margin: 0; padding-left: 20px; }
-#problem-list li { padding: 2px 3px; border-radius: 3px; word-break: break-word; }
-#problem-list li[data-problem] { cursor: pointer; }
-#problem-list li.active { background: #ffd6ff; }
-#problem-list li.none { color: #666; list-style: none; margin-left: -20px; }
-#view { flex: 1; min-width: 0; position: relative; background: #2b2b2b; }
-#board { position: absolute; inset: 0; width: 100%; height: 100%; cursor: grab; touch-action: none; }
-#board.dragging { cursor: grabbing; }
-#problems .mark { fill: none; stroke: #ff30ff; stroke-width: 2px; vector-effect: non-scaling-stroke; }
-#problems .halo { display: none; fill: #ff30ff; fill-opacity: 0.25; stroke: #ffffff; stroke-width: 2px; vector-effect: non-scaling-stroke; }
-#problems line.halo { fill: none; stroke: #ff30ff; stroke-opacity: 0.45; vector-effect: none; }
-#problems .active .halo { display: inline; }
-#problems .active .mark { stroke: #ffffff; }
-</style>
-)";
-
-constexpr const char* kScript = R"(<script>
-(function () {
-  'use strict';
-  var svg = document.getElementById('board');
-  var base = svg.viewBox.baseVal;
-  var fit = { x: base.x, y: base.y, w: base.width, h: base.height };
-  var view = { x: fit.x, y: fit.y, w: fit.w, h: fit.h };
-  function show() {
-    svg.setAttribute('viewBox', view.x + ' ' + view.y + ' ' + view.w + ' ' + view.h);
-  }
-  // Zooms by f (below 1 closer), keeping the board point at (cx, cy) in place.
-  function zoom(f, cx, cy) {
-    var m = svg.getScreenCTM();
-    if (!m) return;
-    var w = view.w * f;
-    if (w < fit.w / 2000 || w > fit.w * 20) return;
-    var p = new DOMPoint(cx, cy).matrixTransform(m.inverse());
-    view.x = p.x - (p.x - view.x) * f;
-    view.y = p.y - (p.y - view.y) * f;
-    view.w = w;
-    view.h = view.h * f;
-    show();
-  }
-  function zoomAtCentre(f) {
-    var r = svg.getBoundingClientRect();
-    zoom(f, r.left + r.width / 2, r.top + r.height / 2);
-  }
-  svg.addEventListener('wheel', function (e) {
-    e.preventDefault();
-    zoom(e.deltaY > 0 ? 1.25 : 0.8, e.clientX, e.clientY);
-  }, { passive: false });
-  document.getElementById('zoom-in').addEventListener('click', function () { zoomAtCentre(0.8); });
-  document.getElementById('zoom-out').addEventListener('click', function () { zoomAtCentre(1.25); });
-  document.getElementById('zoom-fit').addEventListener('click', function () {
-    view = { x: fit.x, y: fit.y, w: fit.w, h: fit.h };
-    show();
-  });
-
-  var drag = null;
-  svg.addEventListener('pointerdown', function (e) {
-    drag = { x: e.clientX, y: e.clientY };
-    svg.setPointerCapture(e.pointerId);
-    svg.classList.add('dragging');
-  });
-  svg.addEventListener('pointermove', function (e) {
-    if (!drag) return;
-    var m = svg.getScreenCTM();
-    if (!m) return;
-    view.x -= (e.clientX - drag.x) / m.a;
-    view.y -= (e.clientY - drag.y) / m.d;
-    drag = { x: e.clientX, y: e.clientY };
-    show();
-  });
-  function endDrag() {
-    drag = null;
-    svg.classList.remove('dragging');
-  }
-  svg.addEventListener('pointerup', endDrag);
-  svg.addEventListener('pointercancel', endDrag);
-
-  function setLayer(box) {
-    document.getElementById(box.getAttribute('data-layer')).style.display = box.checked ? '' : 'none';
-  }
-  var boxes = document.querySelectorAll('#layers input[data-layer]');
-  Array.prototype.forEach.call(boxes, function (box) {
-    box.addEventListener('change', function () { setLayer(box); });
-  });
-
-  // A problem's entry marks its place while hovered or focused; a click
-  // keeps the mark and brings the place to the middle of the view.
-  var picked = null;
-  function mark(li, on) {
-    var g = document.getElementById('problem-' + li.getAttribute('data-problem'));
-    if (g) g.classList.toggle('active', on);
-    li.classList.toggle('active', on);
-  }
-  var entries = document.querySelectorAll('#problem-list li[data-problem]');
-  Array.prototype.forEach.call(entries, function (li) {
-    li.addEventListener('mouseenter', function () { mark(li, true); });
-    li.addEventListener('mouseleave', function () { if (picked !== li) mark(li, false); });
-    li.addEventListener('focus', function () { mark(li, true); });
-    li.addEventListener('blur', function () { if (picked !== li) mark(li, false); });
-    li.addEventListener('click', function () {
-      if (picked && picked !== li) mark(picked, false);
-      picked = picked === li ? null : li;
-      mark(li, picked === li);
-      if (!picked) return;
-      var box = document.querySelector('#layers input[data-layer="problems"]');
-      if (box && !box.checked) { box.checked = true; setLayer(box); }
-      var b = document.getElementById('problem-' + li.getAttribute('data-problem')).getBBox();
-      view.x = b.x + b.width / 2 - view.w / 2;
-      view.y = b.y + b.height / 2 - view.h / 2;
-      show();
-    });
-    li.addEventListener('keydown', function (e) {
-      if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); li.click(); }
-    });
-  });
-})();
-</script>
-)";
-
 struct Toggle {
     std::string key;  // the group's id on the page
     std::string label;
@@ -520,9 +387,12 @@ void BoardPicture::PageHead(std::string& out, const std::string& title, int64_t 
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
         "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
         "<title>" +
-        Xml(title) + "</title>\n" + kStyle + "</head>\n<body>\n<aside id=\"panel\">\n<h1>" +
-        Xml(title) + "</h1>\n<p id=\"size\">Board " + Millimetres(sizeX) + " &#215; " +
-        Millimetres(sizeY) + " mm</p>\n<h2>Layers</h2>\n<div id=\"layers\">\n";
+        Xml(title) + "</title>\n<style>\n";
+    // The page's look and its code (fab/preview/) depend on nothing of the board.
+    out += PageStyle();
+    out += "</style>\n</head>\n<body>\n<aside id=\"panel\">\n<h1>" + Xml(title) +
+           "</h1>\n<p id=\"size\">Board " + Millimetres(sizeX) + " &#215; " + Millimetres(sizeY) +
+           " mm</p>\n<h2>Layers</h2>\n<div id=\"layers\">\n";
     for (const Toggle& t : toggles) out += ToggleRow(t);
     out +=
         "</div>\n<div id=\"zoom\"><button id=\"zoom-in\" type=\"button\" title=\"Zoom "
@@ -581,7 +451,9 @@ void BoardPicture::PageTail(TextOut& page) const {
         page.Spill();
     }
     out += "</g>\n</svg>\n</main>\n";
-    out += kScript;
+    out += "<script>\n";
+    out += PageScript();
+    out += "</script>\n";
     out += "</body>\n</html>\n";
 }
 

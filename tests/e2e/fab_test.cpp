@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "support/job_files.h"
 
@@ -175,6 +176,18 @@ TEST(FabCopies, ThePreviewPageIsOneFileWithTheSvgsDrawingAndTheBoardSize) {
     EXPECT_NE(page.find("<p id=\"size\">Board 50.800 &#215; 33.020 mm</p>"), std::string::npos);
     EXPECT_NE(page.find("<circle cx=\"21.320\" cy=\"-26.400\" r=\"0.6\" class=\"mark\"/>"),
               std::string::npos);
+    // Its style and script are the files of src/fab/preview/, byte for byte, each
+    // once between its own tags.
+    const fs::path folder = fs::path(VELMORA_SOURCES) / "fab" / "preview";
+    for (const auto& [file, open, close] :
+         {std::tuple{"preview.css", "<style>\n", "</style>\n</head>\n"},
+          std::tuple{"preview.js", "<script>\n", "</script>\n</body>\n"}}) {
+        SCOPED_TRACE(file);
+        const std::string text = ReadFile(folder / file);
+        ASSERT_GT(text.size(), 1000u);  // the file itself, not an empty read
+        EXPECT_NE(page.find(open + text + close), std::string::npos);
+        EXPECT_EQ(page.find(open), page.rfind(open));
+    }
     // The same input gives the same bytes.
     ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
     EXPECT_EQ(box.Read("fab/board-preview.html"), page);

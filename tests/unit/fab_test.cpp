@@ -16,6 +16,7 @@
 #include "fab/package.h"
 #include "fab/plot_reader.h"
 #include "fab/preview.h"
+#include "fab/translation.h"
 #include "fab/writers.h"
 #include "support/temp_dir.h"
 
@@ -585,6 +586,39 @@ TEST(FabChecks, OutsideAnOutlineWithACutOut) {
     EXPECT_EQ(Texts(RunFabChecks(in)),
               (std::vector<std::string>{"outside the outline: p.drl: hole at X5.000 Y5.000 mm",
                                         "outside the outline: p.drl: hole at X11.000 Y5.000 mm"}));
+}
+
+TEST(BoardSizeOf, TheOutlinesExtentOrWithoutOneTheCentresOfWhatTheCopiesDraw) {
+    const Settings settings;
+    const Board board;
+    const CodeTables codes;
+    std::vector<Layer> layers(2);
+    layers[0].role = LayerRole::CopperBottom;
+    layers[0].draws = {{false, 0, 1000, 2000, 11000, 2000}, {true, 0, 5000, -3000, 0, 0}};
+    // The drill map, a drawing of the holes, is no part of the board's size.
+    layers[1].role = LayerRole::DrillMap;
+    layers[1].draws = {{true, 0, 90000, 90000, 0, 0}};
+
+    // The outline on the layout's grid of 0.254 mm: 200 x 130 steps are 50.8 x 33.02 mm,
+    // whatever the copies draw beyond it.
+    LayoutDrawing outlined;
+    outlined.outline = {{10, 20, 210, 20}, {210, 20, 210, 150}, {210, 150, 10, 20}};
+    const BoardSize withOutline = BoardSizeOf({settings, board, codes, outlined}, layers);
+    EXPECT_EQ(withOutline.x, 50800);
+    EXPECT_EQ(withOutline.y, 33020);
+
+    // Without one: from X1 to X11 mm and from Y-3 to Y2 mm, the stroke's width and the
+    // drill map left out.
+    const LayoutDrawing bare;
+    const BoardSize withoutOutline = BoardSizeOf({settings, board, codes, bare}, layers);
+    EXPECT_EQ(withoutOutline.x, 10000);
+    EXPECT_EQ(withoutOutline.y, 5000);
+
+    // Nothing drawn at all: no size rather than a wrapped-round one.
+    layers.erase(layers.begin());
+    const BoardSize empty = BoardSizeOf({settings, board, codes, bare}, layers);
+    EXPECT_EQ(empty.x, 0);
+    EXPECT_EQ(empty.y, 0);
 }
 
 TEST(FabFolderSet, SelectorAndFolderName) {

@@ -1,0 +1,15 @@
+// What the fab checks (fab/checks.h) look at, gathered from the copies and,
+// for each hole, from the board record and the code tables.
+#pragma once
+
+#include "fab/checks.h"
+#include "fab/translation.h"
+
+namespace velmora::fab {
+
+// The copper copies and the drill files, the outline in plot coordinates,
+// the jumpers the copies leave unplated between tracks of both sides, and
+// each hole's smallest land with its drill. `t` must outlive the result.
+CheckInput CheckInputOf(const Sources& from, const Translation& t);
+
+}  // namespace velmora::fab

@@ -1,0 +1,159 @@
+#include "fab/report.h"
+
+#include <cstddef>
+#include <map>
+
+#include "base/version.h"
+#include "fab/file_names.h"
+#include "fab/writers.h"
+
+namespace velmora::fab {
+
+namespace {
+
+std::string Padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+// The report of the fab copies, section by section.
+class ReportWriter {
+  public:
+    ReportWriter(const Settings& settings, const Translation& t, const std::string& base)
+        : settings_(settings), t_(t), base_(base) {}
+
+    std::string Text() {
+        Head();
+        Files();
+        Apertures();
+        DrillTools();
+        Remapped();
+        ProblemList();
+        return out_;
+    }
+
+  private:
+    void Line(const std::string& text) { out_ += text + "\r\n"; }
+
+    void Head() {
+        Line("Velmora " + std::string(kVersion) + " - fab-ready copies");
+        Line("Layout: " + settings_.layoutPath);
+        Line("Folder: " + FolderPath(settings_));
+        Line("Gerber: RS-274X with X2 attributes, millimetres, format 4.6, round apertures");
+        Line("        defined in each file.");
+        Line("Drill:  Excellon, millimetres with a decimal point; holes the job counts as");
+        Line(settings_.jumpersPlated
+                 ? "        through holes and jumper holes are plated (J1), all others non-plated."
+                 : "        through holes are plated, all others non-plated, jumper holes too "
+                   "(J0).");
+        Line("");
+    }
+
+    void Files() {
+        Line("Files written");
+        for (const Layer& layer : t_.layers)
+            if (layer.present)
+                Line("  " + Padded(layer.fabName, 24) + Padded("RS-274X", 9) + layer.title +
+                     ", from " + layer.sourceName);
+        for (const DrillFile& d : t_.drills)
+            if (!d.holes.empty())
+                Line("  " + Padded(d.fabName, 24) + Padded("Excellon", 9) +
+                     (d.plated ? "plated holes, from " : "non-plated holes, from ") + d.sourceName);
+        Line("  " + Padded(base_ + kJobFileSuffix, 24) + Padded("JSON", 9) +
+             "Gerber job file: board size, layers, each file's function");
+        Line("  " + Padded(base_ + kZipSuffix, 24) + Padded("zip", 9) +
+             "the Gerber and Excellon files above (no drill map) and the job file");
+        Line("  " + Padded(base_ + kPreviewSuffix, 24) + Padded("SVG", 9) + "preview of the board");
+        Line("  " + Padded(base_ + kPageSuffix, 24) + Padded("HTML", 9) +
+             "the board to look at layer by layer, with its problems marked");
+        Line("  " + Padded(base_ + kReportSuffix, 24) + Padded("text", 9) + "this report");
+        bool missing = false;
+        auto notWritten = [&](const std::string& what) {
+            if (!missing) Line("Not written");
+            missing = true;
+            Line("  " + what);
+        };
+        for (const Layer& layer : t_.layers)
+            if (!layer.present) notWritten(layer.title + ": the job wrote no " + layer.sourceName);
+        for (const DrillFile& d : t_.drills)
+            if (d.holes.empty())
+                notWritten(std::string(d.plated ? "plated" : "non-plated") +
+                           " holes: there are none");
+        Line("");
+    }
+
+    void Apertures() {
+        Line("Apertures");
+        for (const Layer& layer : t_.layers) {
+            if (!layer.present) continue;
+            if (layer.apertures.empty()) Line("  " + Padded(layer.fabName, 24) + "none");
+            for (const Aperture& a : layer.apertures)
+                Line("  " + Padded(layer.fabName, 24) + Padded("D" + std::to_string(a.number), 8) +
+                     "round " + ExactSizeText(a.size) + " mm  (" + a.source + " of the job)");
+        }
+        Line("");
+    }
+
+    void DrillTools() {
+        Line("Drill tools");
+        for (const DrillFile& d : t_.drills) {
+            if (d.holes.empty()) continue;
+            std::map<std::size_t, std::size_t> counts;
+            for (const Hole& h : d.holes) ++counts[h.tool];
+            for (std::size_t n = 0; n < d.tools.size(); ++n)
+                Line("  " + Padded(d.fabName, 24) +
+                     Padded("T" + std::to_string(d.tools[n].number), 8) +
+                     ExactSizeText(d.tools[n].size) + " mm  " + std::to_string(counts[n]) +
+                     (counts[n] == 1 ? " hole  (" : " holes  (") + d.tools[n].source +
+                     " of the job)");
+        }
+        Line("");
+    }
+
+    void Remapped() {
+        Line("Remapped codes");
+        bool any = false;
+        auto remapped = [&](const std::string& file, const Aperture& a, char letter) {
+            if (a.reason.empty()) return;
+            any = true;
+            Line("  " + Padded(file, 24) + a.source + " (" + ExactSizeText(a.size) + " mm) -> " +
+                 letter + std::to_string(a.number) + ": " + a.reason);
+        };
+        for (const Layer& layer : t_.layers)
+            for (const Aperture& a : layer.apertures) remapped(layer.fabName, a, 'D');
+        for (const DrillFile& d : t_.drills)
+            for (const Aperture& a : d.tools) remapped(d.fabName, a, 'T');
+        if (!any) Line("  none");
+        Line("");
+    }
+
+    void ProblemList() {
+        Line("Fab checks (a problem below names what breaks one)");
+        Line("  the outline is there and closed, and copper and holes lie inside it;");
+        Line("  no unplated hole with lands on both sides joins tracks of both sides;");
+        Line("  no drill holes overlap or touch;");
+        Line("  tracks at least " + ExactSizeText(settings_.fabMinTrack) +
+             " mm wide (M1), drills at least " + ExactSizeText(settings_.fabMinDrill) +
+             " mm (M2),");
+        Line("  annular rings (land minus drill, halved) at least " +
+             ExactSizeText(settings_.fabMinRing) + " mm (M3);");
+        Line(settings_.jumpersPlated ? "  jumper holes are plated (J1)."
+                                     : "  jumper holes are non-plated (J0).");
+        Line("");
+        Line("Problems");
+        for (const Finding& p : t_.problems) Line("  " + p.text);
+        if (t_.problems.empty()) Line("  none");
+    }
+
+    const Settings& settings_;
+    const Translation& t_;
+    const std::string& base_;
+    std::string out_;
+};
+
+}  // namespace
+
+std::string ReportText(const Settings& settings, const Translation& t, const std::string& base) {
+    return ReportWriter(settings, t, base).Text();
+}
+
+}  // namespace velmora::fab

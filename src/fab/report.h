@@ -1,0 +1,16 @@
+// The report of the fab copies (UTF-8, CR LF): what was written and from
+// what, the apertures and drill tools of each copy, the codes that were
+// given other numbers and why, the checks and the problems found.
+#pragma once
+
+#include <string>
+
+#include "config/settings.h"
+#include "fab/translation.h"
+
+namespace velmora::fab {
+
+// `base`: the layout's name, that of every fab file.
+std::string ReportText(const Settings& settings, const Translation& t, const std::string& base);
+
+}  // namespace velmora::fab

@@ -1,5 +1,7 @@
 #include "output/earlier_outputs.h"
 
+#include <utility>
+
 #include "base/chars.h"
 #include "base/failure.h"
 #include "platform/platform.h"
@@ -7,13 +9,15 @@
 namespace velmora {
 
 std::vector<NamedPath> JobInputs(const Settings& settings) {
-    return {
+    std::vector<NamedPath> inputs = {
         {"the layout data file", settings.layoutPath},
         {"the message file", settings.messagePath},
-        {"the lock file", settings.lockPath},
         {"the configuration file", settings.configPath},
         {"the executable", settings.executablePath},
     };
+    for (const NamedPath& written : WrittenFiles(settings))
+        inputs.push_back({"the lock file of " + written.what, platform::LockPathFor(written.path)});
+    return inputs;
 }
 
 std::vector<NamedPath> NamedOutputs(const Settings& settings, bool withRole) {
@@ -34,6 +38,13 @@ std::vector<NamedPath> NamedLists(const Settings& settings) {
             lists.push_back({"list file " + std::to_string(static_cast<int>(list)),
                              settings.InOutputFolder(settings.ListName(list))});
     return lists;
+}
+
+std::vector<NamedPath> WrittenFiles(const Settings& settings) {
+    std::vector<NamedPath> written = {{"the message file", settings.messagePath}};
+    for (NamedPath& output : NamedOutputs(settings, true)) written.push_back(std::move(output));
+    for (NamedPath& list : NamedLists(settings)) written.push_back(std::move(list));
+    return written;
 }
 
 void RefuseOverwrite(const NamedPath& written, const std::vector<NamedPath>& kept) {

@@ -16,15 +16,19 @@ struct NamedPath {
 };
 
 // The files the job reads, reports into, holds or runs from: the layout, the
-// message file, the lock file, the configuration, the executable.
+// message file, the configuration, the executable, and the lock file of each
+// file it writes.
 std::vector<NamedPath> JobInputs(const Settings& settings);
+// The files the job writes before its fab copies: the message file, then the
+// outputs (with what each holds) and the lists that have a name.
+std::vector<NamedPath> WrittenFiles(const Settings& settings);
 // The outputs that have a name, as "output file n", with what it holds when `withRole`.
 std::vector<NamedPath> NamedOutputs(const Settings& settings, bool withRole);
 // The mirror lists that have a name.
 std::vector<NamedPath> NamedLists(const Settings& settings);
 
 // A job failure when the written file is one of the kept ones: the same
-// absolute normal path, or the same existing file.
+// resolved path, or the same existing file (platform::SameFile).
 void RefuseOverwrite(const NamedPath& written, const std::vector<NamedPath>& kept);
 
 // Refuses an output or list that would overwrite what the job reads, reports

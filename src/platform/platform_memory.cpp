@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -37,7 +37,7 @@ struct State {
     std::map<std::string, Node> nodes{{"/", Node{true, nullptr}}};
     std::string workingFolder = "/";
     std::string executablePath = "/velmora";
-    std::set<std::string> locked;
+    std::map<std::string, bool> locked;  // by key: whether the file goes with the lock
     intptr_t nextLock = 0;
 };
 
@@ -334,6 +334,12 @@ bool SameFile(const std::string& a, const std::string& b) {
     return ra.error == 0 && rb.error == 0 && Find(state, ra.key);
 }
 
+std::string ResolvedPath(const std::string& path) {
+    if (path.empty() || HasNul(path)) return path;
+    const std::lock_guard<std::mutex> lock(Guard());
+    return Walk(Memory(), path, false).key;
+}
+
 std::error_code CreateFolder(const std::string& path) {
     const std::lock_guard<std::mutex> lock(Guard());
     State& state = Memory();
@@ -424,6 +430,19 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return OpenStream(std::move(bytes), how != "rb", how == "ab");
 }
 
+namespace {
+
+// A lock of one process on one file, as flock gives it to a second open.
+ExclusiveLock::Outcome LockKey(State& state, const std::string& key, bool removeAtRelease) {
+    if (!state.locked.emplace(key, removeAtRelease).second) {
+        errno = EWOULDBLOCK;
+        return ExclusiveLock::Outcome::Busy;
+    }
+    return ExclusiveLock::Outcome::Held;
+}
+
+}  // namespace
+
 ExclusiveLock::Outcome ExclusiveLock::TryLock(const std::string& path) {
     Release();
     const std::lock_guard<std::mutex> lock(Guard());
@@ -434,23 +453,34 @@ ExclusiveLock::Outcome ExclusiveLock::TryLock(const std::string& path) {
         return Outcome::Failed;
     }
     auto it = state.nodes.find(r.key);
+    if (it != state.nodes.end() && it->second.folder) return Outcome::NotAFile;
     if (it == state.nodes.end()) {
         const Node* parent = Find(state, ParentOf(r.key));
         if (!parent || !parent->folder || r.trailingSlash) {
             errno = !parent ? ENOENT : parent->folder ? EISDIR : ENOTDIR;
             return Outcome::Failed;
         }
-        it = state.nodes.emplace(r.key, Node{false, std::make_shared<std::string>()}).first;
-    } else if (it->second.folder) {
-        errno = EISDIR;
-        return Outcome::Failed;
     }
-    // A lock of one process on one file, as flock gives it to a second open.
-    if (!state.locked.insert(r.key).second) {
-        errno = EWOULDBLOCK;
-        return Outcome::Busy;
-    }
+    const Outcome outcome = LockKey(state, r.key, true);
+    if (outcome != Outcome::Held) return outcome;
+    if (it == state.nodes.end())
+        state.nodes.emplace(r.key, Node{false, std::make_shared<std::string>()});
     path_ = r.key;
+    handle_ = state.nextLock++;
+    return Outcome::Held;
+}
+
+ExclusiveLock::Outcome ExclusiveLock::TryLockFile(const std::string& path) {
+    Release();
+    const std::lock_guard<std::mutex> lock(Guard());
+    State& state = Memory();
+    const Node* node = Stat(state, path);
+    if (!node) return Outcome::Failed;
+    if (node->folder) return Outcome::NotAFile;
+    const std::string key = Resolve(state, path).key;
+    const Outcome outcome = LockKey(state, key, false);
+    if (outcome != Outcome::Held) return outcome;
+    path_ = key;
     handle_ = state.nextLock++;
     return Outcome::Held;
 }
@@ -459,8 +489,12 @@ void ExclusiveLock::Release() {
     if (handle_ == kNone) return;
     const std::lock_guard<std::mutex> lock(Guard());
     State& state = Memory();
-    state.nodes.erase(path_);
-    state.locked.erase(path_);
+    const auto held = state.locked.find(path_);
+    if (held != state.locked.end()) {
+        if (held->second) state.nodes.erase(path_);
+        state.locked.erase(held);
+    }
+    path_.clear();
     handle_ = kNone;
 }
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,9 @@ TEST(OneJobPerBoard, AJobFindingTheBoardLockedFailsAtOnceAndTouchesNothing) {
     PrepareBoard(box);
     ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
     const std::string message = box.Read("board_.pas");
-    // The test holds the lock the way a running job holds it.
+    // The test holds the layout's lock the way a running job holds it.
     platform::ExclusiveLock held;
-    ASSERT_EQ(held.TryLock(box.Path("board.pad.lock")), platform::ExclusiveLock::Outcome::Held);
+    ASSERT_EQ(held.TryLockFile(box.Path("board.pad")), platform::ExclusiveLock::Outcome::Held);
     const auto before = FilesBesideTheJob(box);
     RunResult run = box.RunBoard("board");
     EXPECT_EQ(run.exitStatus, 1);
@@ -64,7 +65,7 @@ TEST(OneJobPerBoard, AJobFindingTheBoardLockedFailsAtOnceAndTouchesNothing) {
     EXPECT_EQ(box.Read("board_.pas"), message);
     held.Release();
     EXPECT_EQ(box.RunBoard("board").exitStatus, 0);
-    EXPECT_FALSE(box.Exists("board.pad.lock"));
+    EXPECT_EQ(LockFilesIn(box), std::set<std::string>{});
 }
 
 #ifndef _WIN32
@@ -155,7 +156,7 @@ TEST(OneJobPerBoard, ASecondJobWhileTheFirstRunsFailsAndTheFirstEndsAsALoneRun) 
     EXPECT_EQ(firstRun.exitStatus, 0) << firstRun.err;
     EXPECT_EQ(FilesBesideTheJob(box), lone);
     EXPECT_EQ(box.Read("board_.pas"), loneMessage);
-    EXPECT_FALSE(box.Exists("board.pad.lock"));
+    EXPECT_EQ(LockFilesIn(box), std::set<std::string>{});
 }
 
 TEST(OneJobPerBoard, AJobThatWasKilledLeavesTheBoardFree) {
@@ -167,12 +168,13 @@ TEST(OneJobPerBoard, AJobThatWasKilledLeavesTheBoardFree) {
         ::kill(killed.started.pid, SIGKILL);
         EXPECT_EQ(box.Wait(killed.started).exitStatus, 128 + SIGKILL);
     }
-    // Its lock file stays behind, unlocked.
-    EXPECT_TRUE(box.Exists("board.pad.lock"));
+    // Its lock files stay behind, unlocked: the message file's and the seven
+    // outputs'. The next job takes them and removes them at its end.
+    EXPECT_EQ(LockFilesIn(box).size(), 8u);
     fs::remove(box.Dir() / "o.gbr");
     RunResult next = box.RunBoard("board");
     EXPECT_EQ(next.exitStatus, 0) << next.err;
-    EXPECT_FALSE(box.Exists("board.pad.lock"));
+    EXPECT_EQ(LockFilesIn(box), std::set<std::string>{});
 }
 
 TEST(Signals, TermIntAndHupEndTheJobWithTheReportAndTheBanner) {
@@ -195,7 +197,7 @@ TEST(Signals, TermIntAndHupEndTheJobWithTheReportAndTheBanner) {
         EXPECT_EQ(description,
                   std::string("the job was ended by ") + c.name + " while writing " +
                       box.Path("o.gbr"));
-        EXPECT_FALSE(box.Exists("board.pad.lock"));
+        EXPECT_EQ(LockFilesIn(box), std::set<std::string>{});
     }
 }
 

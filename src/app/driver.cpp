@@ -97,7 +97,8 @@ void LockJobFiles(Job& job) {
     };
     const std::vector<NamedPath> written = WrittenFiles(settings);
     std::vector<Target> targets;
-    for (const NamedPath& file : written) targets.push_back({platform::ResolvedPath(file.path), &file});
+    for (const NamedPath& file : written)
+        targets.push_back({platform::ResolvedPath(file.path), &file});
     std::sort(targets.begin(), targets.end(),
               [](const Target& a, const Target& b) { return a.resolved < b.resolved; });
     for (auto target = targets.begin(); target != targets.end(); ++target) {
@@ -110,7 +111,8 @@ void LockJobFiles(Job& job) {
         // An output or list whose folder takes no lock file (missing, read
         // only) takes no file either, from this job or another: its writer
         // reports that, as it does for a file that cannot be written.
-        if (outcome == platform::ExclusiveLock::Outcome::Failed && target->file != &written.front() &&
+        if (outcome == platform::ExclusiveLock::Outcome::Failed &&
+            target->file != &written.front() &&
             (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EPERM ||
              errno == EROFS))
             continue;

@@ -191,8 +191,9 @@ std::wstring FinalPath(const std::wstring& path) {
     if (h == INVALID_HANDLE_VALUE) return {};
     std::wstring final(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD got = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
-                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        const DWORD got =
+            GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (got == 0) {
             final.clear();
             break;

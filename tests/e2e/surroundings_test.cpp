@@ -133,30 +133,57 @@ struct HeldJob {
 };
 
 TEST(OneJobPerBoard, ASecondJobWhileTheFirstRunsFailsAndTheFirstEndsAsALoneRun) {
-    Sandbox box;
-    PrepareBoard(box);
-    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
-    const std::string loneOutline = box.Read("o.gbr");
-    auto lone = FilesBesideTheJob(box);
-    lone.erase("o.gbr");
-    const std::string loneMessage = box.Read("board_.pas");
+    struct Case {
+        const char* name;
+        void (*make)(const Sandbox& box);
+        const char* second;   // the base of the job that must wait
+        std::string refusal;  // how its description begins; {dir}: the sandbox
+    };
+    const Case cases[] = {
+        {"the same board", [](const Sandbox&) {}, "board",
+         "another Velmora job is converting {dir}/board.pad"},
+        {"a second board in the folder, with the one configuration",
+         [](const Sandbox& box) { box.Write("other.pad", CrLf({"*** Hole", "10,10,10"})); },
+         "other",
+         "another Velmora job is writing {dir}/d.gbr, output file 6 (drill file as flashes) of "
+         "this job"},
+        {"the board by a hard link in another folder",
+         [](const Sandbox& box) {
+             box.Write("twin/keep", "");
+             fs::create_hard_link(box.Dir() / "board.pad", box.Dir() / "twin" / "board.pad");
+         },
+         "twin/board",
+         "another Velmora job is converting {dir}/twin/board.pad (by this name or another)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        PrepareBoard(box);
+        c.make(box);
+        ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+        const std::string loneOutline = box.Read("o.gbr");
+        auto lone = FilesBesideTheJob(box);
+        lone.erase("o.gbr");
+        const std::string loneMessage = box.Read("board_.pas");
 
-    fs::remove(box.Dir() / "o.gbr");
-    HeldJob first(box, "-first");
-    ASSERT_TRUE(first.Held());
-    RunResult second = box.RunBoard("board");
-    EXPECT_EQ(second.exitStatus, 1);
-    EXPECT_TRUE(second.err.starts_with("ERROR\nanother Velmora job is converting " +
-                                       box.Path("board.pad")))
-        << second.err;
-    // Had the second job touched the first one's message file or outputs, the
-    // first job's files would differ from the lone run's.
-    EXPECT_EQ(first.outline.Drain(), loneOutline);
-    RunResult firstRun = box.Wait(first.started);
-    EXPECT_EQ(firstRun.exitStatus, 0) << firstRun.err;
-    EXPECT_EQ(FilesBesideTheJob(box), lone);
-    EXPECT_EQ(box.Read("board_.pas"), loneMessage);
-    EXPECT_EQ(LockFilesIn(box), std::set<std::string>{});
+        fs::remove(box.Dir() / "o.gbr");
+        HeldJob first(box, "-first");
+        ASSERT_TRUE(first.Held());
+        RunResult second = box.RunBoard(c.second);
+        EXPECT_EQ(second.exitStatus, 1);
+        std::string refusal = c.refusal;
+        refusal.replace(refusal.find("{dir}"), 5, box.Path());
+        EXPECT_TRUE(second.err.starts_with("ERROR\n" + refusal)) << second.err;
+        EXPECT_TRUE(second.err.ends_with("\nStartJob\n")) << second.err;
+        // Had the second job touched the first one's message file or outputs,
+        // the first job's files would differ from the lone run's.
+        EXPECT_EQ(first.outline.Drain(), loneOutline);
+        RunResult firstRun = box.Wait(first.started);
+        EXPECT_EQ(firstRun.exitStatus, 0) << firstRun.err;
+        EXPECT_EQ(FilesBesideTheJob(box), lone);
+        EXPECT_EQ(box.Read("board_.pas"), loneMessage);
+        EXPECT_EQ(LockFilesIn(box), std::set<std::string>{});
+    }
 }
 
 TEST(OneJobPerBoard, AJobThatWasKilledLeavesTheBoardFree) {

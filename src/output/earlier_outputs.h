@@ -1,6 +1,7 @@
 // What a job must never overwrite, and the removal of an earlier run's outputs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,13 @@
 
 namespace velmora {
 
-// A file with what it is, for descriptions.
+// A file with what it is, for descriptions, and what it is compared by: the
+// functions below find its identity once, when they name it; a path named
+// without one has it found where it is compared.
 struct NamedPath {
     std::string what;
     std::string path;
+    std::optional<platform::FileIdentity> identity = std::nullopt;
 };
 
 // The files the job reads, reports into, holds or runs from: the layout, the

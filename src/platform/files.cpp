@@ -25,6 +25,17 @@ uint64_t PathHash(std::string_view text) {
 
 }  // namespace
 
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.resolved == b.resolved ||
+           (a.exists && b.exists && a.volume == b.volume && a.file == b.file);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    // A path holding a NUL character names no file.
+    if (a.find('\0') != std::string::npos || b.find('\0') != std::string::npos) return false;
+    return SameFile(IdentityOf(a), IdentityOf(b));
+}
+
 std::string LockPathFor(const std::string& path) {
     // The folder as the path spells it: whatever name reaches it, it is the
     // folder the file lies in. Windows takes "/" as a separator too.

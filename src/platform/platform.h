@@ -85,8 +85,19 @@ class FileRemover {
 // be told from its name alone.
 std::string ResolvedPath(const std::string& path);
 
-// True when both paths name the same file: the same resolved path, or two
-// existing names of one file, links followed (a hard link counts).
+// What two names of files are compared by: the resolved path, and the file
+// that stands there when it is found, links followed.
+struct FileIdentity {
+    std::string resolved;
+    bool exists = false;
+    uint64_t volume = 0;
+    uint64_t file = 0;
+};
+FileIdentity IdentityOf(const std::string& path);
+
+// True when both name the same file: the same resolved path, or two existing
+// names of one file, links followed (a hard link counts).
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
 bool SameFile(const std::string& a, const std::string& b);
 
 // The lock file that keeps a second job off the file at the path: in the

@@ -150,12 +150,17 @@ std::string ResolvedPath(const std::string& path) {
     return resolved.string();
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    if (HasNul(a) || HasNul(b)) return false;
-    if (ResolvedPath(a) == ResolvedPath(b)) return true;
-    std::error_code ec;
-    return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
+FileIdentity IdentityOf(const std::string& path) {
+    FileIdentity identity{ResolvedPath(path)};
+    struct stat st {};
+    if (!path.empty() && !HasNul(path) && ::stat(path.c_str(), &st) == 0) {
+        identity.exists = true;
+        identity.volume = static_cast<uint64_t>(st.st_dev);
+        identity.file = static_cast<uint64_t>(st.st_ino);
+    }
+    return identity;
 }
+
 
 std::error_code CreateFolder(const std::string& path) {
     std::error_code ec;

@@ -238,15 +238,18 @@ std::string ResolvedPath(const std::string& path) {
     return Narrow(text);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    if (HasNul(a) || HasNul(b)) return false;
-    if (ResolvedPath(a) == ResolvedPath(b)) return true;
-    // A hard link, a second drive letter for one folder: the file system decides.
-    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
-    return Identity(Widen(a), ia) && Identity(Widen(b), ib) &&
-           ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+FileIdentity IdentityOf(const std::string& path) {
+    FileIdentity identity{ResolvedPath(path)};
+    // A hard link, a second drive letter for one folder: the file system tells.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!path.empty() && !HasNul(path) && Identity(Widen(path), info)) {
+        identity.exists = true;
+        identity.volume = info.dwVolumeSerialNumber;
+        identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+    return identity;
 }
+
 
 std::error_code CreateFolder(const std::string& path) {
     std::error_code ec;
@@ -322,11 +325,12 @@ int ErrnoOf(DWORD why) {
                                                                         : EIO;
 }
 
-// Whether the open handle is a regular file on a disk: no device, no folder, no link.
+// Whether the open handle is a file on a disk: no device, no folder. (A file
+// that a sync service keeps as a reparse point is a file like any other.)
 bool RegularOpened(HANDLE h) {
     BY_HANDLE_FILE_INFORMATION info{};
     return GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
-           !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
@@ -365,9 +369,10 @@ ExclusiveLock::Outcome ExclusiveLock::TryLockFile(const std::string& path) {
         errno = EINVAL;
         return Outcome::Failed;
     }
+    // Folders open too, so that they are told apart from what cannot be opened.
     HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         errno = ErrnoOf(GetLastError());
         return Outcome::Failed;

@@ -281,8 +281,10 @@ int RunJob(Job& job, const std::string& argumentText, const std::string& executa
         }
         FinishJob(job, 0);
     } catch (const JobEnded& end) {
-        // The job's files are complete: the next job on them may start.
-        job.locks.clear();
+        // The job's files are complete: the next job on them may start. The
+        // layout's lock, taken first, goes last, so that a job that gets it
+        // finds the files free.
+        while (!job.locks.empty()) job.locks.pop_back();
         return end.exitStatus;
     }
 }

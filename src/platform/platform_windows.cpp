@@ -232,10 +232,16 @@ std::string ResolvedPath(const std::string& path) {
     }
     fs::path whole = resolved.empty() ? absolute : fs::path(resolved);
     if (!resolved.empty() && !rest.empty()) whole /= rest;
-    std::wstring text = whole.lexically_normal().wstring();
-    // In upper case, as the file system compares names.
-    if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
-    return Narrow(text);
+    const std::wstring text = whole.lexically_normal().wstring();
+    // In upper case, as the file system compares names: by the invariant
+    // table, whatever the user's language.
+    std::wstring upper(text.size(), L'\0');
+    if (text.empty() ||
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(),
+                      static_cast<int>(text.size()), upper.data(), static_cast<int>(upper.size()),
+                      nullptr, nullptr, 0) != static_cast<int>(text.size()))
+        return Narrow(text);
+    return Narrow(upper);
 }
 
 FileIdentity IdentityOf(const std::string& path) {

@@ -16,10 +16,10 @@ namespace velmora {
 
 // One job's data, by owner: the locks that keep a second job off its layout
 // and the files it writes (held from before the message file is created to
-// the end), the step trace
-// of the error report, the settings (fixed once the configuration is read),
-// the layout's text (read once by the count), the board (fixed once the scans
-// are done), the code tables with what the writers used, and the report files.
+// the end), the step trace of the error report, the settings (fixed once the
+// configuration is read), the layout's text (read once by the count), the
+// board (fixed once the scans are done), the code tables with what the
+// writers used, and the report files.
 struct Job {
     std::list<platform::ExclusiveLock> locks;
     StepTrace steps;

@@ -256,7 +256,6 @@ FileIdentity IdentityOf(const std::string& path) {
     return identity;
 }
 
-
 std::error_code CreateFolder(const std::string& path) {
     std::error_code ec;
     fs::create_directory(fs::path(std::u8string(path.begin(), path.end())), ec);

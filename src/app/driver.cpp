@@ -1,5 +1,7 @@
 #include "app/driver.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <string_view>
 #include <utility>
@@ -56,21 +58,67 @@ void ClearOutputs(Job& job, platform::FileRemover& remover) {
     RemoveEarlierOutputs(job.settings, remover);
 }
 
-// One job per board: a second job would replace the message file and the
-// outputs the first is writing. The lock is taken before the message file is
-// created, so the job that finds it taken has touched nothing.
-void LockBoard(Job& job) {
+// One job per set of files: a second job would replace the files the first
+// is writing, or read its layout while the first reads it too. A job locks
+// the layout itself, so that every name of it counts (a hard link), and takes
+// a lock file beside each file it writes: the message file, the outputs, the
+// lists. A lock file is named from its file's resolved path, so that every
+// name of the file leads to it, and has a fixed length, so that it never
+// shortens the names a board or an output may have. The locks lie where the
+// files lie, never in a folder that other users share (as /tmp is): whoever
+// may write a file may create its lock. They are taken in the order of the
+// resolved paths, so that of two jobs that share files the one that gets the
+// first shared lock goes on, and before the message file is created, so that
+// a job that finds one taken has touched nothing. The system lets them go
+// however the process ends; the lock file a killed job leaves is reused.
+void LockJobFiles(Job& job) {
     const StepGuard step(job.steps, Step::StartJob);
     const Settings& settings = job.settings;
-    switch (job.boardLock.TryLock(settings.lockPath)) {
-        case platform::ExclusiveLock::Outcome::Held:
-            return;
-        case platform::ExclusiveLock::Outcome::Busy:
-            Fail("another Velmora job is converting " + Excerpt(settings.layoutPath) +
-                 " (it holds " + Excerpt(settings.lockPath) +
-                 "); nothing was changed, run this job again when it has ended");
-        case platform::ExclusiveLock::Outcome::Failed:
-            Fail("cannot lock the board with " + Excerpt(settings.lockPath) + ": " + SystemReason());
+    const auto refused = [](platform::ExclusiveLock::Outcome outcome, const std::string& lock,
+                            const std::string& busy) {
+        switch (outcome) {
+            case platform::ExclusiveLock::Outcome::Held:
+                return;
+            case platform::ExclusiveLock::Outcome::Busy:
+                Fail(busy + "; nothing was changed, run this job again when it has ended");
+            case platform::ExclusiveLock::Outcome::NotAFile:
+                Fail("cannot lock the board with " + Excerpt(lock) +
+                     ": it is not a regular file; nothing was changed");
+            case platform::ExclusiveLock::Outcome::Failed:
+                Fail("cannot lock the board with " + Excerpt(lock) + ": " + SystemReason());
+        }
+    };
+    refused(job.locks.emplace_back().TryLockFile(settings.layoutPath), settings.layoutPath,
+            "another Velmora job is converting " + Excerpt(settings.layoutPath) +
+                " (by this name or another)");
+    struct Target {
+        std::string resolved;
+        const NamedPath* file;
+    };
+    const std::vector<NamedPath> written = WrittenFiles(settings);
+    std::vector<Target> targets;
+    for (const NamedPath& file : written)
+        targets.push_back({platform::ResolvedPath(file.path), &file});
+    std::sort(targets.begin(), targets.end(),
+              [](const Target& a, const Target& b) { return a.resolved < b.resolved; });
+    for (auto target = targets.begin(); target != targets.end(); ++target) {
+        // One file under two names (two lists of one name) is locked once;
+        // the clash checks refuse the other pairs.
+        if (target != targets.begin() && target[-1].resolved == target->resolved) continue;
+        const NamedPath& file = *target->file;
+        const std::string lock = platform::LockPathFor(file.path);
+        const platform::ExclusiveLock::Outcome outcome = job.locks.emplace_back().TryLock(lock);
+        // An output or list whose folder takes no lock file (missing, read
+        // only) takes no file either, from this job or another: its writer
+        // reports that, as it does for a file that cannot be written.
+        if (outcome == platform::ExclusiveLock::Outcome::Failed &&
+            target->file != &written.front() &&
+            (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EPERM ||
+             errno == EROFS))
+            continue;
+        refused(outcome, lock,
+                "another Velmora job is writing " + Excerpt(file.path) + ", " + file.what +
+                    " of this job (it holds " + Excerpt(lock) + ")");
     }
 }
 
@@ -78,11 +126,11 @@ void StartJob(Job& job, const std::string& argumentText, const std::string& exec
               platform::FileRemover& remover) {
     const StepGuard step(job.steps, Step::StartJob);
     ReadCommandLine(job.settings, job.steps, argumentText);
-    job.settings.lockPath = job.settings.layoutPath + ".lock";
     job.settings.executablePath = executablePath;
     job.settings.configPath = ConfigPathFor(executablePath, platform::PathSeparator());
     ReadConfiguration(job.settings, job.codes, job.steps);
-    LockBoard(job);
+    job.settings.lockPath = platform::LockPathFor(job.settings.messagePath);
+    LockJobFiles(job);
     job.report.OpenMessageFile(job.settings.messagePath);
     job.report.Write("*** Message");
     ClearOutputs(job, remover);
@@ -193,9 +241,10 @@ std::string HelpText(const std::string& configPath) {
            "problems) and the report <board>-fab.txt. Problems the fab\n"
            "checks find are listed there and on standard error (\"velmora: fab: ...\").\n"
            "\n"
-           "One job per board at a time: a second one fails at once. VELMORA_THREADS\n"
-           "(1 to 64; default the cores up to 8) sets the threads that read and format\n"
-           "long runs of tracks and fills; the files are the same for every number.\n"
+           "One job at a time on a layout, by any of its names, and on each file a job\n"
+           "writes: a second one fails at once. VELMORA_THREADS (1 to 64; default the\n"
+           "cores up to 8) sets the threads that read and format long runs of tracks\n"
+           "and fills; the files are the same for every number.\n"
            "\n"
            "Exit status: 0 after a successful job (fab problems included); 1 when the\n"
            "message file ends with an error report, or a failure came before it existed\n"
@@ -232,8 +281,10 @@ int RunJob(Job& job, const std::string& argumentText, const std::string& executa
         }
         FinishJob(job, 0);
     } catch (const JobEnded& end) {
-        // The job's files are complete: the next job on the board may start.
-        job.boardLock.Release();
+        // The job's files are complete: the next job on them may start. The
+        // layout's lock, taken first, goes last, so that a job that gets it
+        // finds the files free.
+        while (!job.locks.empty()) job.locks.pop_back();
         return end.exitStatus;
     }
 }

@@ -1,6 +1,7 @@
 // The job driver: the fixed order of a conversion, the failure path and the banner.
 #pragma once
 
+#include <list>
 #include <string>
 
 #include "base/step.h"
@@ -13,13 +14,14 @@
 
 namespace velmora {
 
-// One job's data, by owner: the lock that keeps a second job off the board
-// (held from before the message file is created to the end), the step trace
-// of the error report, the settings (fixed once the configuration is read),
-// the layout's text (read once by the count), the board (fixed once the scans
-// are done), the code tables with what the writers used, and the report files.
+// One job's data, by owner: the locks that keep a second job off its layout
+// and the files it writes (held from before the message file is created to
+// the end), the step trace of the error report, the settings (fixed once the
+// configuration is read), the layout's text (read once by the count), the
+// board (fixed once the scans are done), the code tables with what the
+// writers used, and the report files.
 struct Job {
-    platform::ExclusiveLock boardLock;
+    std::list<platform::ExclusiveLock> locks;
     StepTrace steps;
     Settings settings;
     IndexedLayout layout;

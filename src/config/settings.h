@@ -48,7 +48,9 @@ struct Settings {
     // From the command line; a "P" line may move the output folder.
     std::string layoutPath;
     std::string messagePath;
-    std::string lockPath;  // beside the layout: one job per board at a time
+    // The message file's lock file, one of those the job holds beside each
+    // file it writes (platform::LockPathFor).
+    std::string lockPath;
     std::string configPath;
     std::string executablePath;  // never to be overwritten by an output or list
     std::string outputFolder;

@@ -77,9 +77,34 @@ class FileRemover {
     bool ending_ = false;
 };
 
-// True when both paths name the same file: the same absolute, lexically normal
-// path, or two existing names of one file.
+// The path as the system reaches it: absolute, every folder on the way that
+// exists resolved (symbolic links, "." and ".." as the system walks them), the
+// name at its end kept as it is. On Windows, where the file system compares
+// names without case, it is in upper case. Two paths that resolve alike name
+// one file whether it exists or not; a folder that does not exist yet cannot
+// be told from its name alone.
+std::string ResolvedPath(const std::string& path);
+
+// What two names of files are compared by: the resolved path, and the file
+// that stands there when it is found, links followed.
+struct FileIdentity {
+    std::string resolved;
+    bool exists = false;
+    uint64_t volume = 0;
+    uint64_t file = 0;
+};
+FileIdentity IdentityOf(const std::string& path);
+
+// True when both name the same file: the same resolved path, or two existing
+// names of one file, links followed (a hard link counts).
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
 bool SameFile(const std::string& a, const std::string& b);
+
+// The lock file that keeps a second job off the file at the path: in the
+// file's own folder, named from the hash of its resolved path, so that every
+// name of the file leads to one lock file, and of a fixed length, so that a
+// name of the system's full length still has its lock.
+std::string LockPathFor(const std::string& path);
 
 // Creates the folder at the path (its parent must exist); nothing when a
 // folder is there already, and what went wrong otherwise.
@@ -99,28 +124,34 @@ bool TruncateFile(const std::string& path, int64_t size);
 // without writer): anything else fails with EINVAL, a folder with EISDIR.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
-// An exclusive lock on a lock file, which keeps a second job away from what
-// the first is writing. The system releases it when the process ends in any
-// way; Release removes the file as well.
+// An exclusive lock, which keeps a second job away from what the first is
+// reading or writing. The system releases it when the process ends in any way.
 class ExclusiveLock {
   public:
-    enum class Outcome { Held, Busy, Failed };
+    enum class Outcome { Held, Busy, NotAFile, Failed };
     ExclusiveLock() = default;
     ~ExclusiveLock() { Release(); }
     ExclusiveLock(const ExclusiveLock&) = delete;
     ExclusiveLock& operator=(const ExclusiveLock&) = delete;
 
-    // Creates the file when it is missing and locks it, without waiting: Busy
-    // when another holder has it, Failed (errno tells why) when the file
+    // A lock file: created when missing and locked, without waiting; Release
+    // removes it. Busy when another holder has it, NotAFile when something
+    // other than a regular file stands at the path (a link, a FIFO, a
+    // folder), which is left as it is; Failed (errno tells why) when the file
     // cannot be created or locked.
     Outcome TryLock(const std::string& path);
+    // The regular file at the path itself, which is never created, changed
+    // or removed: the lock is the file's, whatever name reaches it. The
+    // outcomes as TryLock's; a missing file is Failed.
+    Outcome TryLockFile(const std::string& path);
     bool Held() const { return handle_ != kNone; }
-    // Removes the file and lets the lock go; nothing when it is not held.
+    // Lets the lock go, after removing the file TryLock took; nothing when
+    // it is not held.
     void Release();
 
   private:
     static constexpr intptr_t kNone = -1;
-    std::string path_;
+    std::string path_;  // the lock file to remove; empty for a file's own lock
     intptr_t handle_ = kNone;  // a descriptor on POSIX, a handle on Windows
 };
 

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -37,7 +37,7 @@ struct State {
     std::map<std::string, Node> nodes{{"/", Node{true, nullptr}}};
     std::string workingFolder = "/";
     std::string executablePath = "/velmora";
-    std::set<std::string> locked;
+    std::map<std::string, bool> locked;  // by key: whether the file goes with the lock
     intptr_t nextLock = 0;
 };
 
@@ -271,67 +271,32 @@ FileRemover::~FileRemover() = default;
 
 namespace {
 
-// The lexically normal absolute form of a path, in place: the job compares
-// its names many times over, so this is done without allocating. Gives the
-// length, or 0 when it does not fit; `folderOnly` as Resolved::trailingSlash.
-std::size_t Lexical(const std::string& workingFolder, std::string_view path, char* out,
-                    std::size_t room, bool& folderOnly) {
-    std::size_t used = 0;
-    if (path.empty() || path[0] != '/') {
-        if (workingFolder.size() > room) return 0;
-        std::memcpy(out, workingFolder.data(), workingFolder.size());
-        used = workingFolder.size();
-    } else {
-        out[used++] = '/';
-    }
-    folderOnly = false;
-    const bool fits = ForEachName(path, [&](std::string_view name) {
-        folderOnly = true;
-        if (name.empty() || name == ".") return true;
-        if (name == "..") {
-            while (used > 1 && out[used - 1] != '/') --used;
-            if (used > 1) --used;
-            return true;
-        }
-        if (used + 1 + name.size() > room) return false;
-        if (used > 1) out[used++] = '/';
-        std::memcpy(out + used, name.data(), name.size());
-        used += name.size();
-        folderOnly = false;
-        return true;
-    });
-    if (!fits) return 0;
-    if (path.back() == '/') folderOnly = true;
-    if (used == 1) folderOnly = false;
-    return used;
+// Without links a name leads where its lexically normal path does; "name/"
+// names a folder only, the same one as "name" when it exists.
+std::string ResolvedKey(const State& state, const std::string& path) {
+    if (path.empty() || HasNul(path)) return path;
+    const Resolved r = Walk(state, path, false);
+    return r.trailingSlash ? r.key + "/" : r.key;
 }
 
 }  // namespace
 
-bool SameFile(const std::string& a, const std::string& b) {
-    if (HasNul(a) || HasNul(b)) return false;
-    // std::filesystem::absolute makes nothing of an empty path.
-    if (a.empty() || b.empty()) return a.empty() && b.empty();
+std::string ResolvedPath(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(Guard());
+    return ResolvedKey(Memory(), path);
+}
+
+FileIdentity IdentityOf(const std::string& path) {
     const std::lock_guard<std::mutex> lock(Guard());
     const State& state = Memory();
-    // Without links a name leads where its lexically normal path does, so
-    // two different ones never meet; "name/" and "name" are two names of
-    // one folder when it exists.
-    char na[2 * kPathMax], nb[2 * kPathMax];
-    bool folderA = false, folderB = false;
-    const std::size_t la = Lexical(state.workingFolder, a, na, sizeof na, folderA);
-    const std::size_t lb = Lexical(state.workingFolder, b, nb, sizeof nb, folderB);
-    if (la == 0 || lb == 0) {
-        const Resolved wa = Walk(state, a, false), wb = Walk(state, b, false);
-        if (wa.key != wb.key) return false;
-        folderA = wa.trailingSlash;
-        folderB = wb.trailingSlash;
-    } else if (la != lb || std::memcmp(na, nb, la) != 0) {
-        return false;
+    FileIdentity identity{ResolvedKey(state, path)};
+    const Resolved r = Resolve(state, path);
+    // A node keeps its place in the map while it exists.
+    if (const Node* node = r.error == 0 ? Find(state, r.key) : nullptr) {
+        identity.exists = true;
+        identity.file = reinterpret_cast<uintptr_t>(node);
     }
-    if (folderA == folderB) return true;
-    const Resolved ra = Resolve(state, a), rb = Resolve(state, b);
-    return ra.error == 0 && rb.error == 0 && Find(state, ra.key);
+    return identity;
 }
 
 std::error_code CreateFolder(const std::string& path) {
@@ -424,6 +389,19 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return OpenStream(std::move(bytes), how != "rb", how == "ab");
 }
 
+namespace {
+
+// A lock of one process on one file, as flock gives it to a second open.
+ExclusiveLock::Outcome LockKey(State& state, const std::string& key, bool removeAtRelease) {
+    if (!state.locked.emplace(key, removeAtRelease).second) {
+        errno = EWOULDBLOCK;
+        return ExclusiveLock::Outcome::Busy;
+    }
+    return ExclusiveLock::Outcome::Held;
+}
+
+}  // namespace
+
 ExclusiveLock::Outcome ExclusiveLock::TryLock(const std::string& path) {
     Release();
     const std::lock_guard<std::mutex> lock(Guard());
@@ -434,23 +412,34 @@ ExclusiveLock::Outcome ExclusiveLock::TryLock(const std::string& path) {
         return Outcome::Failed;
     }
     auto it = state.nodes.find(r.key);
+    if (it != state.nodes.end() && it->second.folder) return Outcome::NotAFile;
     if (it == state.nodes.end()) {
         const Node* parent = Find(state, ParentOf(r.key));
         if (!parent || !parent->folder || r.trailingSlash) {
             errno = !parent ? ENOENT : parent->folder ? EISDIR : ENOTDIR;
             return Outcome::Failed;
         }
-        it = state.nodes.emplace(r.key, Node{false, std::make_shared<std::string>()}).first;
-    } else if (it->second.folder) {
-        errno = EISDIR;
-        return Outcome::Failed;
     }
-    // A lock of one process on one file, as flock gives it to a second open.
-    if (!state.locked.insert(r.key).second) {
-        errno = EWOULDBLOCK;
-        return Outcome::Busy;
-    }
+    const Outcome outcome = LockKey(state, r.key, true);
+    if (outcome != Outcome::Held) return outcome;
+    if (it == state.nodes.end())
+        state.nodes.emplace(r.key, Node{false, std::make_shared<std::string>()});
     path_ = r.key;
+    handle_ = state.nextLock++;
+    return Outcome::Held;
+}
+
+ExclusiveLock::Outcome ExclusiveLock::TryLockFile(const std::string& path) {
+    Release();
+    const std::lock_guard<std::mutex> lock(Guard());
+    State& state = Memory();
+    const Node* node = Stat(state, path);
+    if (!node) return Outcome::Failed;
+    if (node->folder) return Outcome::NotAFile;
+    const std::string key = Resolve(state, path).key;
+    const Outcome outcome = LockKey(state, key, false);
+    if (outcome != Outcome::Held) return outcome;
+    path_ = key;
     handle_ = state.nextLock++;
     return Outcome::Held;
 }
@@ -459,8 +448,12 @@ void ExclusiveLock::Release() {
     if (handle_ == kNone) return;
     const std::lock_guard<std::mutex> lock(Guard());
     State& state = Memory();
-    state.nodes.erase(path_);
-    state.locked.erase(path_);
+    const auto held = state.locked.find(path_);
+    if (held != state.locked.end()) {
+        if (held->second) state.nodes.erase(path_);
+        state.locked.erase(held);
+    }
+    path_.clear();
     handle_ = kNone;
 }
 

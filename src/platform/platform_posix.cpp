@@ -135,13 +135,30 @@ FileRemover::~FileRemover() {
     if (releaser_.joinable()) releaser_.join();
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    if (HasNul(a) || HasNul(b)) return false;
+std::string ResolvedPath(const std::string& path) {
+    if (path.empty() || HasNul(path)) return path;
     std::error_code ec;
-    fs::path pa = fs::absolute(a, ec).lexically_normal();
-    fs::path pb = fs::absolute(b, ec).lexically_normal();
-    if (pa == pb) return true;
-    return fs::exists(pa, ec) && fs::exists(pb, ec) && fs::equivalent(pa, pb, ec);
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec) return path;
+    // The name at the end stays: a link standing there is what the job
+    // removes and writes anew, not the file it leads to.
+    const fs::path name = absolute.filename();
+    const bool folderOnly = name.empty() || name == "." || name == "..";
+    fs::path resolved = fs::weakly_canonical(folderOnly ? absolute : absolute.parent_path(), ec);
+    if (ec) return absolute.lexically_normal().string();
+    if (!folderOnly) resolved /= name;
+    return resolved.string();
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+    FileIdentity identity{ResolvedPath(path)};
+    struct stat st {};
+    if (!path.empty() && !HasNul(path) && ::stat(path.c_str(), &st) == 0) {
+        identity.exists = true;
+        identity.volume = static_cast<uint64_t>(st.st_dev);
+        identity.file = static_cast<uint64_t>(st.st_ino);
+    }
+    return identity;
 }
 
 std::error_code CreateFolder(const std::string& path) {
@@ -190,6 +207,28 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return file;
 }
 
+namespace {
+
+// Locks the open file without waiting; Held, or Busy or Failed with the
+// descriptor closed.
+ExclusiveLock::Outcome LockOpened(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return ExclusiveLock::Outcome::Held;
+    const int why = errno;
+    ::close(fd);
+    errno = why;
+    return why == EWOULDBLOCK ? ExclusiveLock::Outcome::Busy : ExclusiveLock::Outcome::Failed;
+}
+
+// Whether the open file is a regular one; closes it when it is not.
+bool RegularOpened(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return true;
+    ::close(fd);
+    return false;
+}
+
+}  // namespace
+
 ExclusiveLock::Outcome ExclusiveLock::TryLock(const std::string& path) {
     Release();
     if (HasNul(path)) {
@@ -198,18 +237,21 @@ ExclusiveLock::Outcome ExclusiveLock::TryLock(const std::string& path) {
     }
     // A holder removes the file before it lets the lock go, so a lock taken on
     // a file that no longer stands at the path was taken too late: try again
-    // on the file that stands there now.
+    // on the file that stands there now. Opened without following a link and
+    // without waiting for a FIFO's other end; whatever is no regular file is
+    // left alone, never locked nor removed.
     for (int attempt = 0; attempt < 16; ++attempt) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0) return Outcome::Failed;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int why = errno;
-            ::close(fd);
-            errno = why;
-            return why == EWOULDBLOCK ? Outcome::Busy : Outcome::Failed;
-        }
-        struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+            return Outcome::NotAFile;
+        const int fd =
+            ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+        if (fd < 0) return errno == ELOOP || errno == EISDIR ? Outcome::NotAFile : Outcome::Failed;
+        if (!RegularOpened(fd)) return Outcome::NotAFile;
+        const Outcome outcome = LockOpened(fd);
+        if (outcome != Outcome::Held) return outcome;
+        struct stat held {};
+        if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             path_ = path;
             handle_ = fd;
@@ -220,10 +262,26 @@ ExclusiveLock::Outcome ExclusiveLock::TryLock(const std::string& path) {
     return Outcome::Busy;
 }
 
+ExclusiveLock::Outcome ExclusiveLock::TryLockFile(const std::string& path) {
+    Release();
+    if (HasNul(path)) {
+        errno = EINVAL;
+        return Outcome::Failed;
+    }
+    // flock asks for no write permission: a layout that may only be read locks as well.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Outcome::Failed;
+    if (!RegularOpened(fd)) return Outcome::NotAFile;
+    const Outcome outcome = LockOpened(fd);
+    if (outcome == Outcome::Held) handle_ = fd;
+    return outcome;
+}
+
 void ExclusiveLock::Release() {
     if (handle_ == kNone) return;
-    ::unlink(path_.c_str());
+    if (!path_.empty()) ::unlink(path_.c_str());
     ::close(static_cast<int>(handle_));
+    path_.clear();
     handle_ = kNone;
 }
 

@@ -180,19 +180,80 @@ ReadAtFunction ReadAt() { return nullptr; }
 bool FileRemover::Remove(const std::string& path) { return RemoveFile(path); }
 FileRemover::~FileRemover() = default;
 
-bool SameFile(const std::string& a, const std::string& b) {
-    if (HasNul(a) || HasNul(b)) return false;
-    std::wstring wa = Widen(a), wb = Widen(b);
+namespace {
+
+// The system's own spelling of an existing file or folder, links and
+// junctions resolved, without the "\\?\" that it puts in front; empty when
+// the path leads to nothing that can be opened.
+std::wstring FinalPath(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got =
+            GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (got == 0) {
+            final.clear();
+            break;
+        }
+        if (got < final.size()) {
+            final.resize(got);
+            break;
+        }
+        final.resize(got + 1);
+    }
+    CloseHandle(h);
+    if (final.starts_with(L"\\\\?\\UNC\\")) return L"\\" + final.substr(7);
+    if (final.starts_with(L"\\\\?\\")) return final.substr(4);
+    return final;
+}
+
+}  // namespace
+
+std::string ResolvedPath(const std::string& path) {
+    if (path.empty() || HasNul(path)) return path;
+    // Win32 paths take ".." by their text before any folder is opened: the
+    // normal absolute form is what the system walks. Then the longest part
+    // that exists is resolved, and the rest follows it as it is written.
     std::error_code ec;
-    fs::path pa = fs::absolute(fs::path(wa), ec).lexically_normal();
-    fs::path pb = fs::absolute(fs::path(wb), ec).lexically_normal();
-    if (pa == pb) return true;
-    // Names differing in case, a second drive letter for one folder, a hard link:
-    // the file system decides.
-    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
-    return Identity(wa, ia) && Identity(wb, ib) &&
-           ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+    const fs::path absolute = fs::absolute(fs::path(Widen(path)), ec).lexically_normal();
+    if (ec) return path;
+    // The name at the end stays: a link standing there is what the job
+    // removes and writes anew, not the file it leads to.
+    fs::path existing = absolute.filename().empty() ? absolute : absolute.parent_path();
+    fs::path rest = absolute.filename();
+    std::wstring resolved = FinalPath(existing.wstring());
+    while (resolved.empty() && existing != existing.parent_path()) {
+        rest = existing.filename() / rest;
+        existing = existing.parent_path();
+        resolved = FinalPath(existing.wstring());
+    }
+    fs::path whole = resolved.empty() ? absolute : fs::path(resolved);
+    if (!resolved.empty() && !rest.empty()) whole /= rest;
+    const std::wstring text = whole.lexically_normal().wstring();
+    // In upper case, as the file system compares names: by the invariant
+    // table, whatever the user's language.
+    std::wstring upper(text.size(), L'\0');
+    if (text.empty() ||
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(),
+                      static_cast<int>(text.size()), upper.data(), static_cast<int>(upper.size()),
+                      nullptr, nullptr, 0) != static_cast<int>(text.size()))
+        return Narrow(text);
+    return Narrow(upper);
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+    FileIdentity identity{ResolvedPath(path)};
+    // A hard link, a second drive letter for one folder: the file system tells.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!path.empty() && !HasNul(path) && Identity(Widen(path), info)) {
+        identity.exists = true;
+        identity.volume = info.dwVolumeSerialNumber;
+        identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+    return identity;
 }
 
 std::error_code CreateFolder(const std::string& path) {
@@ -259,25 +320,84 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return file;
 }
 
+namespace {
+
+// errno for what CreateFileW or LockFileEx could not do.
+int ErrnoOf(DWORD why) {
+    return why == ERROR_ACCESS_DENIED                                  ? EACCES
+           : why == ERROR_PATH_NOT_FOUND || why == ERROR_FILE_NOT_FOUND ? ENOENT
+           : why == ERROR_WRITE_PROTECT                                 ? EROFS
+                                                                        : EIO;
+}
+
+// Whether the open handle is a file on a disk: no device, no folder. (A file
+// that a sync service keeps as a reparse point is a file like any other.)
+bool RegularOpened(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
 ExclusiveLock::Outcome ExclusiveLock::TryLock(const std::string& path) {
     Release();
     if (path.empty() || HasNul(path)) {
         errno = EINVAL;
         return Outcome::Failed;
     }
+    // Whatever is no regular file is left alone, never locked nor deleted.
+    const Kind kind = KindOf(path, false);
+    if ((kind != Kind::Missing && kind != Kind::File) || IsSymbolicLink(path))
+        return Outcome::NotAFile;
     // Opened without sharing, so that a second opener is refused, and deleted
-    // by the system when the handle closes, however the process ends.
+    // by the system when the handle closes, however the process ends. A link
+    // that came meanwhile is opened as itself: its target is never deleted.
     HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+                           OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE |
+                               FILE_FLAG_OPEN_REPARSE_POINT,
+                           nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD why = GetLastError();
         if (why == ERROR_SHARING_VIOLATION) return Outcome::Busy;
-        errno = why == ERROR_ACCESS_DENIED ? EACCES
-                : why == ERROR_PATH_NOT_FOUND || why == ERROR_FILE_NOT_FOUND ? ENOENT
-                                                                             : EIO;
+        errno = ErrnoOf(why);
         return Outcome::Failed;
     }
-    path_ = path;
+    handle_ = reinterpret_cast<intptr_t>(h);
+    return Outcome::Held;
+}
+
+ExclusiveLock::Outcome ExclusiveLock::TryLockFile(const std::string& path) {
+    Release();
+    if (path.empty() || HasNul(path)) {
+        errno = EINVAL;
+        return Outcome::Failed;
+    }
+    // Folders open too, so that they are told apart from what cannot be opened.
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOf(GetLastError());
+        return Outcome::Failed;
+    }
+    if (!RegularOpened(h)) {
+        CloseHandle(h);
+        return Outcome::NotAFile;
+    }
+    // A range lock binds every other handle, this process's own readers too:
+    // the locked byte lies far beyond any layout, where no read reaches.
+    OVERLAPPED beyond{};
+    beyond.Offset = 0xFFFFFFFE;
+    beyond.OffsetHigh = 0x7FFFFFFF;
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &beyond)) {
+        const DWORD why = GetLastError();
+        CloseHandle(h);
+        if (why == ERROR_LOCK_VIOLATION || why == ERROR_IO_PENDING) return Outcome::Busy;
+        errno = ErrnoOf(why);
+        return Outcome::Failed;
+    }
     handle_ = reinterpret_cast<intptr_t>(h);
     return Outcome::Held;
 }

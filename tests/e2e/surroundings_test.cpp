@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,9 @@ TEST(OneJobPerBoard, AJobFindingTheBoardLockedFailsAtOnceAndTouchesNothing) {
     PrepareBoard(box);
     ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
     const std::string message = box.Read("board_.pas");
-    // The test holds the lock the way a running job holds it.
+    // The test holds the layout's lock the way a running job holds it.
     platform::ExclusiveLock held;
-    ASSERT_EQ(held.TryLock(box.Path("board.pad.lock")), platform::ExclusiveLock::Outcome::Held);
+    ASSERT_EQ(held.TryLockFile(box.Path("board.pad")), platform::ExclusiveLock::Outcome::Held);
     const auto before = FilesBesideTheJob(box);
     RunResult run = box.RunBoard("board");
     EXPECT_EQ(run.exitStatus, 1);
@@ -64,7 +65,7 @@ TEST(OneJobPerBoard, AJobFindingTheBoardLockedFailsAtOnceAndTouchesNothing) {
     EXPECT_EQ(box.Read("board_.pas"), message);
     held.Release();
     EXPECT_EQ(box.RunBoard("board").exitStatus, 0);
-    EXPECT_FALSE(box.Exists("board.pad.lock"));
+    EXPECT_EQ(LockFilesIn(box), std::set<std::string>{});
 }
 
 #ifndef _WIN32
@@ -132,30 +133,57 @@ struct HeldJob {
 };
 
 TEST(OneJobPerBoard, ASecondJobWhileTheFirstRunsFailsAndTheFirstEndsAsALoneRun) {
-    Sandbox box;
-    PrepareBoard(box);
-    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
-    const std::string loneOutline = box.Read("o.gbr");
-    auto lone = FilesBesideTheJob(box);
-    lone.erase("o.gbr");
-    const std::string loneMessage = box.Read("board_.pas");
+    struct Case {
+        const char* name;
+        void (*make)(const Sandbox& box);
+        const char* second;   // the base of the job that must wait
+        std::string refusal;  // how its description begins; {dir}: the sandbox
+    };
+    const Case cases[] = {
+        {"the same board", [](const Sandbox&) {}, "board",
+         "another Velmora job is converting {dir}/board.pad"},
+        {"a second board in the folder, with the one configuration",
+         [](const Sandbox& box) { box.Write("other.pad", CrLf({"*** Hole", "10,10,10"})); },
+         "other",
+         "another Velmora job is writing {dir}/d.gbr, output file 6 (drill file as flashes) of "
+         "this job"},
+        {"the board by a hard link in another folder",
+         [](const Sandbox& box) {
+             box.Write("twin/keep", "");
+             fs::create_hard_link(box.Dir() / "board.pad", box.Dir() / "twin" / "board.pad");
+         },
+         "twin/board",
+         "another Velmora job is converting {dir}/twin/board.pad (by this name or another)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        PrepareBoard(box);
+        c.make(box);
+        ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+        const std::string loneOutline = box.Read("o.gbr");
+        auto lone = FilesBesideTheJob(box);
+        lone.erase("o.gbr");
+        const std::string loneMessage = box.Read("board_.pas");
 
-    fs::remove(box.Dir() / "o.gbr");
-    HeldJob first(box, "-first");
-    ASSERT_TRUE(first.Held());
-    RunResult second = box.RunBoard("board");
-    EXPECT_EQ(second.exitStatus, 1);
-    EXPECT_TRUE(second.err.starts_with("ERROR\nanother Velmora job is converting " +
-                                       box.Path("board.pad")))
-        << second.err;
-    // Had the second job touched the first one's message file or outputs, the
-    // first job's files would differ from the lone run's.
-    EXPECT_EQ(first.outline.Drain(), loneOutline);
-    RunResult firstRun = box.Wait(first.started);
-    EXPECT_EQ(firstRun.exitStatus, 0) << firstRun.err;
-    EXPECT_EQ(FilesBesideTheJob(box), lone);
-    EXPECT_EQ(box.Read("board_.pas"), loneMessage);
-    EXPECT_FALSE(box.Exists("board.pad.lock"));
+        fs::remove(box.Dir() / "o.gbr");
+        HeldJob first(box, "-first");
+        ASSERT_TRUE(first.Held());
+        RunResult second = box.RunBoard(c.second);
+        EXPECT_EQ(second.exitStatus, 1);
+        std::string refusal = c.refusal;
+        refusal.replace(refusal.find("{dir}"), 5, box.Path());
+        EXPECT_TRUE(second.err.starts_with("ERROR\n" + refusal)) << second.err;
+        EXPECT_TRUE(second.err.ends_with("\nStartJob\n")) << second.err;
+        // Had the second job touched the first one's message file or outputs,
+        // the first job's files would differ from the lone run's.
+        EXPECT_EQ(first.outline.Drain(), loneOutline);
+        RunResult firstRun = box.Wait(first.started);
+        EXPECT_EQ(firstRun.exitStatus, 0) << firstRun.err;
+        EXPECT_EQ(FilesBesideTheJob(box), lone);
+        EXPECT_EQ(box.Read("board_.pas"), loneMessage);
+        EXPECT_EQ(LockFilesIn(box), std::set<std::string>{});
+    }
 }
 
 TEST(OneJobPerBoard, AJobThatWasKilledLeavesTheBoardFree) {
@@ -167,12 +195,13 @@ TEST(OneJobPerBoard, AJobThatWasKilledLeavesTheBoardFree) {
         ::kill(killed.started.pid, SIGKILL);
         EXPECT_EQ(box.Wait(killed.started).exitStatus, 128 + SIGKILL);
     }
-    // Its lock file stays behind, unlocked.
-    EXPECT_TRUE(box.Exists("board.pad.lock"));
+    // Its lock files stay behind, unlocked: the message file's and the seven
+    // outputs'. The next job takes them and removes them at its end.
+    EXPECT_EQ(LockFilesIn(box).size(), 8u);
     fs::remove(box.Dir() / "o.gbr");
     RunResult next = box.RunBoard("board");
     EXPECT_EQ(next.exitStatus, 0) << next.err;
-    EXPECT_FALSE(box.Exists("board.pad.lock"));
+    EXPECT_EQ(LockFilesIn(box), std::set<std::string>{});
 }
 
 TEST(Signals, TermIntAndHupEndTheJobWithTheReportAndTheBanner) {
@@ -195,7 +224,7 @@ TEST(Signals, TermIntAndHupEndTheJobWithTheReportAndTheBanner) {
         EXPECT_EQ(description,
                   std::string("the job was ended by ") + c.name + " while writing " +
                       box.Path("o.gbr"));
-        EXPECT_FALSE(box.Exists("board.pad.lock"));
+        EXPECT_EQ(LockFilesIn(box), std::set<std::string>{});
     }
 }
 

@@ -73,6 +73,17 @@ std::map<std::string, std::string> FilesBesideTheJob(const Sandbox& box) {
     return files;
 }
 
+std::set<std::string> LockFilesIn(const Sandbox& box) {
+    std::set<std::string> locks;
+    for (auto it = fs::recursive_directory_iterator(box.Dir());
+         it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(".velmora-") && name.ends_with(".lock"))
+            locks.insert(it->path().lexically_relative(box.Dir()).generic_string());
+    }
+    return locks;
+}
+
 std::string ExpectErrorReport(const std::string& text, const std::string& step,
                               const std::optional<Lines>& before) {
     const Lines lines = SplitCrLf(text);

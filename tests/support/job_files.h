@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ Outputs Convert(const std::string& config, const Lines& layout);
 // by its size and a digest); the message file and the captured output of a
 // run left out.
 std::map<std::string, std::string> FilesBesideTheJob(const Sandbox& box);
+
+// The lock files the jobs left anywhere below the sandbox, by relative name with "/".
+std::set<std::string> LockFilesIn(const Sandbox& box);
 
 // Expects `text` to be the message file of a job that failed in `step`:
 // "*** Message", what the job wrote before it failed, the error report

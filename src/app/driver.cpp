@@ -85,6 +85,7 @@ void StartJob(Job& job, const std::string& argumentText, const std::string& exec
     LockBoard(job);
     job.report.OpenMessageFile(job.settings.messagePath);
     job.report.Write("*** Message");
+    CheckFabCopyNames(job.settings, job.steps);
     ClearOutputs(job, remover);
     RemoveEarlierFabCopies(job.settings, job.steps, remover);
 }

@@ -20,6 +20,11 @@
 
 namespace velmora {
 
+// Refuses, under the step that clears the fab folder, a layout whose fab
+// copies would have names longer than the system takes, before anything of
+// an earlier run is removed. Does nothing while the key is off.
+void CheckFabCopyNames(const Settings& settings, StepTrace& steps);
+
 // Removes the fab copies of an earlier run, so that a job that fails later
 // leaves none beside its new outputs. Does nothing while the key is off.
 void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps,

@@ -95,6 +95,27 @@ void RefuseFabOverwrite(const Settings& settings, const std::vector<std::string>
 
 }  // namespace
 
+void CheckFabCopyNames(const Settings& settings, StepTrace& steps) {
+    if (!settings.fabCopies) return;
+    const StepGuard step(steps, Step::RemoveEarlierFabCopies);
+    // The longest is named: a layout name short enough for it fits them all.
+    const std::size_t base = fab::BaseName(settings).size();
+    std::string longest;
+    std::size_t length = 0;
+    for (const std::string& name : FabFileNames(settings))
+        if (platform::NameLength(name) > length) {
+            longest = name;
+            length = platform::NameLength(name);
+        }
+    if (length > platform::kNameLimit)
+        Fail("the fab copy named after the layout with \"" + longest.substr(base) +
+             "\" would have a name of " + std::to_string(length) + ", more than the " +
+             std::to_string(platform::kNameLimit) +
+             " a file name may have (bytes; UTF-16 units on Windows); with fab copies the "
+             "layout's name must be " +
+             std::to_string(length - platform::kNameLimit) + " shorter");
+}
+
 void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps,
                             platform::FileRemover& remover) {
     if (!settings.fabCopies) return;

@@ -6,6 +6,7 @@
 #include "base/step.h"
 #include "codes/codes.h"
 #include "config/settings.h"
+#include "fab/fab.h"
 #include "layout/board.h"
 #include "layout/line_blocks.h"
 #include "platform/platform.h"
@@ -29,6 +30,8 @@ struct Job {
     // Threads for the long runs of the scans and the conversion pass; 1 keeps
     // the whole job on the calling thread.
     int threads = 1;
+    // Made in full, and kept only once the job has ended well.
+    FabCopies fabCopies;
 };
 
 // The entry point: runs one job for the command line and returns the exit status.

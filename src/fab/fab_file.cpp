@@ -16,10 +16,22 @@ namespace velmora {
 
 namespace fab {
 
-WrittenFiles::~WrittenFiles() {
-    if (kept_) return;
-    for (const std::string& path : paths_)
+namespace {
+
+void RemoveWritten(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths)
         if (platform::IsRemovableFile(path)) platform::RemoveFile(path);
+}
+
+}  // namespace
+
+WrittenFiles::~WrittenFiles() {
+    if (!kept_) RemoveWritten(paths_);
+}
+
+void WrittenFiles::HandOver(FabCopies& copies) {
+    for (std::string& path : paths_) copies.Hold(std::move(path));
+    kept_ = true;
 }
 
 FabFile::FabFile(std::string path, WrittenFiles& written, const std::atomic<bool>* stop)
@@ -82,6 +94,13 @@ void MakeFolder(const std::string& path) {
 }
 
 }  // namespace fab
+
+bool FabCopies::Remove() {
+    fab::RemoveWritten(paths_);
+    const bool any = !paths_.empty();
+    paths_.clear();
+    return any;
+}
 
 namespace {
 

@@ -135,9 +135,8 @@ JobFileInfo JobFileInfoOf(const Settings& settings, const Translation& t, const 
             info.files.push_back({ZipEntryName(layer.fabName), layer.fileFunction, layer.polarity});
     for (const DrillFile& d : t.drills)
         if (!d.holes.empty())
-            info.files.push_back(
-                {ZipEntryName(d.fabName), d.plated ? "Plated,1,2,PTH" : "NonPlated,1,2,NPTH",
-                 "Positive"});
+            info.files.push_back({ZipEntryName(d.fabName),
+                                  d.plated ? "Plated,1,2,PTH" : "NonPlated,1,2,NPTH", "Positive"});
     return info;
 }
 

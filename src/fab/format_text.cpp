@@ -80,12 +80,13 @@ std::string Rewritten(std::string_view text, std::string_view broken, Each each)
 }  // namespace
 
 std::string ZipEntryName(std::string_view name) {
-    std::string out = Rewritten(name, "_", [](std::string& to, std::string_view bytes, uint32_t code) {
-        if (code == '/' || code == '\\' || IsControl(code))
-            to += '_';
-        else
-            to += bytes;
-    });
+    std::string out =
+        Rewritten(name, "_", [](std::string& to, std::string_view bytes, uint32_t code) {
+            if (code == '/' || code == '\\' || IsControl(code))
+                to += '_';
+            else
+                to += bytes;
+        });
     if (out == "." || out == "..") out.assign(out.size(), '_');
     return out;
 }
@@ -109,30 +110,32 @@ std::string JsonString(std::string_view text) {
 }
 
 std::string MarkupText(std::string_view text) {
-    return Rewritten(text, kReplacement, [](std::string& to, std::string_view bytes, uint32_t code) {
-        switch (code) {
-            case '&':
-                to += "&amp;";
-                break;
-            case '<':
-                to += "&lt;";
-                break;
-            case '>':
-                to += "&gt;";
-                break;
-            case '"':
-                to += "&quot;";
-                break;
-            default:
-                to += IsControl(code) || IsNoncharacter(code) ? kReplacement : bytes;
-        }
-    });
+    return Rewritten(
+        text, kReplacement, [](std::string& to, std::string_view bytes, uint32_t code) {
+            switch (code) {
+                case '&':
+                    to += "&amp;";
+                    break;
+                case '<':
+                    to += "&lt;";
+                    break;
+                case '>':
+                    to += "&gt;";
+                    break;
+                case '"':
+                    to += "&quot;";
+                    break;
+                default:
+                    to += IsControl(code) || IsNoncharacter(code) ? kReplacement : bytes;
+            }
+        });
 }
 
 std::string TextLine(std::string_view text) {
-    return Rewritten(text, kReplacement, [](std::string& to, std::string_view bytes, uint32_t code) {
-        to += IsControl(code) ? kReplacement : bytes;
-    });
+    return Rewritten(text, kReplacement,
+                     [](std::string& to, std::string_view bytes, uint32_t code) {
+                         to += IsControl(code) ? kReplacement : bytes;
+                     });
 }
 
 }  // namespace velmora::fab

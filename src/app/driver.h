@@ -27,11 +27,11 @@ struct Job {
     Board board;
     CodeTables codes;
     ReportFiles report;
+    // The fab copies once made in full, kept only when the job has ended well.
+    FabCopies fabCopies;
     // Threads for the long runs of the scans and the conversion pass; 1 keeps
     // the whole job on the calling thread.
     int threads = 1;
-    // Made in full, and kept only once the job has ended well.
-    FabCopies fabCopies;
 };
 
 // The entry point: runs one job for the command line and returns the exit status.

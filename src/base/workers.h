@@ -38,6 +38,16 @@ class Workers {
     void Start(std::size_t blocks, std::function<void(std::size_t)> task);
     void Wait();
 
+    // The core of RunPipeline (base/pipeline.h), which is what callers use:
+    // produce(i) on the workers, at most `window` (1 to count) indices
+    // produced and not yet consumed, and consume(i) on the calling thread in
+    // index order until it returns false or throws. Produce must not throw.
+    // The calling thread produces an index itself when no worker has taken
+    // it by the time it is due, so the run ends even if no thread starts.
+    void RunOrdered(std::size_t count, std::size_t window,
+                    const std::function<void(std::size_t)>& produce,
+                    const std::function<bool(std::size_t)>& consume);
+
   private:
     void Serve();
     void RunBlocks();

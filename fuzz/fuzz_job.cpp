@@ -41,9 +41,12 @@ std::string Source(const std::string& relative) {
 
 namespace {
 
-// The two runs of a job and the checks of what they leave.
+// The two runs of a job, on a number of threads with the work cut as
+// `tuning` says, and the checks of what they leave.
 class TwoRuns {
   public:
+    TwoRuns(int threads, const Tuning& tuning) : threads_(threads), tuning_(tuning) {}
+
     // `inspect` sees the first job's data once the job has ended.
     JobOutcome Run(const std::string& layout, const std::string& config,
                    const std::function<void(const Job&)>& inspect = {}) {
@@ -71,6 +74,8 @@ class TwoRuns {
   private:
     static constexpr const char* kWorkingFolder = "/job/cwd/deep";
     static constexpr const char* kExecutable = "/job/bin/velmora";
+    int threads_;
+    Tuning tuning_;
 
     JobOutcome RunOnce(const Files& before, const std::function<void(const Job&)>& inspect) {
         JobOutcome outcome{};
@@ -78,6 +83,8 @@ class TwoRuns {
         {
             CapturedErrors errors;
             auto job = std::make_unique<Job>();
+            job->threads = threads_;
+            job->tuning = tuning_;
             outcome.exitStatus = RunJob(*job, "\"/job/board\"", kExecutable);
             outcome.errors = errors.Text();
             if (inspect) inspect(*job);
@@ -266,9 +273,42 @@ class TwoRuns {
 
 }  // namespace
 
+// Four threads, with the work cut so small that every input of a few lines
+// is split into many blocks, past the kept strokes and, from a hundred or so
+// data lines on, past the blocks the index keeps.
+Tuning SmallTuning() {
+    Tuning tuning;
+    tuning.blockLines = 3;
+    tuning.mostBlocks = 40;
+    tuning.keptStrokes = 5;
+    tuning.shortestDrawnEarly = 1;
+    tuning.mostDrawnEarly = 12;
+    return tuning;
+}
+
+// The name of the first file that differs between two snapshots.
+std::string FirstDifference(const Files& a, const Files& b) {
+    for (const auto& [key, bytes] : a) {
+        const auto other = b.find(key);
+        if (other == b.end()) return key + " only with one thread";
+        if (other->second != bytes) return key;
+    }
+    for (const auto& [key, bytes] : b)
+        if (!a.contains(key)) return key + " only with four threads";
+    return "none";
+}
+
 JobOutcome JobFolder::Run(const std::string& layout, const std::string& config,
                           const std::function<void(const Job&)>& inspect) {
-    return TwoRuns().Run(layout, config, inspect);
+    JobOutcome one = TwoRuns(1, Tuning{}).Run(layout, config, inspect);
+    // The thread count and the tuning change nothing a user can see.
+    const JobOutcome four = TwoRuns(4, SmallTuning()).Run(layout, config);
+    FUZZ_CHECK(four.exitStatus == one.exitStatus, "four threads end otherwise than one");
+    FUZZ_CHECK(four.errors == one.errors, "four threads report otherwise on standard error");
+    FUZZ_CHECK(four.message == one.message, "four threads write another message file");
+    FUZZ_CHECK(four.files == one.files,
+               "four threads write other files: " + FirstDifference(one.files, four.files));
+    return one;
 }
 
 }  // namespace velmora::fuzz

@@ -92,11 +92,11 @@ void StartJob(Job& job, const std::string& argumentText, const std::string& exec
 void ConvertJob(Job& job, Workers& workers) {
     const Settings& settings = job.settings;
     StepTrace& steps = job.steps;
-    CountLayoutLines(settings.layoutPath, job.layout, job.board, steps, workers);
+    CountLayoutLines(settings.layoutPath, job.layout, job.board, steps, workers, job.tuning);
     const IndexedLayout& layout = job.layout;
     // The workers read the strokes' coordinates while the two scans before
     // the extent scan run.
-    StrokesAhead strokes(layout, workers);
+    StrokesAhead strokes(layout, workers, job.tuning);
     ReadHoles(layout, job.board, steps);
     ReadTrackEnds(layout, job.board, steps);
     ReadExtent(layout, job.board, steps, workers, strokes);
@@ -105,7 +105,7 @@ void ConvertJob(Job& job, Workers& workers) {
     const Board& board = job.board;
     // The workers test the track ends and draw the track and outline lines
     // while the resist, lands and drill files are written.
-    LinesAhead lines(settings, board, layout, job.codes, workers);
+    LinesAhead lines(settings, board, layout, job.codes, workers, job.tuning);
     CodeLookups codes(settings, board, job.codes, steps);
     DrawingFiles drawings;
     WriteSolderResist(settings, board, codes, steps, Side::Solder);

@@ -102,9 +102,8 @@ struct Board {
     int16_t maxY = 0;
     int16_t pitchClass = 0;
     // The track and fill lines of the drawing sections in the layout's order,
-    // up to kKeptStrokes of them (32 MiB): a layout of more is drawn from its
+    // up to Tuning::keptStrokes of them: a layout of more is drawn from its
     // text past that many, so that memory stays bounded.
-    static constexpr std::size_t kKeptStrokes = std::size_t{1} << 22;
     StrokeList strokes;
 
     // Indexes that answer the table searches in constant time: the record at a

@@ -55,14 +55,15 @@ Stroke ReadPoints(Board& board, DataLine& fields, int count) {
     return Stroke{v[0], v[1], v[2], v[3]};
 }
 
-void ReadStrokeLine(Board& board, StepTrace& steps, std::string_view text) {
+void ReadStrokeLine(Board& board, StepTrace& steps, std::string_view text, std::size_t kept) {
     DataLine fields(text, steps);
     const Stroke stroke = ReadPoints(board, fields, 4);
-    if (board.strokes.size() < Board::kKeptStrokes) board.strokes.PushBack(stroke);
+    if (board.strokes.size() < kept) board.strokes.PushBack(stroke);
 }
 
 // A line of a section that is neither of pads and holes nor of tracks and fills.
-void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_view text) {
+void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_view text,
+                  std::size_t kept) {
     DataLine fields(text, steps);
     switch (section) {
         case Section::Area:
@@ -72,7 +73,7 @@ void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_v
         case Section::BottomFill:
         case Section::TopLine:
         case Section::TopFill:
-            ReadStrokeLine(board, steps, text);
+            ReadStrokeLine(board, steps, text, kept);
             break;
         case Section::Pitch:
             board.pitchClass = WholeLineInteger(text);
@@ -108,18 +109,19 @@ void ReadPlainBlock(const LayoutText& text, Stroke* out, StrokesAhead::Block& bl
 
 }  // namespace
 
-StrokesAhead::StrokesAhead(const IndexedLayout& layout, Workers& workers) : workers_(workers) {
+StrokesAhead::StrokesAhead(const IndexedLayout& layout, Workers& workers, const Tuning& tuning)
+    : workers_(workers), keptStrokes_(tuning.keptStrokes) {
     if (workers.Threads() == 1 || !layout.text.Ascii() || !layout.index.complete) return;
     std::size_t strokes = 0;  // the track and fill lines of the layout
     for (const LineBlock& block : layout.index.blocks) {
         if (!IsStrokeSection(block.section)) continue;
         Block& added = blocks_.emplace_back();
         added.lines = block;
-        if (block.firstStroke < Board::kKeptStrokes)
-            added.kept = std::min(block.lines, Board::kKeptStrokes - block.firstStroke);
+        if (block.firstStroke < keptStrokes_)
+            added.kept = std::min(block.lines, keptStrokes_ - block.firstStroke);
         strokes = block.firstStroke + block.lines;
     }
-    strokes_.Reset(std::min(strokes, Board::kKeptStrokes));
+    strokes_.Reset(std::min(strokes, keptStrokes_));
     reading_ = true;
     const LayoutText& text = layout.text;
     workers.Start(blocks_.size(), [this, &text](std::size_t n) {
@@ -133,8 +135,9 @@ StrokesAhead::~StrokesAhead() {
     if (reading_) workers_.Wait();
 }
 
-void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers) {
-    StrokesAhead ahead(layout, workers);
+void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers,
+                const Tuning& tuning) {
+    StrokesAhead ahead(layout, workers, tuning);
     ReadExtent(layout, board, steps, workers, ahead);
 }
 
@@ -157,7 +160,7 @@ void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Wor
         if (!block.plain) {
             LayoutText::Lines again(layout.text, block.lines.begin);
             for (std::size_t n = 0; n < block.lines.lines; ++n)
-                ReadStrokeLine(board, steps, again.Next());
+                ReadStrokeLine(board, steps, again.Next(), ahead.keptStrokes_);
             return;
         }
         const StepGuard read(steps, Step::PickField);  // as every field read leaves it
@@ -173,7 +176,7 @@ void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Wor
         }
         LayoutText::Lines lines(layout.text, block.begin);
         for (std::size_t n = 0; n < block.lines; ++n)
-            ReadDataLine(board, steps, block.section, lines.Next());
+            ReadDataLine(board, steps, block.section, lines.Next(), ahead.keptStrokes_);
     });
 }
 

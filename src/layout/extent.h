@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/step.h"
+#include "base/tuning.h"
 #include "base/workers.h"
 #include "layout/board.h"
 #include "layout/line_blocks.h"
@@ -23,7 +24,7 @@ void ReadTrackEnds(const IndexedLayout& layout, Board& board, StepTrace& steps);
 // workers.
 class StrokesAhead {
   public:
-    StrokesAhead(const IndexedLayout& layout, Workers& workers);
+    StrokesAhead(const IndexedLayout& layout, Workers& workers, const Tuning& tuning);
     ~StrokesAhead();
     StrokesAhead(const StrokesAhead&) = delete;
     StrokesAhead& operator=(const StrokesAhead&) = delete;
@@ -41,6 +42,7 @@ class StrokesAhead {
   private:
     friend void ReadExtent(const IndexedLayout&, Board&, StepTrace&, Workers&, StrokesAhead&);
     Workers& workers_;
+    std::size_t keptStrokes_;
     bool reading_ = false;
     std::vector<Block> blocks_;
     StrokeList strokes_;
@@ -55,6 +57,7 @@ class StrokesAhead {
 void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers,
                 StrokesAhead& ahead);
 // The same, with the strokes read ahead only now.
-void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers);
+void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers,
+                const Tuning& tuning);
 
 }  // namespace velmora

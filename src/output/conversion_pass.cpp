@@ -255,7 +255,7 @@ class FillWriter {
             workers_.ForEach(ready_->count, [this](std::size_t n) { Format(n, *ready_); });
         }
         Plan(*running_);
-        if (running_->lines < 2 * kBlockLines) {
+        if (running_->lines < 2 * layout_.index.blockLines) {
             // A few short blocks: not worth waking the workers.
             for (std::size_t n = 0; n < running_->count; ++n) Format(n, *running_);
         } else {
@@ -313,21 +313,20 @@ TrackEndTests TestTrackEnd(const Board& board, Side side, int16_t x, int16_t y) 
 }
 
 LinesAhead::LinesAhead(const Settings& settings, const Board& board, const IndexedLayout& layout,
-                       const CodeTables& codes, Workers& workers)
+                       const CodeTables& codes, Workers& workers, const Tuning& tuning)
     : workers_(workers) {
     if (workers.Threads() == 1 || !layout.index.complete || !layout.text.Ascii()) return;
     // The track blocks, each with the number of its first track line (a
     // block whose strokes were not all kept ends them), and the outline's.
     // Long blocks are drawn ahead, up to a number of lines that bounds the
     // texts' memory; a short one is not worth its tables and room.
-    constexpr std::size_t kShortest = 512;
-    std::size_t room = 5 * kBlockLines;  // lines still to be drawn ahead
+    std::size_t room = tuning.mostDrawnEarly;  // lines still to be drawn ahead
     std::size_t tracks = 0;
     bool tracksKept = true;
     for (const LineBlock& block : layout.index.blocks) {
         const bool track = IsTrackSection(block.section);
         if (track && block.firstStroke + block.lines > board.strokes.size()) tracksKept = false;
-        const bool drawn = block.lines >= kShortest && block.lines <= room;
+        const bool drawn = block.lines >= tuning.shortestDrawnEarly && block.lines <= room;
         if (!(track && tracksKept) && !(block.section == Section::Area && drawn)) continue;
         Block& added = blocks_.emplace_back();
         added.lines = &block;

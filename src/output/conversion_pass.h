@@ -8,6 +8,7 @@
 
 #include "base/step.h"
 #include "base/text_file.h"
+#include "base/tuning.h"
 #include "base/workers.h"
 #include "codes/codes.h"
 #include "config/settings.h"
@@ -41,7 +42,7 @@ TrackEndTests TestTrackEnd(const Board& board, Side side, int16_t x, int16_t y);
 class LinesAhead {
   public:
     LinesAhead(const Settings& settings, const Board& board, const IndexedLayout& layout,
-               const CodeTables& codes, Workers& workers);
+               const CodeTables& codes, Workers& workers, const Tuning& tuning);
     ~LinesAhead();
     LinesAhead(const LinesAhead&) = delete;
     LinesAhead& operator=(const LinesAhead&) = delete;

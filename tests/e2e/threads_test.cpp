@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/driver.h"
+#include "base/tuning.h"
 #include "support/job_files.h"
 
 namespace velmora::test {
@@ -297,6 +301,86 @@ TEST(Threads, TheFabCopiesOfALargeBoardAreTheBytesOfOneThread) {
         const std::size_t found = report.find(layer);
         EXPECT_TRUE(found != std::string::npos && found >= at) << layer << "\n" << report;
         at = found;
+    }
+}
+
+// One job run in this process, on a number of threads with the work cut as
+// `tuning` says: how it ended and every file it left.
+struct InProcess {
+    int exitStatus = -1;
+    std::string err;
+    std::map<std::string, std::string> files;  // beside the job, as FilesBesideTheJob gives them
+    std::string message;
+    std::string p1;
+};
+
+InProcess RunInProcess(const Sandbox& box, int threads, const Tuning& tuning) {
+    Job job;
+    job.threads = threads;
+    job.tuning = tuning;
+    std::ostringstream err;
+    std::streambuf* const old = std::cerr.rdbuf(err.rdbuf());
+    const int status = RunJob(job, "\"" + box.Path("board") + "\"", box.Exe().string());
+    std::cerr.rdbuf(old);
+    return {status, err.str(), FilesBesideTheJob(box), box.Read("board_.pas"), box.Read("p1.gbr")};
+}
+
+// Blocks of 1,000 lines and 10,000 kept strokes: the bottom fill run of
+// Board() crosses the cap in its eleventh block, and every later line is
+// read again from the text by the conversion pass.
+Tuning SmallTuning() {
+    Tuning tuning;
+    tuning.blockLines = 1000;
+    tuning.keptStrokes = 10000;
+    tuning.shortestDrawnEarly = 100;
+    tuning.mostDrawnEarly = 3000;
+    return tuning;
+}
+
+// The job with the strokes past a shrunk cap, on one thread and on four,
+// against one thread with the defaults: the same bytes and the same failure.
+TEST(ThreadTuning, StrokesPastTheKeptOnesGiveTheBytesAndFailuresOfOneThread) {
+    struct Case {
+        const char* name;
+        Lines layout;
+        std::string config;
+        int exitStatus;
+        int bottomD10;  // strokes of D10 in the bottom copper: fills, or tracks
+    };
+    // Bottom fill line n does not fit the plot once line 20,000 has moved
+    // the origin far left: the pass stops there, after the fills before it.
+    auto failingAt = [](int n) {
+        Lines layout = WithBottomFill(n, "5000,120,5001,120");
+        layout[4 + 20000] = "-30000,120,-29999,120";
+        return layout;
+    };
+    const Case cases[] = {
+        {"all drawn", Board(), kConfig, 0, 26000},
+        {"a line past the cap that the field rules read", WithBottomFill(12000, " 101,120,201,120"),
+         kConfig, 0, 26000},
+        {"the last kept stroke does not fit", failingAt(10000), kConfig, 1, 9999},
+        {"the first stroke past the cap does not fit", failingAt(10001), kConfig, 1, 10000},
+        {"a later one does not fit", failingAt(15000), kConfig, 1, 14999},
+        // 9,000 bottom tracks, 5,000 top fills and 9,000 top tracks, each
+        // track with its auxiliary lands: the top tracks lie past the cap.
+        {"tracks with lands past the cap", TrackRuns(), kTrackConfig, 0, 9000},
+    };
+    for (const Case& c : cases) {
+        Sandbox box;
+        box.WriteConfig(c.config);
+        box.Write("board.pad", CrLf(c.layout));
+        const InProcess one = RunInProcess(box, 1, Tuning{});
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+            const InProcess small = RunInProcess(box, threads, SmallTuning());
+            EXPECT_EQ(one.exitStatus, c.exitStatus) << one.err;
+            EXPECT_EQ(small.exitStatus, one.exitStatus);
+            EXPECT_EQ(small.err, one.err);
+            EXPECT_EQ(small.message, one.message);
+            EXPECT_TRUE(small.files == one.files) << "the outputs differ";
+            EXPECT_EQ(Count(small.p1, "D10*"), c.bottomD10);
+            if (c.exitStatus == 1) ExpectErrorReport(small.message, "LineCode");
+        }
     }
 }
 

@@ -1,0 +1,30 @@
+// The sizes that cut a job's work into pieces for the threads. None of them
+// changes a byte written or a failure reported, only how the work is split:
+// tests and fuzz targets shrink them, so that small inputs take the paths
+// that only large boards take with the defaults.
+#pragma once
+
+#include <cstddef>
+
+namespace velmora {
+
+struct Tuning {
+    // Data lines of one run per block: the unit of the scans' and the
+    // conversion pass's work on the threads.
+    std::size_t blockLines = 8192;
+    // Blocks the layout's index keeps. A layout of more (runs of a few lines
+    // each, by the hundred thousand) keeps none, so that the index stays
+    // small: its blocks are cut again by each walk, on one thread.
+    std::size_t mostBlocks = std::size_t{1} << 16;
+    // Track and fill lines whose coordinates the extent scan keeps (32 MiB
+    // with the default): the conversion pass reads those past them from the
+    // layout's text again, so that memory stays bounded.
+    std::size_t keptStrokes = std::size_t{1} << 22;
+    // The shortest block of track or outline lines drawn before the
+    // conversion pass, and the most lines drawn so in all, which bounds the
+    // memory of their texts.
+    std::size_t shortestDrawnEarly = 512;
+    std::size_t mostDrawnEarly = 5 * 8192;
+};
+
+}  // namespace velmora

@@ -11,6 +11,7 @@ For each job both executables run in a folder of their own; the exit status,
 standard output and error and every file left in the folder must be equal.
 Exit status 1 when any job differs.
 """
+import os
 import pathlib
 import shutil
 import subprocess
@@ -19,6 +20,7 @@ import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 EXAMPLES = ROOT / "examples"
+LAYOUT_TIME = 1767225600  # 2026-01-01 00:00 UTC
 
 
 def jobs(genboard):
@@ -64,6 +66,9 @@ def run(exe, cfg, pad, folder):
     shutil.copy(exe, bin_dir / "velmora")
     (bin_dir / "velmora.cfg").write_bytes(cfg)
     (folder / "board.pad").write_bytes(pad)
+    # The fab job file and zip are dated by the layout's time: both runs get
+    # the same one, or a second that turns between them shows as a difference.
+    os.utime(folder / "board.pad", (LAYOUT_TIME, LAYOUT_TIME))
     done = subprocess.run([str(bin_dir / "velmora"), str(folder / "board")], cwd=folder,
                           capture_output=True, timeout=120)
     files = {}

@@ -94,12 +94,9 @@ void ConvertJob(Job& job, Workers& workers) {
     StepTrace& steps = job.steps;
     CountLayoutLines(settings.layoutPath, job.layout, job.board, steps, workers, job.tuning);
     const IndexedLayout& layout = job.layout;
-    // The workers read the strokes' coordinates while the two scans before
-    // the extent scan run.
-    StrokesAhead strokes(layout, workers, job.tuning);
     ReadHoles(layout, job.board, steps);
     ReadTrackEnds(layout, job.board, steps);
-    ReadExtent(layout, job.board, steps, workers, strokes);
+    ReadExtent(layout, job.board, steps, workers, job.tuning);
 
     // The board is complete: from here on the writers only read it.
     const Board& board = job.board;
@@ -116,7 +113,7 @@ void ConvertJob(Job& job, Workers& workers) {
     WriteDrillFlashes(settings, board, codes, steps);
     ConvertSections(settings, board, layout, codes, steps, drawings, workers, lines);
     // Drawn: the kept strokes are given back before the fab copies take their share.
-    job.board.strokes.Release();
+    job.board.strokes = {};
     job.report.Write("ガーバーデータ変換処理　終了");
     job.report.Write("");
     job.report.Write("");

@@ -25,6 +25,14 @@ struct Tuning {
     // memory of their texts.
     std::size_t shortestDrawnEarly = 512;
     std::size_t mostDrawnEarly = 5 * 8192;
+    // Blocks in flight per thread: how far the workers may run ahead of the
+    // calling thread that takes their blocks in order, which bounds the
+    // memory of what they made.
+    std::size_t blocksPerThread = 2;
+
+    std::size_t BlocksInFlight(int threads) const {
+        return blocksPerThread * static_cast<std::size_t>(threads < 1 ? 1 : threads);
+    }
 };
 
 }  // namespace velmora

@@ -4,9 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
-#include <new>
 #include <vector>
 
 #include "layout/point_table.h"
@@ -48,47 +45,6 @@ struct Stroke {
     int16_t y2 = 0;
 };
 
-// The strokes the extent scan kept, in one array whose room is not filled
-// first: the workers that read a layout's strokes write each one in place,
-// ahead of the scan that takes them in order.
-class StrokeList {
-  public:
-    std::size_t size() const { return size_; }
-    const Stroke& operator[](std::size_t n) const { return data_.get()[n]; }
-    // Empty, with room for `room` strokes.
-    void Reset(std::size_t room) {
-        data_.reset(room == 0 ? nullptr
-                              : static_cast<Stroke*>(::operator new(room * sizeof(Stroke))));
-        size_ = 0;
-        room_ = room;
-    }
-    void PushBack(const Stroke& stroke) {
-        if (size_ == room_) Grow();
-        data_.get()[size_++] = stroke;
-    }
-    // The room's first stroke: strokes written ahead go to their own
-    // numbers, past the ones taken.
-    Stroke* Room() { return data_.get(); }
-    // The next `count` strokes of the room were written in place.
-    void Take(std::size_t count) { size_ += count; }
-    void Release() { Reset(0); }
-
-  private:
-    void Grow() {
-        StrokeList bigger;
-        bigger.Reset(room_ < 1024 ? 1024 : room_ * 2);
-        if (size_ > 0) std::memcpy(bigger.data_.get(), data_.get(), size_ * sizeof(Stroke));
-        bigger.size_ = size_;
-        *this = std::move(bigger);
-    }
-    struct Free {
-        void operator()(Stroke* strokes) const { ::operator delete(strokes); }
-    };
-    std::unique_ptr<Stroke, Free> data_;
-    std::size_t size_ = 0;
-    std::size_t room_ = 0;
-};
-
 struct Board {
     std::vector<HoleRecord> holes;  // numbered from 1; size() - 1 is the room
     int16_t holeCount = 0;
@@ -104,7 +60,7 @@ struct Board {
     // The track and fill lines of the drawing sections in the layout's order,
     // up to Tuning::keptStrokes of them: a layout of more is drawn from its
     // text past that many, so that memory stays bounded.
-    StrokeList strokes;
+    std::vector<Stroke> strokes;
 
     // Indexes that answer the table searches in constant time: the record at a
     // position, and the number of track ends of a side at a point.

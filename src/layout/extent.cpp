@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/failure.h"
+#include "base/pipeline.h"
 #include "layout/fields.h"
 #include "layout/line_blocks.h"
 
@@ -58,7 +59,7 @@ Stroke ReadPoints(Board& board, DataLine& fields, int count) {
 void ReadStrokeLine(Board& board, StepTrace& steps, std::string_view text, std::size_t kept) {
     DataLine fields(text, steps);
     const Stroke stroke = ReadPoints(board, fields, 4);
-    if (board.strokes.size() < kept) board.strokes.PushBack(stroke);
+    if (board.strokes.size() < kept) board.strokes.push_back(stroke);
 }
 
 // A line of a section that is neither of pads and holes nor of tracks and fills.
@@ -86,98 +87,79 @@ void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_v
     }
 }
 
-// The block's strokes as the plain rule reads them, its first `kept` into
-// `out`, and their extent.
-void ReadPlainBlock(const LayoutText& text, Stroke* out, StrokesAhead::Block& block) {
-    // The block's own fields are written once at the end: blocks side by
-    // side in memory are read by other threads at the same time.
-    block.plain = false;
+// What the fast path read of one block of track or fill lines: their first
+// strokes, up to those kept, and the extent of all, when every line is
+// plain; else nothing, and the block is read line by line.
+struct PlainStrokes {
+    bool plain = false;
+    std::vector<Stroke> strokes;
     int16_t minX = 32767;
     int16_t maxY = -32768;
-    LayoutText::Lines lines(text, block.lines.begin);
-    for (std::size_t n = 0; n < block.lines.lines; ++n) {
+};
+
+PlainStrokes ReadPlainBlock(const LayoutText& text, const LineBlock& block, std::size_t kept) {
+    PlainStrokes read;
+    const std::size_t keep =
+        block.firstStroke < kept ? std::min(block.lines, kept - block.firstStroke) : 0;
+    read.strokes.reserve(keep);
+    LayoutText::Lines lines(text, block.begin);
+    for (std::size_t n = 0; n < block.lines; ++n) {
         int16_t v[4];
-        if (!PlainIntegerFields(lines.Next(), v, 4)) return;
-        if (n < block.kept) out[n] = Stroke{v[0], v[1], v[2], v[3]};
-        minX = std::min({minX, v[0], v[2]});
-        maxY = std::max({maxY, v[1], v[3]});
+        if (!PlainIntegerFields(lines.Next(), v, 4)) return {};
+        if (n < keep) read.strokes.push_back(Stroke{v[0], v[1], v[2], v[3]});
+        read.minX = std::min({read.minX, v[0], v[2]});
+        read.maxY = std::max({read.maxY, v[1], v[3]});
     }
-    block.minX = minX;
-    block.maxY = maxY;
-    block.plain = true;
+    read.plain = true;
+    return read;
+}
+
+// One block as the single thread reads it, line by line.
+void ReadBlock(const IndexedLayout& layout, Board& board, StepTrace& steps,
+               const LineBlock& block, std::size_t kept) {
+    if (IsHoleSection(block.section)) {
+        // The pads and holes stand where the hole table has them: the hole
+        // scan read their positions by the same rule, without failure, so
+        // their lines are not read again; the step a reading would leave is
+        // entered.
+        const StepGuard read(steps, Step::PickField);
+        return;
+    }
+    LayoutText::Lines lines(layout.text, block.begin);
+    for (std::size_t n = 0; n < block.lines; ++n)
+        ReadDataLine(board, steps, block.section, lines.Next(), kept);
 }
 
 }  // namespace
 
-StrokesAhead::StrokesAhead(const IndexedLayout& layout, Workers& workers, const Tuning& tuning)
-    : workers_(workers), keptStrokes_(tuning.keptStrokes) {
-    if (workers.Threads() == 1 || !layout.text.Ascii() || !layout.index.complete) return;
-    std::size_t strokes = 0;  // the track and fill lines of the layout
-    for (const LineBlock& block : layout.index.blocks) {
-        if (!IsStrokeSection(block.section)) continue;
-        Block& added = blocks_.emplace_back();
-        added.lines = block;
-        if (block.firstStroke < keptStrokes_)
-            added.kept = std::min(block.lines, keptStrokes_ - block.firstStroke);
-        strokes = block.firstStroke + block.lines;
-    }
-    strokes_.Reset(std::min(strokes, keptStrokes_));
-    reading_ = true;
-    const LayoutText& text = layout.text;
-    workers.Start(blocks_.size(), [this, &text](std::size_t n) {
-        Block& block = blocks_[n];
-        ReadPlainBlock(text, block.kept > 0 ? strokes_.Room() + block.lines.firstStroke : nullptr,
-                       block);
-    });
-}
-
-StrokesAhead::~StrokesAhead() {
-    if (reading_) workers_.Wait();
-}
-
 void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers,
                 const Tuning& tuning) {
-    StrokesAhead ahead(layout, workers, tuning);
-    ReadExtent(layout, board, steps, workers, ahead);
-}
-
-void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers,
-                StrokesAhead& ahead) {
     const StepGuard step(steps, Step::ReadExtent);
-    // The pads and holes stand where the hole table has them: the hole scan
-    // read their positions by the same rule, without failure, so their
-    // lines are not read again; the step a reading would leave is entered.
     for (int32_t n = 1; n <= board.holeCount; ++n) board.Extend(board.Hole(n).x, board.Hole(n).y);
-    if (ahead.reading_) {
-        workers.Wait();
-        ahead.reading_ = false;
-        board.strokes = std::move(ahead.strokes_);
-    } else {
-        board.strokes.Reset(0);
-    }
-    std::size_t next = 0;  // the next block read ahead
-    auto take = [&](const StrokesAhead::Block& block) {
-        if (!block.plain) {
-            LayoutText::Lines again(layout.text, block.lines.begin);
-            for (std::size_t n = 0; n < block.lines.lines; ++n)
-                ReadStrokeLine(board, steps, again.Next(), ahead.keptStrokes_);
-            return;
-        }
-        const StepGuard read(steps, Step::PickField);  // as every field read leaves it
-        board.Extend(block.minX, block.maxY);
-        board.strokes.Take(block.kept);
-    };
-    ForEachBlock(layout, [&](const LineBlock& block) {
-        if (next < ahead.blocks_.size() && IsStrokeSection(block.section))
-            return take(ahead.blocks_[next++]);
-        if (IsHoleSection(block.section)) {
-            const StepGuard read(steps, Step::PickField);
-            return;
-        }
-        LayoutText::Lines lines(layout.text, block.begin);
-        for (std::size_t n = 0; n < block.lines; ++n)
-            ReadDataLine(board, steps, block.section, lines.Next(), ahead.keptStrokes_);
-    });
+    board.strokes = {};
+    const std::size_t kept = tuning.keptStrokes;
+    auto readBlock = [&](const LineBlock& block) { ReadBlock(layout, board, steps, block, kept); };
+    // The decoder of a layout with bytes above 0x7F is not shared.
+    if (workers.Threads() == 1 || !layout.text.Ascii() || !layout.index.complete)
+        return ForEachBlock(layout, readBlock);
+    const std::vector<LineBlock>& blocks = layout.index.blocks;
+    std::size_t strokes = 0;  // the track and fill lines of the layout
+    for (const LineBlock& block : blocks)
+        if (IsStrokeSection(block.section)) strokes = block.firstStroke + block.lines;
+    board.strokes.reserve(std::min(strokes, kept));
+    RunPipeline(
+        workers, blocks.size(), tuning.BlocksInFlight(workers.Threads()),
+        [&](std::size_t i) {
+            const LineBlock& block = blocks[i];
+            return IsStrokeSection(block.section) ? ReadPlainBlock(layout.text, block, kept)
+                                                  : PlainStrokes{};
+        },
+        [&](std::size_t i, PlainStrokes read) {
+            if (!read.plain) return readBlock(blocks[i]);
+            const StepGuard picked(steps, Step::PickField);  // as every field read leaves it
+            board.Extend(read.minX, read.maxY);
+            board.strokes.insert(board.strokes.end(), read.strokes.begin(), read.strokes.end());
+        });
 }
 
 }  // namespace velmora

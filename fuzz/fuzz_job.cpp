@@ -281,8 +281,6 @@ Tuning SmallTuning() {
     tuning.blockLines = 3;
     tuning.mostBlocks = 40;
     tuning.keptStrokes = 5;
-    tuning.shortestDrawnEarly = 1;
-    tuning.mostDrawnEarly = 12;
     return tuning;
 }
 

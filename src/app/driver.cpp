@@ -100,9 +100,6 @@ void ConvertJob(Job& job, Workers& workers) {
 
     // The board is complete: from here on the writers only read it.
     const Board& board = job.board;
-    // The workers test the track ends and draw the track and outline lines
-    // while the resist, lands and drill files are written.
-    LinesAhead lines(settings, board, layout, job.codes, workers, job.tuning);
     CodeLookups codes(settings, board, job.codes, steps);
     DrawingFiles drawings;
     WriteSolderResist(settings, board, codes, steps, Side::Solder);
@@ -111,7 +108,7 @@ void ConvertJob(Job& job, Workers& workers) {
     WriteCopperLands(settings, board, codes, steps, Side::Component, drawings);
     WriteNcDrill(settings, board, codes, steps);
     WriteDrillFlashes(settings, board, codes, steps);
-    ConvertSections(settings, board, layout, codes, steps, drawings, workers, lines);
+    ConvertSections(settings, board, layout, codes, steps, drawings, workers, job.tuning);
     // Drawn: the kept strokes are given back before the fab copies take their share.
     job.board.strokes = {};
     job.report.Write("ガーバーデータ変換処理　終了");

@@ -199,7 +199,7 @@ TextWriter::TextWriter(const std::string& path, Mode mode, const FileSystem& sys
     buffer_.reset(new char[capacity_]);
 }
 
-TextWriter::TextWriter(AheadText& text, const FileSystem& system)
+TextWriter::TextWriter(MemoryText& text, const FileSystem& system)
     : path_(), system_(system), text_(&text) {
     // The text's own room is the buffer, which grows instead of going to a file.
     capacity_ = std::max(text.room, kFirstChunk) + kMostReserved;

@@ -20,11 +20,6 @@ struct Tuning {
     // with the default): the conversion pass reads those past them from the
     // layout's text again, so that memory stays bounded.
     std::size_t keptStrokes = std::size_t{1} << 22;
-    // The shortest block of track or outline lines drawn before the
-    // conversion pass, and the most lines drawn so in all, which bounds the
-    // memory of their texts.
-    std::size_t shortestDrawnEarly = 512;
-    std::size_t mostDrawnEarly = 5 * 8192;
     // Blocks in flight per thread: how far the workers may run ahead of the
     // calling thread that takes their blocks in order, which bounds the
     // memory of what they made.

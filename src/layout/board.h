@@ -2,8 +2,11 @@
 // the plot and the pitch class. Filled by the scans, then read by every writer.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "layout/point_table.h"
@@ -45,6 +48,38 @@ struct Stroke {
     int16_t y2 = 0;
 };
 
+// The strokes the extent scan kept, in the layout's order, in the pieces
+// they were read in: one per block read on a worker, moved in whole, or one
+// that grows line by line on one thread.
+class StrokeList {
+  public:
+    std::size_t size() const { return size_; }
+    // The strokes from number `first` on, to the end of the piece that holds
+    // it; empty past the last one.
+    std::span<const Stroke> From(std::size_t first) const {
+        if (first >= size_) return {};
+        const std::size_t piece = static_cast<std::size_t>(
+            std::upper_bound(starts_.begin(), starts_.end(), first) - starts_.begin() - 1);
+        return std::span<const Stroke>(pieces_[piece]).subspan(first - starts_[piece]);
+    }
+    void PushBack(const Stroke& stroke) {
+        if (pieces_.empty()) Append({});
+        pieces_.back().push_back(stroke);
+        ++size_;
+    }
+    void Append(std::vector<Stroke> piece) {
+        if (!pieces_.empty() && piece.empty()) return;
+        starts_.push_back(size_);
+        size_ += piece.size();
+        pieces_.push_back(std::move(piece));
+    }
+
+  private:
+    std::vector<std::vector<Stroke>> pieces_;
+    std::vector<std::size_t> starts_;  // the number of each piece's first stroke
+    std::size_t size_ = 0;
+};
+
 struct Board {
     std::vector<HoleRecord> holes;  // numbered from 1; size() - 1 is the room
     int16_t holeCount = 0;
@@ -60,7 +95,7 @@ struct Board {
     // The track and fill lines of the drawing sections in the layout's order,
     // up to Tuning::keptStrokes of them: a layout of more is drawn from its
     // text past that many, so that memory stays bounded.
-    std::vector<Stroke> strokes;
+    StrokeList strokes;
 
     // Indexes that answer the table searches in constant time: the record at a
     // position, and the number of track ends of a side at a point.

@@ -59,7 +59,7 @@ Stroke ReadPoints(Board& board, DataLine& fields, int count) {
 void ReadStrokeLine(Board& board, StepTrace& steps, std::string_view text, std::size_t kept) {
     DataLine fields(text, steps);
     const Stroke stroke = ReadPoints(board, fields, 4);
-    if (board.strokes.size() < kept) board.strokes.push_back(stroke);
+    if (board.strokes.size() < kept) board.strokes.PushBack(stroke);
 }
 
 // A line of a section that is neither of pads and holes nor of tracks and fills.
@@ -143,10 +143,6 @@ void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Wor
     if (workers.Threads() == 1 || !layout.text.Ascii() || !layout.index.complete)
         return ForEachBlock(layout, readBlock);
     const std::vector<LineBlock>& blocks = layout.index.blocks;
-    std::size_t strokes = 0;  // the track and fill lines of the layout
-    for (const LineBlock& block : blocks)
-        if (IsStrokeSection(block.section)) strokes = block.firstStroke + block.lines;
-    board.strokes.reserve(std::min(strokes, kept));
     RunPipeline(
         workers, blocks.size(), tuning.BlocksInFlight(workers.Threads()),
         [&](std::size_t i) {
@@ -158,7 +154,7 @@ void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Wor
             if (!read.plain) return readBlock(blocks[i]);
             const StepGuard picked(steps, Step::PickField);  // as every field read leaves it
             board.Extend(read.minX, read.maxY);
-            board.strokes.insert(board.strokes.end(), read.strokes.begin(), read.strokes.end());
+            board.strokes.Append(std::move(read.strokes));
         });
 }
 

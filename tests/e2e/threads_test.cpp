@@ -332,8 +332,6 @@ Tuning SmallTuning() {
     Tuning tuning;
     tuning.blockLines = 1000;
     tuning.keptStrokes = 10000;
-    tuning.shortestDrawnEarly = 100;
-    tuning.mostDrawnEarly = 3000;
     return tuning;
 }
 

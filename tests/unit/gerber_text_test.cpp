@@ -108,7 +108,7 @@ TEST(GerberText, TextMadeAheadGrowsPastItsRoomAndArrivesWhole) {
     for (int i = 0; i < 300; ++i)
         expected += "D" + code + "*G01X" + std::to_string(i) + "Y0*D01*G01X0Y0*D02*";
     expected += piece + "M02*\r\n";
-    AheadText text;
+    MemoryText text;
     text.room = 100;
     {
         TextWriter ahead(text, platform::Files());
@@ -120,7 +120,7 @@ TEST(GerberText, TextMadeAheadGrowsPastItsRoomAndArrivesWhole) {
     EXPECT_TRUE(text.View() == expected) << "sizes " << text.size << " and " << expected.size();
 
     // The code page is not for the threads that make text ahead.
-    AheadText other;
+    MemoryText other;
     TextWriter ahead(other, platform::Files());
     EXPECT_THROW(ahead.Write("\u30e9\u30f3\u30c9"), JobFailure);
 }

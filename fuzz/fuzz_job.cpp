@@ -280,7 +280,7 @@ Tuning SmallTuning() {
     Tuning tuning;
     tuning.blockLines = 3;
     tuning.mostBlocks = 40;
-    tuning.keptStrokes = 5;
+    tuning.strokeCapacity = 5;
     return tuning;
 }
 

@@ -17,8 +17,10 @@
 // returns or throws.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -28,50 +30,90 @@
 
 namespace velmora {
 
-template <typename Produce, typename Consume>
-void RunPipeline(Workers& workers, std::size_t count, std::size_t window, Produce&& produce,
-                 Consume&& consume) {
+// A pipeline begun before it is consumed: the workers start producing when
+// it is made, while the calling thread does other work, and Consume takes
+// the results. So everything a produce reads must stay unchanged from the
+// pipeline's making on. With one thread nothing is produced before Consume.
+// A pipeline that is never consumed, or one left by a failure, stops
+// taking indices and waits for the produces in flight when it goes.
+template <typename Produce>
+class Pipeline {
+  public:
     using Result = std::invoke_result_t<Produce&, std::size_t>;
-    // Consume's answer: false stops; one that returns nothing never stops.
-    auto take = [&consume](std::size_t i, Result&& result) {
-        if constexpr (std::is_void_v<std::invoke_result_t<Consume&, std::size_t, Result&&>>) {
-            consume(i, std::move(result));
-            return true;
-        } else {
-            return static_cast<bool>(consume(i, std::move(result)));
-        }
-    };
-    if (window == 0) window = 1;
-    if (window > count) window = count;
-    if (workers.Threads() == 1 || count <= 1) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (!take(i, produce(i))) return;
-        return;
+
+    Pipeline(Workers& workers, std::size_t count, std::size_t window, Produce produce)
+        : workers_(workers),
+          count_(count),
+          window_(std::clamp<std::size_t>(window, 1, count < 1 ? 1 : count)),
+          produce_(std::move(produce)),
+          parallel_(workers.Threads() > 1 && count > 1) {
+        if (!parallel_) return;
+        slots_.resize(window_);
+        produceInto_ = [this](std::size_t i) {
+            Slot& slot = slots_[i % window_];
+            try {
+                slot.result.emplace(produce_(i));
+            } catch (...) {
+                slot.failure = std::current_exception();
+            }
+        };
+        workers_.BeginOrdered(count_, window_, produceInto_);
     }
+    ~Pipeline() {
+        if (parallel_) workers_.EndOrdered();
+    }
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // Hands every result to consume(i, result) in index order, once.
+    template <typename OnResult>
+    void Consume(OnResult&& consume) {
+        // Consume's answer: false stops; one that returns nothing never stops.
+        auto take = [&consume](std::size_t i, Result&& result) {
+            if constexpr (std::is_void_v<std::invoke_result_t<OnResult&, std::size_t, Result&&>>) {
+                consume(i, std::move(result));
+                return true;
+            } else {
+                return static_cast<bool>(consume(i, std::move(result)));
+            }
+        };
+        if (!parallel_) {
+            for (std::size_t i = 0; i < count_; ++i)
+                if (!take(i, produce_(i))) return;
+            return;
+        }
+        workers_.ConsumeOrdered([&](std::size_t i) {
+            Slot& slot = slots_[i % window_];
+            if (slot.failure) std::rethrow_exception(std::exchange(slot.failure, nullptr));
+            Result result = std::move(*slot.result);
+            slot.result.reset();
+            return take(i, std::move(result));
+        });
+    }
+
+  private:
     // Index i is produced into slot i % window: the window bound keeps the
     // slot free until its earlier result has been consumed.
     struct Slot {
         std::optional<Result> result;
         std::exception_ptr failure;
     };
-    std::vector<Slot> slots(window);
-    workers.RunOrdered(
-        count, window,
-        [&](std::size_t i) {
-            Slot& slot = slots[i % window];
-            try {
-                slot.result.emplace(produce(i));
-            } catch (...) {
-                slot.failure = std::current_exception();
-            }
-        },
-        [&](std::size_t i) {
-            Slot& slot = slots[i % window];
-            if (slot.failure) std::rethrow_exception(std::exchange(slot.failure, nullptr));
-            Result result = std::move(*slot.result);
-            slot.result.reset();
-            return take(i, std::move(result));
-        });
+    Workers& workers_;
+    std::size_t count_;
+    std::size_t window_;
+    Produce produce_;
+    bool parallel_;
+    std::vector<Slot> slots_;
+    std::function<void(std::size_t)> produceInto_;
+};
+
+// The pipeline made and consumed at once.
+template <typename Produce, typename Consume>
+void RunPipeline(Workers& workers, std::size_t count, std::size_t window, Produce&& produce,
+                 Consume&& consume) {
+    Pipeline<std::decay_t<Produce>> pipeline(workers, count, window,
+                                             std::forward<Produce>(produce));
+    pipeline.Consume(std::forward<Consume>(consume));
 }
 
 }  // namespace velmora

@@ -201,8 +201,8 @@ TextWriter::TextWriter(const std::string& path, Mode mode, const FileSystem& sys
 
 TextWriter::TextWriter(MemoryText& text, const FileSystem& system)
     : path_(), system_(system), text_(&text) {
-    // The text's own room is the buffer, which grows instead of going to a file.
-    capacity_ = std::max(text.room, kFirstChunk) + kMostReserved;
+    // The text's own memory is the buffer, which grows instead of going to a file.
+    capacity_ = std::max(text.capacity, kFirstChunk) + kMostReserved;
     chunk_ = capacity_ - kMostReserved;
     buffer_.reset(new char[capacity_]);
 }
@@ -243,7 +243,7 @@ void TextWriter::WriteEncoded(std::string_view text) {
 void TextWriter::HandBackText() {
     text_->bytes = std::move(buffer_);
     text_->size = used_;
-    text_->room = capacity_;
+    text_->capacity = capacity_;
     text_ = nullptr;
     // Closed: whatever comes later fails as a closed file's write does.
     chunk_ = capacity_ = used_ = 0;

@@ -114,12 +114,12 @@ inline bool IsAsciiText(std::string_view text) {
 }
 
 // The text of a block made on a worker, for the calling thread to write
-// into its file: one piece of memory with room for `room` bytes taken up front,
-// so that only the bytes written into it are touched.
+// into its file: one piece of memory of `capacity` bytes taken up front, so
+// that only the bytes written into it are touched.
 struct MemoryText {
     std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
-    std::size_t room = 0;
+    std::size_t capacity = 0;
     std::string_view View() const { return {bytes.get(), size}; }
 };
 

@@ -16,12 +16,12 @@ struct Tuning {
     // each, by the hundred thousand) keeps none, so that the index stays
     // small: its blocks are cut again by each walk, on one thread.
     std::size_t mostBlocks = std::size_t{1} << 16;
-    // Track and fill lines whose coordinates the extent scan keeps (32 MiB
-    // with the default): the conversion pass reads those past them from the
-    // layout's text again, so that memory stays bounded.
-    std::size_t keptStrokes = std::size_t{1} << 22;
-    // Blocks in flight per thread: how far the workers may run ahead of the
-    // calling thread that takes their blocks in order, which bounds the
+    // The most track and fill lines whose coordinates the extent scan stores
+    // (32 MiB with the default): the conversion pass reads those past them
+    // from the layout's text again, so that memory stays bounded.
+    std::size_t strokeCapacity = std::size_t{1} << 22;
+    // Blocks in flight per thread: how far the workers may get in front of
+    // the calling thread that takes their blocks in order, which bounds the
     // memory of what they made.
     std::size_t blocksPerThread = 2;
 

@@ -48,7 +48,7 @@ struct Stroke {
     int16_t y2 = 0;
 };
 
-// The strokes the extent scan kept, in the layout's order, in the pieces
+// The strokes the extent scan stored, in the layout's order, in the pieces
 // they were read in: one per block read on a worker, moved in whole, or one
 // that grows line by line on one thread.
 class StrokeList {
@@ -93,7 +93,7 @@ struct Board {
     int16_t maxY = 0;
     int16_t pitchClass = 0;
     // The track and fill lines of the drawing sections in the layout's order,
-    // up to Tuning::keptStrokes of them: a layout of more is drawn from its
+    // up to Tuning::strokeCapacity of them: a layout of more is drawn from its
     // text past that many, so that memory stays bounded.
     StrokeList strokes;
 

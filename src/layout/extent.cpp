@@ -56,15 +56,16 @@ Stroke ReadPoints(Board& board, DataLine& fields, int count) {
     return Stroke{v[0], v[1], v[2], v[3]};
 }
 
-void ReadStrokeLine(Board& board, StepTrace& steps, std::string_view text, std::size_t kept) {
+void ReadStrokeLine(Board& board, StepTrace& steps, std::string_view text,
+                    std::size_t capacity) {
     DataLine fields(text, steps);
     const Stroke stroke = ReadPoints(board, fields, 4);
-    if (board.strokes.size() < kept) board.strokes.PushBack(stroke);
+    if (board.strokes.size() < capacity) board.strokes.PushBack(stroke);
 }
 
 // A line of a section that is neither of pads and holes nor of tracks and fills.
 void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_view text,
-                  std::size_t kept) {
+                  std::size_t capacity) {
     DataLine fields(text, steps);
     switch (section) {
         case Section::Area:
@@ -74,7 +75,7 @@ void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_v
         case Section::BottomFill:
         case Section::TopLine:
         case Section::TopFill:
-            ReadStrokeLine(board, steps, text, kept);
+            ReadStrokeLine(board, steps, text, capacity);
             break;
         case Section::Pitch:
             board.pitchClass = WholeLineInteger(text);
@@ -87,20 +88,20 @@ void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_v
     }
 }
 
-// What the fast path read of one block of track or fill lines: their first
-// strokes, up to those kept, and the extent of all, when every line is
-// plain; else nothing, and the block is read line by line.
-struct PlainStrokes {
-    bool plain = false;
+// What the integer fast path read of one block of track or fill lines:
+// their first strokes, up to the capacity, and the extent of all, when it
+// could read every line; else nothing, and the block is read line by line.
+struct BlockStrokes {
+    bool parsed = false;
     std::vector<Stroke> strokes;
     int16_t minX = 32767;
     int16_t maxY = -32768;
 };
 
-PlainStrokes ReadPlainBlock(const LayoutText& text, const LineBlock& block, std::size_t kept) {
-    PlainStrokes read;
+BlockStrokes ParseBlock(const LayoutText& text, const LineBlock& block, std::size_t capacity) {
+    BlockStrokes read;
     const std::size_t keep =
-        block.firstStroke < kept ? std::min(block.lines, kept - block.firstStroke) : 0;
+        block.firstStroke < capacity ? std::min(block.lines, capacity - block.firstStroke) : 0;
     read.strokes.reserve(keep);
     LayoutText::Lines lines(text, block.begin);
     for (std::size_t n = 0; n < block.lines; ++n) {
@@ -110,13 +111,13 @@ PlainStrokes ReadPlainBlock(const LayoutText& text, const LineBlock& block, std:
         read.minX = std::min({read.minX, v[0], v[2]});
         read.maxY = std::max({read.maxY, v[1], v[3]});
     }
-    read.plain = true;
+    read.parsed = true;
     return read;
 }
 
 // One block as the single thread reads it, line by line.
 void ReadBlock(const IndexedLayout& layout, Board& board, StepTrace& steps,
-               const LineBlock& block, std::size_t kept) {
+               const LineBlock& block, std::size_t capacity) {
     if (IsHoleSection(block.section)) {
         // The pads and holes stand where the hole table has them: the hole
         // scan read their positions by the same rule, without failure, so
@@ -127,35 +128,38 @@ void ReadBlock(const IndexedLayout& layout, Board& board, StepTrace& steps,
     }
     LayoutText::Lines lines(layout.text, block.begin);
     for (std::size_t n = 0; n < block.lines; ++n)
-        ReadDataLine(board, steps, block.section, lines.Next(), kept);
+        ReadDataLine(board, steps, block.section, lines.Next(), capacity);
 }
 
 }  // namespace
 
 void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers,
-                const Tuning& tuning) {
+                const Tuning& tuning, const std::function<void()>& first) {
+    const std::size_t capacity = tuning.strokeCapacity;
+    const std::vector<LineBlock>& blocks = layout.index.blocks;
+    // The decoder of a layout with bytes above 0x7F is not shared.
+    const bool parallel = workers.Threads() > 1 && layout.text.Ascii() && layout.index.complete;
+    // What a block's result holds, the board keeps of it anyway: every block
+    // may be in flight.
+    Pipeline reading(workers, parallel ? blocks.size() : 0, blocks.size(), [&](std::size_t i) {
+        const LineBlock& block = blocks[i];
+        return IsStrokeSection(block.section) ? ParseBlock(layout.text, block, capacity)
+                                              : BlockStrokes{};
+    });
+    if (first) first();
     const StepGuard step(steps, Step::ReadExtent);
     for (int32_t n = 1; n <= board.holeCount; ++n) board.Extend(board.Hole(n).x, board.Hole(n).y);
     board.strokes = {};
-    const std::size_t kept = tuning.keptStrokes;
-    auto readBlock = [&](const LineBlock& block) { ReadBlock(layout, board, steps, block, kept); };
-    // The decoder of a layout with bytes above 0x7F is not shared.
-    if (workers.Threads() == 1 || !layout.text.Ascii() || !layout.index.complete)
-        return ForEachBlock(layout, readBlock);
-    const std::vector<LineBlock>& blocks = layout.index.blocks;
-    RunPipeline(
-        workers, blocks.size(), tuning.BlocksInFlight(workers.Threads()),
-        [&](std::size_t i) {
-            const LineBlock& block = blocks[i];
-            return IsStrokeSection(block.section) ? ReadPlainBlock(layout.text, block, kept)
-                                                  : PlainStrokes{};
-        },
-        [&](std::size_t i, PlainStrokes read) {
-            if (!read.plain) return readBlock(blocks[i]);
-            const StepGuard picked(steps, Step::PickField);  // as every field read leaves it
-            board.Extend(read.minX, read.maxY);
-            board.strokes.Append(std::move(read.strokes));
-        });
+    auto readBlock = [&](const LineBlock& block) {
+        ReadBlock(layout, board, steps, block, capacity);
+    };
+    if (!parallel) return ForEachBlock(layout, readBlock);
+    reading.Consume([&](std::size_t i, BlockStrokes read) {
+        if (!read.parsed) return readBlock(blocks[i]);
+        const StepGuard picked(steps, Step::PickField);  // as every field read leaves it
+        board.Extend(read.minX, read.maxY);
+        board.strokes.Append(std::move(read.strokes));
+    });
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "output/conversion_pass.h"
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -64,7 +65,7 @@ struct Pass {
     Plotter plot;
 
     // The coordinates of a track or fill line past the strokes the extent
-    // scan kept, read again by the same rule.
+    // scan stored, read again by the same rule.
     static Stroke ReadStroke(DataLine& line) {
         Stroke stroke;
         stroke.x1 = IntegerField(line, 1);
@@ -103,11 +104,11 @@ void EndRun(DrawingFiles& files, const SectionWriter& writer, TextWriter& file, 
     if (writer.drawing == Drawing::Fills) file.WriteLine(kStopTrailer);
 }
 
-// One line, with the stroke the extent scan kept of it if it did. The
+// One line, with the stroke the extent scan stored of it if it did. The
 // outline is drawn 0.5 mm wide, fills 0.3 mm; a track's width comes from the
 // value table.
 void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::string_view text,
-              const Stroke* kept) {
+              const Stroke* stored) {
     DataLine line(text, pass.steps);
     if (writer.drawing == Drawing::Outline) {
         int16_t x1 = DirectIntegerField(line, 1);
@@ -118,7 +119,7 @@ void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::st
         WriteStroke(file, code, pass.plot(x1, y1), pass.plot(x2, y2));
         return;
     }
-    const Stroke s = kept ? *kept : Pass::ReadStroke(line);
+    const Stroke s = stored ? *stored : Pass::ReadStroke(line);
     if (writer.drawing == Drawing::Fills) {
         std::string_view code = pass.codes.LineCode(0.3f);
         WriteStroke(file, code, pass.plot(s.x1, s.y1), pass.plot(s.x2, s.y2));
@@ -137,19 +138,19 @@ void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::st
                         s.y1, width, to);
 }
 
-// The strokes the extent scan kept of a block's lines, from its first: all
-// of them, some or none.
-std::span<const Stroke> KeptStrokes(const Board& board, const LineBlock& block) {
+// The strokes the extent scan stored of a block's lines, from its first:
+// all of them, some or none.
+std::span<const Stroke> StoredStrokes(const Board& board, const LineBlock& block) {
     if (!IsStrokeSection(block.section)) return {};
     return board.strokes.From(block.firstStroke);
 }
 
 void DrawLines(Pass& pass, const SectionWriter& writer, TextWriter& file, const LayoutText& text,
                const LineBlock& block) {
-    const std::span<const Stroke> kept = KeptStrokes(pass.board, block);
+    const std::span<const Stroke> stored = StoredStrokes(pass.board, block);
     LayoutText::Lines lines(text, block.begin);
     for (std::size_t n = 0; n < block.lines; ++n)
-        DrawLine(pass, writer, file, lines.Next(), n < kept.size() ? &kept[n] : nullptr);
+        DrawLine(pass, writer, file, lines.Next(), n < stored.size() ? &stored[n] : nullptr);
 }
 
 // A block of lines as a worker drew it: its text, the line apertures it
@@ -171,21 +172,21 @@ struct BlockInputs {
 };
 
 // The fast path of a block of fill lines whose strokes the extent scan
-// kept: every stroke of the 0.3 mm aperture, formatted straight into the
+// stored: every stroke of the 0.3 mm aperture, formatted straight into the
 // text. False when a point does not fit the plot.
-bool FormatFills(const BlockInputs& in, const LineBlock& block, std::span<const Stroke> kept,
+bool FormatFills(const BlockInputs& in, const LineBlock& block, std::span<const Stroke> stored,
                  DrawnBlock& drawn) {
     CodeLookups lookups(in.settings, in.board, in.tables, drawn.usage, drawn.steps);
     const std::string_view code = lookups.LineCode(0.3f);
     Plotter plot(in.settings, in.board);
     const int32_t margin = plot.Margin();
-    // Room for the longest text the block can have, not filled beforehand:
+    // Space for the longest text the block can have, not filled beforehand:
     // only the bytes formatted into it are ever touched.
     drawn.text.bytes.reset(new char[block.lines * StrokeRoom(code)]);
     char* const start = drawn.text.bytes.get();
     char* p = start;
     for (std::size_t n = 0; n < block.lines; ++n) {
-        const Stroke& s = kept[n];
+        const Stroke& s = stored[n];
         PlotPoint from, to;
         if (!plot.Fit(margin, s.x1, s.y1, from) || !plot.Fit(margin, s.x2, s.y2, to)) return false;
         p = PutStroke(p, code, from, to);
@@ -194,9 +195,9 @@ bool FormatFills(const BlockInputs& in, const LineBlock& block, std::span<const 
     return true;
 }
 
-// Room for a stroke's text with a short code, as track and outline lines
+// Space for a stroke's text with a short code, as track and outline lines
 // have; a text that needs more grows.
-constexpr std::size_t kLineStrokeRoom = 64;
+constexpr std::size_t kLineStrokeSpace = 64;
 
 // A block drawn on a worker as the calling thread would draw it, into text.
 // The steps it enters are all steps of a line, which leave end requests to
@@ -206,15 +207,15 @@ DrawnBlock DrawBlock(const BlockInputs& in, const LineBlock& block) {
     const SectionWriter* writer = WriterFor(block.section);
     if (!writer) return drawn;
     try {
-        const std::span<const Stroke> kept = KeptStrokes(in.board, block);
-        if (writer->drawing == Drawing::Fills && kept.size() >= block.lines) {
-            drawn.drawn = FormatFills(in, block, kept, drawn);
+        const std::span<const Stroke> stored = StoredStrokes(in.board, block);
+        if (writer->drawing == Drawing::Fills && stored.size() >= block.lines) {
+            drawn.drawn = FormatFills(in, block, stored, drawn);
             return drawn;
         }
         CodeLookups lookups(in.settings, in.board, in.tables, drawn.usage, drawn.steps);
         Pass pass{in.settings, in.board, lookups, drawn.steps, Plotter(in.settings, in.board)};
         // A track line and its auxiliary lands mostly take three strokes or fewer.
-        drawn.text.room = block.lines * 3 * kLineStrokeRoom;
+        drawn.text.capacity = block.lines * 3 * kLineStrokeSpace;
         TextWriter file(drawn.text, platform::Files());
         DrawLines(pass, *writer, file, in.text, block);
         file.Close();
@@ -308,31 +309,32 @@ void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLooku
 
 void ConvertSections(const Settings& settings, const Board& board, const IndexedLayout& layout,
                      CodeLookups& codes, StepTrace& steps, DrawingFiles& files, Workers& workers,
-                     const Tuning& tuning) {
+                     const Tuning& tuning, const std::function<void()>& first) {
+    // The decoder of a layout with bytes above 0x7F is not shared.
+    const bool parallel = workers.Threads() > 1 && layout.text.Ascii() && layout.index.complete;
+    if (parallel) codes.MakeLineTexts();
+    const BlockInputs inputs{settings, board, layout.text, codes.Tables()};
+    const std::vector<LineBlock>& blocks = layout.index.blocks;
+    Pipeline drawing(workers, parallel ? blocks.size() : 0, tuning.BlocksInFlight(workers.Threads()),
+                     [&](std::size_t i) { return DrawBlock(inputs, blocks[i]); });
+    if (first) first();
     const StepGuard step(steps, Step::ConvertSections);
     Pass pass{settings, board, codes, steps, Plotter(settings, board)};
     Runs runs(pass, files, layout.text);
-    // The decoder of a layout with bytes above 0x7F is not shared.
-    if (workers.Threads() == 1 || !layout.text.Ascii() || !layout.index.complete) {
+    if (!parallel) {
         ForEachBlock(layout, [&](const LineBlock& block) {
             if (runs.Enter(block)) runs.Draw(block);
         });
     } else {
-        codes.MakeLineTexts();
-        const BlockInputs inputs{settings, board, layout.text, codes.Tables()};
-        const std::vector<LineBlock>& blocks = layout.index.blocks;
-        RunPipeline(
-            workers, blocks.size(), tuning.BlocksInFlight(workers.Threads()),
-            [&](std::size_t i) { return DrawBlock(inputs, blocks[i]); },
-            [&](std::size_t i, DrawnBlock drawn) {
-                TextWriter* file = runs.Enter(blocks[i]);
-                if (!file) return;
-                if (!drawn.drawn) return runs.Draw(blocks[i]);
-                // What drawing the block here would have left: the marks, the step, the text.
-                codes.Merge(drawn.usage);
-                steps = drawn.steps;
-                file->WriteAscii(drawn.text.View());
-            });
+        drawing.Consume([&](std::size_t i, DrawnBlock drawn) {
+            TextWriter* file = runs.Enter(blocks[i]);
+            if (!file) return;
+            if (!drawn.drawn) return runs.Draw(blocks[i]);
+            // What drawing the block here would have left: the marks, the step, the text.
+            codes.Merge(drawn.usage);
+            steps = drawn.steps;
+            file->WriteAscii(drawn.text.View());
+        });
     }
     runs.Finish();
     files.Close();

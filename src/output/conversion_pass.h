@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/step.h"
@@ -28,15 +29,17 @@ TrackEndTests TestTrackEnd(const Board& board, Side side, int16_t x, int16_t y);
 
 // Draws every run of outline, track and fill lines of the layout into the
 // drawing files, then closes them. With several threads (an ASCII layout
-// whose blocks were kept), the blocks are drawn on the workers into text
+// whose block index is complete), the blocks are drawn on the workers into text
 // (RunPipeline) and written in layout order by the calling thread, which
 // takes over the line apertures each used and the step it entered last; a
 // block that failed on a worker is drawn again by the calling thread, which
 // meets the failure as one thread would: the bytes written before it, the
-// step and the description are those of one thread.
+// step and the description are those of one thread. `first` runs on the
+// calling thread while the workers begin to draw: the writers that come
+// before the pass, which change nothing the drawing reads.
 void ConvertSections(const Settings& settings, const Board& board, const IndexedLayout& layout,
                      CodeLookups& codes, StepTrace& steps, DrawingFiles& files, Workers& workers,
-                     const Tuning& tuning);
+                     const Tuning& tuning, const std::function<void()>& first = {});
 
 // Draws the auxiliary lands of one track end into the track's copper pattern
 // file: a short stroke towards the other end, at a pad and at a free end, as

@@ -331,7 +331,7 @@ InProcess RunInProcess(const Sandbox& box, int threads, const Tuning& tuning) {
 Tuning SmallTuning() {
     Tuning tuning;
     tuning.blockLines = 1000;
-    tuning.keptStrokes = 10000;
+    tuning.strokeCapacity = 10000;
     return tuning;
 }
 

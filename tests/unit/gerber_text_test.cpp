@@ -99,17 +99,17 @@ TEST(GerberText, GroupsPastTheWritersBufferAndLongCodesArriveWhole) {
         << written.substr(differ.first - written.begin(), 40);
 }
 
-// Text made ahead grows past the room it was given, whether a group is put in
-// place or a piece larger than the room comes at once, and ends up whole.
+// Text made in memory grows past the capacity it was given, whether a group
+// is put in place or a piece larger than that comes at once, and ends up whole.
 TEST(GerberText, TextMadeAheadGrowsPastItsRoomAndArrivesWhole) {
     const std::string code(2000, '7');
-    const std::string piece(std::size_t{1} << 21, 'P');  // more than the room grown so far
+    const std::string piece(std::size_t{1} << 21, 'P');  // more than the capacity grown so far
     std::string expected;
     for (int i = 0; i < 300; ++i)
         expected += "D" + code + "*G01X" + std::to_string(i) + "Y0*D01*G01X0Y0*D02*";
     expected += piece + "M02*\r\n";
     MemoryText text;
-    text.room = 100;
+    text.capacity = 100;
     {
         TextWriter ahead(text, platform::Files());
         for (int i = 0; i < 300; ++i) WriteStroke(ahead, code, {i, 0}, {0, 0});

@@ -220,5 +220,47 @@ TEST(Pipeline, SeveralThreadsConsumeWhatOneThreadConsumes) {
     }
 }
 
+// A pipeline made before it is consumed: the workers produce while the
+// calling thread does other work, the consumer still sees every result in
+// order; one that is never consumed, as when the work between fails, waits
+// for its produces in flight when it goes; and other work on the same
+// workers in between ends the workers' taking, the calling thread then
+// producing the rest itself.
+TEST(Pipeline, ABegunPipelineIsConsumedLaterOrLeftWhole) {
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(std::to_string(shape.threads) + " threads, window " +
+                     std::to_string(shape.window));
+        Workers workers(shape.threads);
+        for (int between : {0, 1, 2}) {  // nothing, a failure, another round
+            std::atomic<int> running{0};
+            std::vector<std::size_t> order;
+            try {
+                Pipeline pipeline(workers, 200, shape.window, [&](std::size_t i) {
+                    ++running;
+                    const uint64_t v = Work(i);
+                    --running;
+                    return v;
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (between == 1) throw std::runtime_error("the work between failed");
+                if (between == 2) {
+                    std::vector<int> touched(50, 0);
+                    workers.ForEach(touched.size(), [&](std::size_t n) { touched[n] = 1; });
+                    EXPECT_EQ(std::count(touched.begin(), touched.end(), 1), 50);
+                }
+                pipeline.Consume([&](std::size_t i, uint64_t v) {
+                    EXPECT_EQ(v, Work(i));
+                    order.push_back(i);
+                });
+            } catch (const std::runtime_error&) {
+                EXPECT_EQ(between, 1);
+            }
+            EXPECT_EQ(running.load(), 0);
+            EXPECT_EQ(order.size(), between == 1 ? 0u : 200u) << between;
+            for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora

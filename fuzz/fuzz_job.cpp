@@ -274,13 +274,14 @@ class TwoRuns {
 }  // namespace
 
 // Four threads, with the work cut so small that every input of a few lines
-// is split into many blocks, past the kept strokes and, from a hundred or so
+// is split into many blocks, past the stroke capacity and, from a hundred or so
 // data lines on, past the blocks the index keeps.
 Tuning SmallTuning() {
     Tuning tuning;
     tuning.blockLines = 3;
     tuning.mostBlocks = 40;
     tuning.strokeCapacity = 5;
+    tuning.blocksPerThread = 1;
     return tuning;
 }
 

@@ -149,7 +149,7 @@ Lines MixedRuns() {
     for (const char* line :
          {"*** Area", "90,90,300,90", "300,90,300,400", "300,400,90,400", "90,400,90,90"})
         lines.push_back(line);
-    // Enough outline lines for a block the workers draw ahead.
+    // Enough outline lines for a block of its own, drawn on a worker.
     for (int i = 0; i < 600; ++i)
         lines.push_back("90," + std::to_string(90 + i % 300) + ",300," +
                         std::to_string(90 + i % 300));
@@ -160,7 +160,7 @@ Lines MixedRuns() {
     return lines;
 }
 
-TEST(Threads, FillRunsFormattedAheadLandInTheirOwnRuns) {
+TEST(Threads, FillRunsDrawnOnTheWorkersLandInTheirOwnRuns) {
     {
         SCOPED_TRACE("every run drawn");
         const Runs runs = RunBoth(MixedRuns());
@@ -188,7 +188,7 @@ TEST(Threads, FillRunsFormattedAheadLandInTheirOwnRuns) {
         EXPECT_EQ(Count(runs.four.p2, "D10*"), 20000 + 2999);
     }
     {
-        SCOPED_TRACE("an outline line that is no number, in a block drawn ahead");
+        SCOPED_TRACE("an outline line that is no number, in a block drawn on a worker");
         Lines layout = MixedRuns();
         const std::size_t outline = 4 + 1 + 9000 + 1 + 300 + 1 + 20000;
         ASSERT_EQ(layout[outline], "*** Area");
@@ -206,7 +206,7 @@ TEST(Threads, FillRunsFormattedAheadLandInTheirOwnRuns) {
 
 // Track runs of two blocks and more on both sides, a fill run between them,
 // and auxiliary lands on: the workers test the track ends and draw the
-// tracks before the pass writes them, and each track must get its own ends'
+// tracks that the pass then writes, and each track must get its own ends'
 // lands. Every track runs from a pad that 90 tracks of its side share (a pad
 // land, no free end) to a point no other track end of its side touches (a
 // free end, no pad), except on the bottom every seventh, whose end six or
@@ -238,7 +238,7 @@ Lines TrackRuns() {
     return layout;
 }
 
-TEST(Threads, TracksDrawnAheadGiveTheLandsOfOneThread) {
+TEST(Threads, TracksDrawnOnTheWorkersGiveTheLandsOfOneThread) {
     {
         SCOPED_TRACE("every track drawn");
         const Runs runs = RunBoth(TrackRuns(), kTrackConfig);
@@ -325,7 +325,7 @@ InProcess RunInProcess(const Sandbox& box, int threads, const Tuning& tuning) {
     return {status, err.str(), FilesBesideTheJob(box), box.Read("board_.pas"), box.Read("p1.gbr")};
 }
 
-// Blocks of 1,000 lines and 10,000 kept strokes: the bottom fill run of
+// Blocks of 1,000 lines and 10,000 strokes stored: the bottom fill run of
 // Board() crosses the cap in its eleventh block, and every later line is
 // read again from the text by the conversion pass.
 Tuning SmallTuning() {
@@ -337,7 +337,7 @@ Tuning SmallTuning() {
 
 // The job with the strokes past a shrunk cap, on one thread and on four,
 // against one thread with the defaults: the same bytes and the same failure.
-TEST(ThreadTuning, StrokesPastTheKeptOnesGiveTheBytesAndFailuresOfOneThread) {
+TEST(ThreadTuning, StrokesPastTheCapacityGiveTheBytesAndFailuresOfOneThread) {
     struct Case {
         const char* name;
         Lines layout;
@@ -356,7 +356,7 @@ TEST(ThreadTuning, StrokesPastTheKeptOnesGiveTheBytesAndFailuresOfOneThread) {
         {"all drawn", Board(), kConfig, 0, 26000},
         {"a line past the cap that the field rules read", WithBottomFill(12000, " 101,120,201,120"),
          kConfig, 0, 26000},
-        {"the last kept stroke does not fit", failingAt(10000), kConfig, 1, 9999},
+        {"the last stored stroke does not fit", failingAt(10000), kConfig, 1, 9999},
         {"the first stroke past the cap does not fit", failingAt(10001), kConfig, 1, 10000},
         {"a later one does not fit", failingAt(15000), kConfig, 1, 14999},
         // 9,000 bottom tracks, 5,000 top fills and 9,000 top tracks, each

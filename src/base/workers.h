@@ -1,8 +1,9 @@
 // Worker threads for the parts of a job that split into independent blocks:
-// the numbers of long track and fill runs are read, and fill strokes
-// formatted, block by block on several cores. The caller puts the blocks'
-// results together in order, so that the files and every failure are those
-// of one thread working alone.
+// the layout's text is read and its lines counted in chunks, the blocks of
+// track and fill lines read and drawn through ordered pipelines
+// (base/pipeline.h), and the fab copies made in parts. The caller puts the
+// blocks' results together in order, so that the files and every failure
+// are those of one thread working alone.
 #pragma once
 
 #include <atomic>

@@ -219,7 +219,7 @@ TextWriter::~TextWriter() {
 }
 
 void TextWriter::WriteEncoded(std::string_view text) {
-    // The thread that makes a text ahead may not use the code page: the
+    // A worker that makes a text in memory may not use the code page: the
     // job's own thread then makes it in its turn.
     if (text_) Fail("the text \"" + Excerpt(text) + "\" is more than ASCII");
     if (system_.encode(text, encoded_)) return Put(encoded_.data(), encoded_.size());

@@ -184,7 +184,7 @@ class TextWriter {
     // as it is full, whatever the pieces it was filled with: the file's
     // bytes reach the system at the same points, and a write that fails
     // fails at the same point, whether its text came group by group or in
-    // blocks made ahead.
+    // blocks drawn on the workers.
     static constexpr std::size_t kFirstChunk = 1 << 14;
     static constexpr std::size_t kLargestChunk = 1 << 18;
     void Put(const char* data, std::size_t size) {

@@ -107,7 +107,7 @@ void CountLayoutLines(const std::string& layoutPath, IndexedLayout& layout, Boar
         if (layout.text.Ascii()) {
             // The data lines up to the next "***" line, as many at once as
             // the block being cut takes: each would only be counted.
-            const std::size_t most = section == Section::None ? SIZE_MAX : cutter.Room();
+            const std::size_t most = section == Section::None ? SIZE_MAX : cutter.Capacity();
             std::size_t data = 0;
             const std::size_t end = layout.text.SkipDataLines(begin, most, data);
             if (data > 0) {
@@ -158,7 +158,7 @@ void ReadHoles(const IndexedLayout& layout, Board& board, StepTrace& steps) {
             Merge(board.holes[static_cast<std::size_t>(record)], candidate);
             return;
         }
-        // The count made the room for every line of the file just read.
+        // The count sized the table for every line of the file just read.
         ++board.holeCount;
         record = board.holeCount;
         board.holes[static_cast<std::size_t>(board.holeCount)] = candidate;

@@ -12,8 +12,8 @@
 namespace velmora {
 
 // Reads the layout data file into `layout` and cuts its blocks, counts the
-// lines of the counted sections and gives the hole table and the track-end
-// lists their room; whatever they held is discarded. A large file is read on
+// lines of the counted sections and sizes the hole table and the track-end
+// lists for them; whatever they held is discarded. A large file is read on
 // the workers. The blocks are cut as `tuning` says.
 void CountLayoutLines(const std::string& layoutPath, IndexedLayout& layout, Board& board,
                       StepTrace& steps, Workers& workers, const Tuning& tuning);

@@ -14,24 +14,24 @@ namespace velmora {
 void LayoutText::Read(const std::string& path, const FileSystem& system, Workers& workers) {
     system_ = &system;
     bytes_ = ReadWholeFile(path, system, workers);
-    FindStretches(workers);
+    ScanChunks(workers);
 }
 
-void LayoutText::FindStretches(Workers& workers) {
+void LayoutText::ScanChunks(Workers& workers) {
     const char* text = bytes_.data.get();
     const std::size_t size = bytes_.size;
-    const std::size_t count = (size + kStretch - 1) / kStretch;
-    stretches_.assign(count, Stretch{});
+    const std::size_t count = (size + kChunk - 1) / kChunk;
+    chunks_.assign(count, Chunk{});
     std::vector<uint8_t> ascii(count, 1);
     std::vector<std::size_t> feeds(count, 0);
-    // Each stretch on its own: which bytes lie above 0x7F, its line feeds,
+    // Each chunk on its own: which bytes lie above 0x7F, its line feeds,
     // and its first line start (`size` when none begins in it). Nothing looks
-    // past the stretch's end, so a line of any length costs its bytes once.
-    // A batch of stretches at a time, so that a request to end is answered
+    // past the chunk's end, so a line of any length costs its bytes once.
+    // A batch of chunks at a time, so that a request to end is answered
     // soon on a text of any size.
     auto look = [&](std::size_t n) {
-        const std::size_t begin = n * kStretch;
-        const std::size_t end = std::min(begin + kStretch, size);
+        const std::size_t begin = n * kChunk;
+        const std::size_t end = std::min(begin + kChunk, size);
         uint64_t bits = 0;
         std::size_t found = 0;
         std::size_t i = begin;
@@ -61,40 +61,40 @@ void LayoutText::FindStretches(Workers& workers) {
             const std::size_t feed = FindLineFeed(text, begin, end);
             first = feed >= end - 1 ? size : feed + 1;
         }
-        stretches_[n].firstLine = first;
+        chunks_[n].firstLine = first;
     };
     constexpr std::size_t kBatch = 4096;  // 64 MiB
     for (std::size_t from = 0; from < count; from += kBatch) {
         AnswerEndRequest();
         workers.ForEach(std::min(kBatch, count - from), [&](std::size_t n) { look(from + n); });
     }
-    // From the last stretch back, the next line start after each stretch's
-    // first one: the first line start of a later stretch, or the end.
+    // From the last chunk back, the next line start after each chunk's
+    // first one: the first line start of a later chunk, or the end.
     std::size_t nextStart = size;
     for (std::size_t n = count; n-- > 0;) {
-        Stretch& stretch = stretches_[n];
-        const std::size_t begin = n * kStretch;
-        const std::size_t end = std::min(begin + kStretch, size);
-        stretch.nextLine = nextStart;
-        stretch.laterLine = nextStart;
-        if (stretch.firstLine < size) nextStart = stretch.firstLine;
-        if (stretch.firstLine >= end || stretch.nextLine >= size) {
-            stretch.nextLine = std::max(stretch.firstLine, stretch.nextLine);
+        Chunk& chunk = chunks_[n];
+        const std::size_t begin = n * kChunk;
+        const std::size_t end = std::min(begin + kChunk, size);
+        chunk.nextLine = nextStart;
+        chunk.laterLine = nextStart;
+        if (chunk.firstLine < size) nextStart = chunk.firstLine;
+        if (chunk.firstLine >= end || chunk.nextLine >= size) {
+            chunk.nextLine = std::max(chunk.firstLine, chunk.nextLine);
             continue;
         }
         // The lines that begin from its first line start to the next one's:
         // its line feeds but the one before its first line start, and the one
         // that ends the line running on past its end.
-        stretch.lines = feeds[n] - (stretch.firstLine != begin) + (stretch.nextLine != end);
-        const char* first = text + stretch.firstLine;
-        const char* next = text + stretch.nextLine;
+        chunk.lines = feeds[n] - (chunk.firstLine != begin) + (chunk.nextLine != end);
+        const char* first = text + chunk.firstLine;
+        const char* next = text + chunk.nextLine;
         bool star = false;
         for (const char* at = first; at < next && !star; ++at) {
             at = static_cast<const char*>(std::memchr(at, '*', static_cast<std::size_t>(next - at)));
             if (!at) break;
             star = at == first || at[-1] == '\n';  // a line that begins with '*'
         }
-        stretch.whole = !star && stretch.lines > 0;
+        chunk.whole = !star && chunk.lines > 0;
     }
     ascii_ = std::all_of(ascii.begin(), ascii.end(), [](uint8_t a) { return a != 0; });
 }

@@ -50,31 +50,31 @@ class LayoutText {
     std::size_t Size() const { return bytes_.size; }
 
   private:
-    // The lines that begin in each stretch of kStretch bytes, found by the
-    // workers once the text is read, so that SkipDataLines passes long runs
-    // of data lines a stretch at a time: from the stretch's first line start
-    // to the next stretch's, how many lines begin and whether one of them
-    // begins with '*'. A stretch whose next line start is the end of the
-    // text is not passed whole.
-    // A line's end is looked for within its stretch only; a line that runs
-    // on past it ends where the next stretch with a line start has its first
-    // one, so that a walk over a line of any length costs a stretch at most.
-    static constexpr std::size_t kStretch = std::size_t{1} << 14;
-    struct Stretch {
+    // The text in chunks of kChunk bytes. The lines that begin in each chunk
+    // are found by the workers once the text is read, so that SkipDataLines
+    // passes long runs of data lines a chunk at a time: from the chunk's
+    // first line start to the next chunk's, how many lines begin and whether
+    // one of them begins with '*'. A chunk whose next line start is the end
+    // of the text is not passed whole.
+    // A line's end is looked for within its chunk only; a line that runs on
+    // past it ends where the next chunk with a line start has its first one,
+    // so that a walk over a line of any length costs a chunk at most.
+    static constexpr std::size_t kChunk = std::size_t{1} << 14;
+    struct Chunk {
         std::size_t firstLine = 0;
         std::size_t nextLine = 0;
         std::size_t lines = 0;
         bool whole = false;  // no line begins with '*', and nextLine is a line start
-        std::size_t laterLine = 0;  // the first line start of a later stretch, or the end
+        std::size_t laterLine = 0;  // the first line start of a later chunk, or the end
     };
-    void FindStretches(Workers& workers);
+    void ScanChunks(Workers& workers);
     // Byte index of the first LF at or after `at`, or the size when there is none.
     std::size_t LineFeedFrom(std::size_t at) const;
 
     FileBytes bytes_;
     const FileSystem* system_ = nullptr;
     bool ascii_ = true;
-    std::vector<Stretch> stretches_;
+    std::vector<Chunk> chunks_;
 };
 
 inline std::string_view LayoutText::Lines::Next() {
@@ -97,14 +97,14 @@ inline std::string_view LayoutText::Lines::Next() {
 inline std::size_t LayoutText::LineFeedFrom(std::size_t at) const {
     const char* text = bytes_.data.get();
     const std::size_t size = bytes_.size;
-    const std::size_t s = at / kStretch;
-    if (s >= stretches_.size()) return FindLineFeed(text, at, size);
-    const std::size_t end = std::min(size, (s + 1) * kStretch);
+    const std::size_t c = at / kChunk;
+    if (c >= chunks_.size()) return FindLineFeed(text, at, size);
+    const std::size_t end = std::min(size, (c + 1) * kChunk);
     const std::size_t feed = FindLineFeed(text, at, end);
     if (feed != end) return feed;
-    const std::size_t later = stretches_[s].laterLine;
+    const std::size_t later = chunks_[c].laterLine;
     if (later < size) return later - 1;
-    // No line begins after this stretch: the line ends with the text, or with
+    // No line begins after this chunk: the line ends with the text, or with
     // a line feed that is its last byte.
     return size > at && text[size - 1] == '\n' ? size - 1 : size;
 }
@@ -116,12 +116,12 @@ inline std::size_t LayoutText::SkipDataLines(std::size_t from, std::size_t most,
     std::size_t at = from;
     std::size_t n = 0;
     while (n < most && at < size) {
-        // At the first line start of a stretch, whole stretches go at once.
-        for (std::size_t s = at / kStretch; s < stretches_.size(); s = at / kStretch) {
-            const Stretch& stretch = stretches_[s];
-            if (stretch.firstLine != at || !stretch.whole || stretch.lines > most - n) break;
-            n += stretch.lines;
-            at = stretch.nextLine;
+        // At the first line start of a chunk, whole chunks go at once.
+        for (std::size_t c = at / kChunk; c < chunks_.size(); c = at / kChunk) {
+            const Chunk& chunk = chunks_[c];
+            if (chunk.firstLine != at || !chunk.whole || chunk.lines > most - n) break;
+            n += chunk.lines;
+            at = chunk.nextLine;
         }
         if (n == most) break;
         // The rest of the text begins as the line does: its line end is no star.

@@ -1,4 +1,4 @@
-// The data lines of the layout's sections in blocks: stretches of at most
+// The data lines of the layout's sections in blocks: each block up to
 // Tuning::blockLines consecutive lines of one run (the data lines after a head). The
 // count cuts them once; the scans and the conversion pass then go from block
 // to block instead of walking every line of the layout again, and several
@@ -39,10 +39,10 @@ class BlockCutter {
     }
     // The data lines a block can still take: a data line past them begins a
     // new block.
-    std::size_t Room() const {
+    std::size_t Capacity() const {
         return open_ && block_.lines < blockLines_ ? blockLines_ - block_.lines : blockLines_;
     }
-    // `lines` data lines in a row (at most Room()) of a section, from byte
+    // `lines` data lines in a row (at most Capacity()) of a section, from byte
     // `begin` to `end`: as many Takes of one line each.
     template <typename Emit>
     void TakeData(std::size_t begin, std::size_t end, std::size_t lines, Section section,

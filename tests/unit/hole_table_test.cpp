@@ -46,9 +46,9 @@ class HoleTableTest : public ::testing::Test {
         }
         return "";
     }
-    std::size_t HoleRoom() const { return board.holes.size() - 1; }
-    std::size_t SolderRoom() const { return board.solderEnds.size() - 1; }
-    std::size_t ComponentRoom() const { return board.componentEnds.size() - 1; }
+    std::size_t HoleCapacity() const { return board.holes.size() - 1; }
+    std::size_t SolderCapacity() const { return board.solderEnds.size() - 1; }
+    std::size_t ComponentCapacity() const { return board.componentEnds.size() - 1; }
     const HoleRecord& Record(int n) const { return board.holes.at(static_cast<std::size_t>(n)); }
 
   private:
@@ -85,9 +85,9 @@ TEST_F(HoleTableTest, CountsHeadsWithTheirDataLines) {
                  "not counted"});
     CountLayoutLines(layoutPath, layout, board, steps, OneThread(), Tuning{});
     EXPECT_EQ(steps.Text(), "FileDataCount");
-    EXPECT_EQ(HoleRoom(), 7u);    // two heads and five data lines
-    EXPECT_EQ(SolderRoom(), 6u);  // twice: head, track, empty line
-    EXPECT_EQ(ComponentRoom(), 4u);
+    EXPECT_EQ(HoleCapacity(), 7u);    // two heads and five data lines
+    EXPECT_EQ(SolderCapacity(), 6u);  // twice: head, track, empty line
+    EXPECT_EQ(ComponentCapacity(), 4u);
 }
 
 TEST_F(HoleTableTest, CountingStopsAtAnyOtherStarLine) {
@@ -95,9 +95,9 @@ TEST_F(HoleTableTest, CountingStopsAtAnyOtherStarLine) {
                  "*** ThruHole", "1,1,1,1,1", "*** Pitch", "1", "*** JumperHole", "1,1,1,1",
                  "*** Type", "2", "*** BottomLine", "1,1,1,1,1", "*** Hole"});
     CountLayoutLines(layoutPath, layout, board, steps, OneThread(), Tuning{});
-    EXPECT_EQ(HoleRoom(), 7u);  // Parts 2, ThruHole 2, JumperHole 2, the last Hole head 1
-    EXPECT_EQ(SolderRoom(), 4u);
-    EXPECT_EQ(ComponentRoom(), 0u);
+    EXPECT_EQ(HoleCapacity(), 7u);  // Parts 2, ThruHole 2, JumperHole 2, the last Hole head 1
+    EXPECT_EQ(SolderCapacity(), 4u);
+    EXPECT_EQ(ComponentCapacity(), 0u);
 }
 
 TEST_F(HoleTableTest, CountLimitsOfSixteenBits) {
@@ -127,10 +127,10 @@ TEST_F(HoleTableTest, CountLimitsOfSixteenBits) {
         }
         EXPECT_EQ(step, c.fails ? "FileDataCount" : "");
         if (!c.fails && std::string(c.head) == "*** Hole") {
-            EXPECT_EQ(HoleRoom(), 32767u);
+            EXPECT_EQ(HoleCapacity(), 32767u);
         }
         if (!c.fails && std::string(c.head) == "*** BottomLine") {
-            EXPECT_EQ(SolderRoom(), 32766u);
+            EXPECT_EQ(SolderCapacity(), 32766u);
         }
     }
 }
@@ -239,13 +239,13 @@ TEST_F(HoleTableTest, SectionsMayRepeat) {
     Scan({"*** Hole", "1,1,8", "*** TopLine", "1,1,2,2,5", "*** Hole", "2,2,8", "*** Hole",
           "3,3,8"});
     EXPECT_EQ(board.holeCount, 3);
-    EXPECT_EQ(HoleRoom(), 6u);
+    EXPECT_EQ(HoleCapacity(), 6u);
 }
 
 TEST_F(HoleTableTest, NoPadOrHoleLineGivesAnEmptyTable) {
     Scan({"*** BottomLine", "1,1,2,2,5", "*** Area", "0,0,10,10"});
     EXPECT_EQ(board.holeCount, 0);
-    EXPECT_EQ(HoleRoom(), 0u);
+    EXPECT_EQ(HoleCapacity(), 0u);
     EXPECT_EQ(steps.Text(), "HoleDataSet");
 }
 

@@ -160,12 +160,12 @@ TEST_F(LayoutLinesTest, LinesThatOnlyBeginLikeAHeadAreData) {
     ExpectCutAgainAlike(blocks);
 }
 
-// The count passes long runs of data lines by what it found in stretches of
-// the text beforehand: it must pass what a walk line by line passes, from
-// any line start, for any limit, in texts of many stretches with lines of
-// every length (some longer than a stretch), lines that begin with one, two
+// The count passes long runs of data lines by what it found in 16 KiB chunks
+// of the text beforehand: it must pass what a walk line by line passes, from
+// any line start, for any limit, in texts of many chunks with lines of
+// every length (some longer than a chunk), lines that begin with one, two
 // or three stars, and a last line with or without its line end.
-TEST_F(LayoutLinesTest, DataLinesPassedByStretchesAreThoseOfTheLines) {
+TEST_F(LayoutLinesTest, DataLinesPassedByChunksAreThoseOfTheLines) {
     uint64_t state = 7;
     auto next = [&] {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -174,23 +174,23 @@ TEST_F(LayoutLinesTest, DataLinesPassedByStretchesAreThoseOfTheLines) {
     const std::string shapes[] = {"",    "1",           "12,34",     "1234567,1,1,1",
                                   "*",   "**",          "**x",       "*x",
                                   "***", "*** TopFill", "1,2,3,4\r", std::string(40000, '7')};
-    for (int round = 0; round < 12; ++round) {
+    for (int trial = 0; trial < 12; ++trial) {
         std::string bytes;
         const std::size_t count = 2000 + next() % 20000;
-        const std::size_t starEvery = round % 3 == 0 ? 1000000 : 20 + next() % 3000;
+        const std::size_t starEvery = trial % 3 == 0 ? 1000000 : 20 + next() % 3000;
         for (std::size_t n = 0; n < count; ++n) {
             std::size_t shape = next() % 4;
             if (next() % starEvery == 0) shape = 4 + next() % 7;
-            if (next() % 8000 == 0) shape = 11;  // a line longer than a stretch
+            if (next() % 8000 == 0) shape = 11;  // a line longer than a chunk
             bytes += shapes[shape];
-            if (n + 1 < count || round % 2 == 0) bytes += "\n";
+            if (n + 1 < count || trial % 2 == 0) bytes += "\n";
         }
         Count(bytes);
         std::vector<std::size_t> starts{0};
         for (std::size_t i = 0; i < bytes.size(); ++i)
             if (bytes[i] == '\n' && i + 1 < bytes.size()) starts.push_back(i + 1);
         // Random starts and limits, and the first line starts at or after
-        // multiples of 16 KiB (where the stretches begin) with limits that
+        // multiples of 16 KiB (where the chunks begin) with limits that
         // end one line before, at and one line after the next ones.
         std::vector<std::pair<std::size_t, std::size_t>> probes;
         for (int probe = 0; probe < 60; ++probe)
@@ -202,8 +202,8 @@ TEST_F(LayoutLinesTest, DataLinesPassedByStretchesAreThoseOfTheLines) {
         };
         for (std::size_t at = 0; at < bytes.size(); at += 16384) {
             const std::size_t first = firstAtOrAfter(at);
-            for (std::size_t ahead : {1, 2}) {
-                const std::size_t lines = firstAtOrAfter(at + ahead * 16384) - first;
+            for (std::size_t chunks : {1, 2}) {
+                const std::size_t lines = firstAtOrAfter(at + chunks * 16384) - first;
                 for (std::size_t most : {lines - 1, lines, lines + 1})
                     if (first < starts.size() && most > 0) probes.emplace_back(first, most);
             }
@@ -218,19 +218,19 @@ TEST_F(LayoutLinesTest, DataLinesPassedByStretchesAreThoseOfTheLines) {
             }
             std::size_t passed = 0;
             EXPECT_EQ(layout.text.SkipDataLines(starts[first], most, passed), end)
-                << "round " << round << " line " << first << " most " << most;
+                << "trial " << trial << " line " << first << " most " << most;
             EXPECT_EQ(passed, expected)
-                << "round " << round << " line " << first << " most " << most;
+                << "trial " << trial << " line " << first << " most " << most;
         }
     }
 }
 
-// A text without line feeds is one line, however many 16 KiB stretches it
+// A text without line feeds is one line, however many 16 KiB chunks it
 // spans; so is one whose only line feed ends it, and a text of one long line
 // and short ones passes all of them. The count over such a text looks at each
-// byte a bounded number of times (a scan from every stretch to the next line
+// byte a bounded number of times (a scan from every chunk to the next line
 // feed took hours on a 2 GiB line).
-TEST_F(LayoutLinesTest, ALineLongerThanManyStretchesIsPassedAsOneLine) {
+TEST_F(LayoutLinesTest, ALineLongerThanManyChunksIsPassedAsOneLine) {
     constexpr std::size_t kKiB16 = 16384;
     struct Case {
         const char* name;
@@ -240,13 +240,13 @@ TEST_F(LayoutLinesTest, ALineLongerThanManyStretchesIsPassedAsOneLine) {
     const std::string longLine(5 * kKiB16 + 100, '7');
     const Case cases[] = {
         {"one byte", "7", 1},
-        {"a stretch less one", std::string(kKiB16 - 1, '7'), 1},
-        {"one stretch exactly", std::string(kKiB16, '7'), 1},
-        {"one stretch and a byte", std::string(kKiB16 + 1, '7'), 1},
-        {"five stretches and more", longLine, 1},
+        {"a chunk less one", std::string(kKiB16 - 1, '7'), 1},
+        {"one chunk exactly", std::string(kKiB16, '7'), 1},
+        {"one chunk and a byte", std::string(kKiB16 + 1, '7'), 1},
+        {"five chunks and more", longLine, 1},
         {"its line feed last", longLine + "\n", 1},
         {"then short lines", longLine + "\n" + "1,2\n3,4\n5,6", 4},
-        {"its line feed at a stretch's last byte", std::string(kKiB16 - 1, '7') + "\n1,2\n", 2},
+        {"its line feed at a chunk's last byte", std::string(kKiB16 - 1, '7') + "\n1,2\n", 2},
         {"short lines, then the long one", "1,2\n3,4\n" + longLine, 3},
         {"stopped by a head after it", longLine + "\n*** TopFill\n1,2\n", 1},
     };

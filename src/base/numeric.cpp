@@ -14,7 +14,7 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// Parses the plain number text built by the callers (no blanks, no '+').
+// Parses the bare number text built by the callers (no blanks, no '+').
 double ParseNumber(const std::string& number) {
     double value = 0;
     if (std::from_chars(number.data(), number.data() + number.size(), value).ec ==

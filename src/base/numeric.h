@@ -16,10 +16,10 @@ namespace velmora {
 // exponent (E or e) are taken. A text without a number gives 0; a number beyond
 // the double range gives an infinity.
 //
-// Most layout fields are plain integers: those are read here, inline, since
-// every field of every pass comes through. Anything that may continue the
-// number (a blank, tab or line feed, a point, an exponent) takes the full rule,
-// NumericValueInFull.
+// Most layout fields are simple integers: the fast path reads those here,
+// inline, since every field of every pass comes through. Anything that may
+// continue the number (a blank, tab or line feed, a point, an exponent) takes
+// the full rule, NumericValueInFull.
 double NumericValueInFull(std::string_view text);
 inline double NumericValue(std::string_view text) {
     auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
@@ -103,7 +103,7 @@ inline uint64_t EightDigits(uint32_t value) {
 }
 
 // Writes the decimal digits of a value, "-" in front of a negative one, and
-// gives the end: at most 11 characters, and `at` must have room for 16 bytes,
+// gives the end: at most 11 characters, and `at` must have space for 16 bytes,
 // as the digits are stored eight at a time. The Gerber writers put millions
 // of coordinates this way.
 inline char* PutDecimal(char* at, int32_t value) {

@@ -47,18 +47,18 @@ TextReader::~TextReader() {
 
 bool TextReader::Fill() {
     if (eof_) return false;
-    // The unread rest moves to the front, and room for one more chunk is made
+    // The unread rest moves to the front, and space for one more chunk is made
     // without zeroing it: only what fread delivers is ever looked at.
     const std::size_t rest = size_ - pos_;
     if (pos_ != 0 && rest != 0) std::memmove(buffer_.get(), buffer_.get() + pos_, rest);
     size_ = rest;
     pos_ = 0;
-    if (room_ - size_ < kChunk) {
-        const std::size_t room = std::max(room_ * 2, size_ + kChunk);
-        std::unique_ptr<char[]> bigger(new char[room]);
+    if (capacity_ - size_ < kChunk) {
+        const std::size_t capacity = std::max(capacity_ * 2, size_ + kChunk);
+        std::unique_ptr<char[]> bigger(new char[capacity]);
         if (size_ != 0) std::memcpy(bigger.get(), buffer_.get(), size_);
         buffer_ = std::move(bigger);
-        room_ = room;
+        capacity_ = capacity;
     }
     errno = 0;
     const std::size_t got = std::fread(buffer_.get() + size_, 1, kChunk, file_);
@@ -153,36 +153,36 @@ FileBytes ReadWholeFile(const std::string& path, const FileSystem& system, Worke
     if (!file) CannotOpenForReading(path);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
     // The size known beforehand makes one read of it; a size not known (a
-    // stream) or one that grows is read on by doubling the room.
-    std::size_t room = kChunk;
+    // stream) or one that grows is read on by doubling the buffer.
+    std::size_t capacity = kChunk;
     if (std::fseek(file, 0, SEEK_END) == 0) {
         const long end = std::ftell(file);
-        if (end >= 0) room = static_cast<std::size_t>(end) + 1;
+        if (end >= 0) capacity = static_cast<std::size_t>(end) + 1;
         std::rewind(file);
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
     FileBytes bytes;
-    bytes.data.reset(new char[room]);
+    bytes.data.reset(new char[capacity]);
     // Copying a large file into fresh memory is worth the threads; what
     // follows the parts (a file that grew) is read on in order.
     constexpr std::size_t kInParts = std::size_t{4} << 20;
-    if (system.readAt && workers.Threads() > 1 && room - 1 >= kInParts) {
-        bytes.size = ReadInParts(file, path, system, workers, bytes.data.get(), room - 1);
-        if (bytes.size < room - 1) return bytes;
+    if (system.readAt && workers.Threads() > 1 && capacity - 1 >= kInParts) {
+        bytes.size = ReadInParts(file, path, system, workers, bytes.data.get(), capacity - 1);
+        if (bytes.size < capacity - 1) return bytes;
         if (std::fseek(file, static_cast<long>(bytes.size), SEEK_SET) != 0) CannotRead(path);
     }
     for (;;) {
-        if (bytes.size == room) {
-            const std::size_t bigger = room * 2;
+        if (bytes.size == capacity) {
+            const std::size_t bigger = capacity * 2;
             std::unique_ptr<char[]> grown(new char[bigger]);
             std::memcpy(grown.get(), bytes.data.get(), bytes.size);
             bytes.data = std::move(grown);
-            room = bigger;
+            capacity = bigger;
         }
         AnswerEndRequest();
         errno = 0;
         const std::size_t got = std::fread(bytes.data.get() + bytes.size, 1,
-                                           std::min(kMostRead, room - bytes.size), file);
+                                           std::min(kMostRead, capacity - bytes.size), file);
         bytes.size += got;
         if (got == 0) {
             if (std::ferror(file)) CannotRead(path);
@@ -265,7 +265,7 @@ void TextWriter::GrowText(std::size_t needed) {
     chunk_ = capacity_ - kMostReserved;
 }
 
-void TextWriter::MakeRoom(std::size_t size) {
+void TextWriter::GrowBuffer(std::size_t size) {
     if (text_) return GrowText(used_ + size);
     // Only a group larger than kMostReserved gets here: the buffer grows to
     // take it, and the chunks that it fills go as soon as it is committed.
@@ -286,42 +286,42 @@ void TextWriter::ChunkFilled() {
     }
 }
 
-// The next chunk is twice the last, up to kLargestChunk; the `kept` bytes
+// The next chunk is twice the last, up to kLargestChunk; the `rest` bytes
 // past the chunk just written move to its front.
-void TextWriter::NextChunk(std::size_t kept) {
+void TextWriter::NextChunk(std::size_t rest) {
     const std::size_t written = chunk_;
     chunk_ = std::min(chunk_ * 2, kLargestChunk);
-    const std::size_t wanted = std::max(chunk_, kept) + kMostReserved;
+    const std::size_t wanted = std::max(chunk_, rest) + kMostReserved;
     if (wanted > capacity_) {
         std::unique_ptr<char[]> bigger(new char[wanted]);
-        if (kept > 0) std::memcpy(bigger.get(), buffer_.get() + written, kept);
+        if (rest > 0) std::memcpy(bigger.get(), buffer_.get() + written, rest);
         buffer_ = std::move(bigger);
         capacity_ = wanted;
-    } else if (kept > 0) {
-        std::memmove(buffer_.get(), buffer_.get() + written, kept);
+    } else if (rest > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + written, rest);
     }
-    used_ = kept;
+    used_ = rest;
 }
 
 void TextWriter::PutAcross(const char* data, std::size_t size) {
     for (;;) {
-        const std::size_t room = chunk_ - used_;
-        if (size < room) {
+        const std::size_t left = chunk_ - used_;
+        if (size < left) {
             if (size > 0) std::memcpy(buffer_.get() + used_, data, size);
             used_ += size;
             return;
         }
-        if (used_ == 0 && !text_ && room > 0) {
+        if (used_ == 0 && !text_ && left > 0) {
             // A whole chunk of the text goes straight to the system.
-            PutDirect(data, room);
+            PutDirect(data, left);
             NextChunk(0);
         } else {
-            if (room > 0) std::memcpy(buffer_.get() + used_, data, room);
-            used_ += room;
+            if (left > 0) std::memcpy(buffer_.get() + used_, data, left);
+            used_ += left;
             ChunkFilled();
         }
-        data += room;
-        size -= room;
+        data += left;
+        size -= left;
     }
 }
 

@@ -53,9 +53,9 @@ class TextReader {
     const FileSystem& system_;
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;
-    std::size_t room_ = 0;  // bytes allocated
-    std::size_t size_ = 0;  // bytes held
-    std::size_t pos_ = 0;   // first unread byte
+    std::size_t capacity_ = 0;  // bytes allocated
+    std::size_t size_ = 0;      // bytes held
+    std::size_t pos_ = 0;       // first unread byte
     bool eof_ = false;
     std::string decoded_;
 };
@@ -69,7 +69,7 @@ struct FileBytes {
 };
 
 // Reads a file whole, in as few reads as its size allows, a large one in
-// parts side by side where the system can read at an offset; a file that
+// parts read concurrently where the system can read at an offset; a file that
 // cannot be opened or read is a job failure. A file that grows while it is
 // read is taken up to where its reading ended, one that shrinks up to the
 // first part that ended early.
@@ -145,13 +145,13 @@ class TextWriter {
     // Text made of ASCII alone, as formatted numbers and codes are: written
     // without looking at its bytes again.
     void WriteAscii(std::string_view text) { Put(text.data(), text.size()); }
-    // Room for up to `size` bytes (at most kMostReserved) of ASCII text, put
+    // Space for up to `size` bytes (at most kMostReserved) of ASCII text, put
     // in place by the caller and handed back with Commit: the Gerber writers
     // build their block groups this way, in one piece and without a test per
     // byte.
     static constexpr std::size_t kMostReserved = 4096;
     char* Reserve(std::size_t size) {
-        if (size > capacity_ - used_) MakeRoom(size);
+        if (size > capacity_ - used_) GrowBuffer(size);
         return buffer_.get() + used_;
     }
     void Commit(const char* end) {
@@ -200,8 +200,8 @@ class TextWriter {
     // The chunk is full: it goes to the system, and the next one is begun;
     // a text in memory grows instead.
     void ChunkFilled();
-    void NextChunk(std::size_t kept);
-    void MakeRoom(std::size_t size);
+    void NextChunk(std::size_t rest);
+    void GrowBuffer(std::size_t size);
     void GrowText(std::size_t needed);
     void HandBackText();
 
@@ -211,7 +211,7 @@ class TextWriter {
     MemoryText* text_ = nullptr;  // the text written into, instead of a file
     std::unique_ptr<char[]> buffer_;
     std::size_t chunk_ = kFirstChunk;                     // the chunk being filled
-    std::size_t capacity_ = kFirstChunk + kMostReserved;  // room for a group past it
+    std::size_t capacity_ = kFirstChunk + kMostReserved;  // the chunk and space for a group past it
     std::size_t used_ = 0;
     bool flushEachLine_ = false;
     bool replaceUnencodable_ = false;

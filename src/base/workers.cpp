@@ -99,13 +99,13 @@ void Workers::Begin(std::size_t blocks, const std::function<void(std::size_t)>* 
         blocks_ = blocks;
         next_ = 0;
         busy_ = threads_.size();
-        ++round_;
+        ++batch_;
     }
     running_ = true;
     wake_.notify_all();
 }
 
-// Waits for the round begun before; true when the blocks are to run on the
+// Waits for the batch begun before; true when the blocks are to run on the
 // calling thread alone.
 bool Workers::Alone(std::size_t blocks) {
     Wait();
@@ -145,9 +145,9 @@ void Workers::Serve() {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+            wake_.wait(lock, [&] { return stopping_ || batch_ != seen; });
             if (stopping_) return;
-            seen = round_;
+            seen = batch_;
         }
         RunBlocks();
         {

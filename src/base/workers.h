@@ -34,7 +34,7 @@ class Workers {
     void ForEach(std::size_t blocks, const std::function<void(std::size_t)>& task);
     // The same, begun on the workers alone while the caller goes on: Wait
     // runs what is left on the calling thread too and returns when all are
-    // done. One round runs at a time: Start and ForEach wait for the one
+    // done. One batch runs at a time: Start and ForEach wait for the one
     // begun before. With one thread, or one block, Start runs the blocks
     // before it returns.
     void Start(std::size_t blocks, std::function<void(std::size_t)> task);
@@ -72,12 +72,12 @@ class Workers {
     std::condition_variable wake_;
     std::condition_variable done_;
     const std::function<void(std::size_t)>* task_ = nullptr;
-    std::function<void(std::size_t)> started_;  // the task of a round begun by Start
-    bool running_ = false;                      // a round is begun and not waited for
+    std::function<void(std::size_t)> started_;  // the task of a batch begun by Start
+    bool running_ = false;                      // a batch is begun and not waited for
     std::size_t blocks_ = 0;
     std::atomic<std::size_t> next_{0};
-    std::size_t busy_ = 0;       // workers inside the current round
-    uint64_t round_ = 0;         // counts the rounds begun, by ForEach or Start
+    std::size_t busy_ = 0;  // workers inside the current batch
+    uint64_t batch_ = 0;    // counts the batches begun, by ForEach or Start
     bool stopping_ = false;
 };
 

@@ -200,7 +200,7 @@ namespace {
 
 // Every value of the first two million around 0, each power of ten and its
 // neighbours, and the ends of the range: the digits std::to_chars gives, and
-// nothing written past the 16 bytes of room.
+// nothing written past the 16 bytes of space it is given.
 TEST(PutDecimal, WritesTheDigitsOfEveryThirtyTwoBitValue) {
     std::vector<int32_t> values;
     for (int32_t v = -1000000; v <= 1000000; ++v) values.push_back(v);

@@ -198,7 +198,7 @@ TEST(Pipeline, AProduceThatFailsIsMetAtItsIndex) {
 }
 
 // One thread and several give the consumer the same sequence, and one
-// pipeline after another on the same workers, and after their other rounds,
+// pipeline after another on the same workers, and after their other batches,
 // each run whole.
 TEST(Pipeline, SeveralThreadsConsumeWhatOneThreadConsumes) {
     auto sequence = [](Workers& workers, std::size_t count, std::size_t window) {
@@ -231,7 +231,7 @@ TEST(Pipeline, ABegunPipelineIsConsumedLaterOrLeftWhole) {
         SCOPED_TRACE(std::to_string(shape.threads) + " threads, window " +
                      std::to_string(shape.window));
         Workers workers(shape.threads);
-        for (int between : {0, 1, 2}) {  // nothing, a failure, another round
+        for (int between : {0, 1, 2}) {  // nothing, a failure, another batch
             std::atomic<int> running{0};
             std::vector<std::size_t> order;
             try {

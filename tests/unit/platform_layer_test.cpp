@@ -194,7 +194,7 @@ TEST(Files, RemoverTakesTheNameAtOnce) {
     }
 }
 
-// A large file read in parts side by side. What the system's read at an
+// A large file read in parts, concurrently. What the system's read at an
 // offset answers past `cut` is set by the case: the end (the file shrank
 // there) or a failure.
 uint64_t cutAt = UINT64_MAX;
@@ -226,7 +226,7 @@ TEST(ReadWholeFile, LargeFileInPartsIsTheFileInOrder) {
         const char* name;
         uint64_t cut;
         bool fails;
-        std::size_t kept;  // bytes read, or 0 for a failure
+        std::size_t bytesRead;  // or 0 for a failure
         uint64_t failAt = UINT64_MAX;
     };
     const Case cases[] = {
@@ -254,11 +254,11 @@ TEST(ReadWholeFile, LargeFileInPartsIsTheFileInOrder) {
                 continue;
             }
             // One thread reads in order, past any cut.
-            const std::size_t kept = threads == 1 ? bytes.size() : c.kept;
+            const std::size_t expected = threads == 1 ? bytes.size() : c.bytesRead;
             if (threads == 1 && c.failAt != UINT64_MAX) continue;
             const FileBytes read = ReadWholeFile(path, cut, workers);
-            ASSERT_EQ(read.size, kept) << threads << " threads";
-            EXPECT_TRUE(read.View() == std::string_view(bytes).substr(0, kept))
+            ASSERT_EQ(read.size, expected) << threads << " threads";
+            EXPECT_TRUE(read.View() == std::string_view(bytes).substr(0, expected))
                 << threads << " threads";
         }
     }

@@ -12,9 +12,9 @@ TEST(Workers, StartedBlocksAreAllDoneOnceWhenWaitReturns) {
     for (int threads : {1, 2, 4}) {
         Workers workers(threads);
         std::vector<int> seen(1000, 0);
-        auto task = [&](int round) { return [&, round](std::size_t n) { seen[n] += round; }; };
+        auto task = [&](int batch) { return [&, batch](std::size_t n) { seen[n] += batch; }; };
         workers.Start(seen.size(), task(1));
-        // A second round, begun and then one run through ForEach: each waits
+        // A second batch, begun and then one run through ForEach: each waits
         // for the one before, so that every block gets 1 + 10 + 100 once.
         workers.Start(seen.size(), task(10));
         workers.ForEach(seen.size(), task(100));
@@ -24,7 +24,7 @@ TEST(Workers, StartedBlocksAreAllDoneOnceWhenWaitReturns) {
     }
 }
 
-TEST(Workers, ARoundBegunAndNeverWaitedForEndsBeforeTheWorkersGo) {
+TEST(Workers, ABatchBegunAndNeverWaitedForEndsBeforeTheWorkersGo) {
     std::vector<int> seen(500, 0);
     {
         Workers workers(3);

@@ -11,7 +11,7 @@ namespace velmora {
 
 namespace {
 
-// The count made room for two ends of every track line of the file just read.
+// The count sized the list for two ends of every track line of the file just read.
 void AddEnd(std::vector<TrackEnd>& list, int16_t& count, PointTable& index, int16_t x,
             int16_t y) {
     ++count;
@@ -106,7 +106,7 @@ BlockStrokes ParseBlock(const LayoutText& text, const LineBlock& block, std::siz
     LayoutText::Lines lines(text, block.begin);
     for (std::size_t n = 0; n < block.lines; ++n) {
         int16_t v[4];
-        if (!PlainIntegerFields(lines.Next(), v, 4)) return {};
+        if (!FastPathIntegerFields(lines.Next(), v, 4)) return {};
         if (n < keep) read.strokes.push_back(Stroke{v[0], v[1], v[2], v[3]});
         read.minX = std::min({read.minX, v[0], v[2]});
         read.maxY = std::max({read.maxY, v[1], v[3]});

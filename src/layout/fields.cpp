@@ -118,7 +118,7 @@ void DataLine::ScanFields() {
         begin_[fields] = static_cast<uint16_t>(start);
         end_[fields] = static_cast<uint16_t>(end);
         start = end + 1;
-        return fields == kKept;
+        return fields == kStoredFields;
     };
     std::size_t i = 0;
     // Eight bytes at a time where the byte order allows it: the commas of a
@@ -161,7 +161,7 @@ void DataLine::ScanFields() {
 void DataLine::ScanQuotedFields(std::size_t start) {
     // The line is too short for a search to pass 32,767: none fails.
     Searched s{text_};
-    while (scanned_ < kKept && start <= text_.size()) {
+    while (scanned_ < kStoredFields && start <= text_.size()) {
         const WalkStep step = WalkField(s, start);
         if (step.stop != WalkStep::Stop::None) return;
         ++scanned_;
@@ -196,7 +196,7 @@ int16_t IntegerField(DataLine& line, int n) {
     return *value;
 }
 
-bool PlainIntegerFields(std::string_view text, int16_t* values, int count) {
+bool FastPathIntegerFields(std::string_view text, int16_t* values, int count) {
     if (text.size() >= kMaxPosition) return false;
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -228,7 +228,7 @@ bool PlainIntegerFields(std::string_view text, int16_t* values, int count) {
 void IntegerFields(DataLine& line, int16_t* values, int count) {
     {
         const StepGuard step(line.Steps(), Step::PickField);
-        if (PlainIntegerFields(line.Text(), values, count)) return;
+        if (FastPathIntegerFields(line.Text(), values, count)) return;
     }
     for (int k = 0; k < count; ++k) values[k] = IntegerField(line, k + 1);
 }

@@ -26,12 +26,12 @@ class DataLine {
     std::string_view Field(int n) {
         const StepGuard step(steps_, Step::PickField);
         if (scanned_ < 0) ScanFields();
-        if (n < 1 || n > kKept || n > scanned_) return WalkedField(n);
+        if (n < 1 || n > kStoredFields || n > scanned_) return WalkedField(n);
         return text_.substr(begin_[n], end_[n] - begin_[n]);
     }
 
   private:
-    static constexpr int kKept = 8;
+    static constexpr int kStoredFields = 8;  // the fields whose ends one scan stores
     void ScanFields();
     void ScanQuotedFields(std::size_t start);
     std::string_view WalkedField(int n) const;
@@ -41,8 +41,8 @@ class DataLine {
     // Fields 1 to scanned_ are known, field k's text from byte begin_[k] to
     // end_[k]. -1 until scanned.
     int scanned_ = -1;
-    uint16_t begin_[kKept + 1];
-    uint16_t end_[kKept + 1];
+    uint16_t begin_[kStoredFields + 1];
+    uint16_t end_[kStoredFields + 1];
 };
 
 // Field n of the line, converted: the numeric value rounded to a signed 16-bit
@@ -50,15 +50,15 @@ class DataLine {
 int16_t IntegerField(DataLine& line, int n);
 // Fields 1 to count (at most 8) of the line, each as IntegerField reads it,
 // into values[0] to values[count - 1]; a failure is IntegerField's for the
-// first field that fails. Most lines hold plain integers only: those are read
-// in one pass, without a field search per field.
+// first field that fails. Most lines hold simple integers only: the fast
+// path reads those in one pass, without a field search per field.
 void IntegerFields(DataLine& line, int16_t* values, int count);
-// The plain reading of IntegerFields: true, with the values, for a line whose
+// The fast path of IntegerFields: true, with the values, for a line whose
 // fields 1 to count are integers of at most five digits with an optional "-"
 // that fit 16 bits, each ending at a comma (the last one may end the line);
 // false for any other line, which only the field rules can read. Enters no
 // step and never fails, so that any thread may call it.
-bool PlainIntegerFields(std::string_view text, int16_t* values, int count);
+bool FastPathIntegerFields(std::string_view text, int16_t* values, int count);
 // The numeric value as a 32-bit float.
 float FloatField(DataLine& line, int n);
 // The numeric value as a 32-bit float, then rounded to a signed 16-bit integer.

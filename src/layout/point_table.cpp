@@ -27,11 +27,11 @@ uint64_t RandomWord() {
 
 void PointTable::Reset(std::size_t points) {
     // At most half full: probe runs stay short.
-    const std::size_t room = std::bit_ceil(points * 2 < 16 ? std::size_t{16} : points * 2);
-    slots_.assign(room, Slot{});
-    mask_ = room - 1;
+    const std::size_t capacity = std::bit_ceil(points * 2 < 16 ? std::size_t{16} : points * 2);
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
     used_ = 0;
-    shift_ = 64 - std::countr_zero(room);
+    shift_ = 64 - std::countr_zero(capacity);
     multiplier_ = RandomWord() | 1;  // odd: the multiply-shift mix
     salt_ = RandomWord() & 0xFFFFFFFFu;
 }

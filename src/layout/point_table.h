@@ -14,9 +14,9 @@ inline uint32_t PointKey(int16_t x, int16_t y) {
 
 class PointTable {
   public:
-    // Empties the table and gives it room for `points` points. The mix of the
-    // key is drawn at random for each table, so that no choice of points in a
-    // layout can make the keys collide on purpose.
+    // Empties the table and gives it the capacity for `points` points. The
+    // mix of the key is drawn at random for each table, so that no choice of
+    // points in a layout can make the keys collide on purpose.
     void Reset(std::size_t points);
 
     // The value at a point, or 0 when the point is not in the table.

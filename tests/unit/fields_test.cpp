@@ -25,7 +25,7 @@ std::optional<std::string> Field(const std::string& line, int n) {
     }
 }
 
-TEST(PickField, PlainQuotedAndMissingFields) {
+TEST(PickField, UnquotedQuotedAndMissingFields) {
     struct Case {
         std::string line;
         int n;
@@ -58,7 +58,7 @@ TEST(PickField, PlainQuotedAndMissingFields) {
         {"\"ab\"cd,5", 1, "ab\"c"},
         {"\"a\"\"b\",1", 1, "a\"\"b"},  // doubled quotes are not collapsed
         {"1,2\"3\"", 2, "\"3"},
-        // A quote after the field's comma leaves the field plain.
+        // A quote after the field's comma leaves the field unquoted.
         {"1,\"x", 1, "1"},
         {"1,\"x", 2, std::nullopt},  // unclosed quote
         {"\"abc,5", 1, std::nullopt},
@@ -306,7 +306,7 @@ TEST(FieldConversions, WholeLineIsTheNumericValueOfTheLine) {
 }
 
 // A line's fields taken one after another walk the line as PickField does, in
-// any order of field numbers, also past the fields whose ends are kept.
+// any order of field numbers, also past the fields whose ends are stored.
 TEST(DataLine, FieldsInAnyOrderAreThoseOfPickField) {
     const std::string line = "1,\"a,b\",3,4,5,6,7,8,\"9,9\",10,x\"y,z\",12";
     const std::vector<std::string> fields = {"1", "a,b", "3",   "4",  "5",     "6",
@@ -358,13 +358,13 @@ TEST(DataLine, ConversionsOnOneLineInReaderOrder) {
     EXPECT_EQ(IntegerField(outline, 3), 20);
 }
 
-// The plain reading stops at the fields asked for: each case is read as it
+// The fast path stops at the fields asked for: each case is read as it
 // stands and with a field of eight digits after it, which none of them reads.
-TEST(PlainIntegerFields, ReadsOnlyShortSignedIntegersEndingAtCommas) {
+TEST(FastPathIntegerFields, ReadsOnlyShortSignedIntegersEndingAtCommas) {
     struct Case {
         std::string text;
         int count;
-        bool plain;
+        bool fast;  // read by the fast path
         std::vector<int16_t> values;
     };
     const std::vector<Case> cases = {
@@ -396,8 +396,8 @@ TEST(PlainIntegerFields, ReadsOnlyShortSignedIntegersEndingAtCommas) {
         for (const std::string& text : {c.text, c.text + ",12345678"}) {
             SCOPED_TRACE(text);
             int16_t values[4] = {111, 111, 111, 111};
-            ASSERT_EQ(PlainIntegerFields(text, values, c.count), c.plain);
-            if (c.plain) {
+            ASSERT_EQ(FastPathIntegerFields(text, values, c.count), c.fast);
+            if (c.fast) {
                 EXPECT_EQ(std::vector<int16_t>(values, values + c.count), c.values);
             }
         }

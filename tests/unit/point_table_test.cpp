@@ -12,7 +12,7 @@ namespace {
 
 // Points across the whole 16-bit range, many of them repeated, against a
 // map that counts them: every count found, no point found that was not added,
-// through the table's growth from a room made for far fewer points.
+// through the table's growth from a capacity made for far fewer points.
 TEST(PointTable, CountsEveryPointAndFindsNoOther) {
     PointTable table;
     table.Reset(4);

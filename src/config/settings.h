@@ -88,6 +88,7 @@ struct Settings {
     std::string PathOf(OutputFile file) const { return InOutputFolder(FileName(file)); }
 };
 
+// The capacity of each code table: entries 1 to 50.
 constexpr int kCodeTableRoom = 50;
 
 struct CodeEntry {

@@ -53,7 +53,7 @@ Character FirstCharacter(std::string_view rest) {
 bool IsControl(uint32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
 // The code points Unicode keeps out of interchange, which an HTML reader
-// reports; XML has no room for U+FFFE and U+FFFF.
+// reports; XML does not allow U+FFFE and U+FFFF.
 bool IsNoncharacter(uint32_t code) {
     return (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFEu) == 0xFFFEu;
 }

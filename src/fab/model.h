@@ -135,8 +135,8 @@ class DrawList {
     const_iterator begin() const { return {this, count_}; }
     const_iterator end() const { return {this, 0}; }
 
-    // The draws in parts of two blocks each, so that they can be walked side
-    // by side; the parts follow from the draws alone. Part 0 of an empty list
+    // The draws in parts of two blocks each, so that they can be walked
+    // concurrently; the parts follow from the draws alone. Part 0 of an empty list
     // holds nothing.
     struct Part {
         const_iterator first;

@@ -31,16 +31,16 @@ constexpr const char* kBottomResistColour = "#a8ccff";
 constexpr const char* kTopResistColour = "#ffc0a8";
 
 // Micrometres as millimetres in the fewest characters: 438380 gives 438.38,
-// -2000 gives -2. The drawings are most of a preview's size. `p` has room
-// for kNumberRoom characters.
-constexpr std::size_t kNumberRoom = 24;
+// -2000 gives -2. The drawings are most of a preview's size. `p` has space
+// for kNumberChars characters.
+constexpr std::size_t kNumberChars = 24;
 char* PutMillimetres(char* p, int64_t micrometres) {
     uint64_t magnitude = static_cast<uint64_t>(micrometres);
     if (micrometres < 0) {
         *p++ = '-';
         magnitude = 0 - magnitude;
     }
-    p = std::to_chars(p, p + kNumberRoom - 6, magnitude / 1000).ptr;
+    p = std::to_chars(p, p + kNumberChars - 6, magnitude / 1000).ptr;
     if (unsigned rest = static_cast<unsigned>(magnitude % 1000)) {
         *p++ = '.';
         for (unsigned unit = 100; rest != 0; unit /= 10) {
@@ -56,11 +56,11 @@ char* PutX(char* p, int64_t x) { return PutMillimetres(p, x); }
 char* PutY(char* p, int64_t y) { return PutMillimetres(p, -y); }
 
 void PutX(std::string& out, int64_t x) {
-    char text[kNumberRoom];
+    char text[kNumberChars];
     out.append(text, PutX(text, x));
 }
 void PutY(std::string& out, int64_t y) {
-    char text[kNumberRoom];
+    char text[kNumberChars];
     out.append(text, PutY(text, y));
 }
 
@@ -108,7 +108,7 @@ class ShapeWriter {
         }
         ++strokes_;
         // A stroke is made in one piece: four numbers and their letters at most.
-        char text[4 * (kNumberRoom + 1)];
+        char text[4 * (kNumberChars + 1)];
         char* p = text;
         *p++ = 'M';
         p = PutX(p, d.x1);

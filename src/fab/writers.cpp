@@ -34,7 +34,7 @@ constexpr int32_t kMostCoordinate = 9999999;
 bool InFormat(int32_t value) { return value <= kMostCoordinate && value >= -kMostCoordinate; }
 
 // The axis letter and the coordinate in nanometres: at most 1 + 11 + 3
-// characters, and PutDecimal's room of 16 bytes behind the letter.
+// characters, and the 16 bytes PutDecimal needs behind the letter.
 char* PutCoordinate(char* p, char axis, int32_t value, const Layer& layer) {
     if (!InFormat(value)) BeyondFormat(value, layer);
     *p++ = axis;
@@ -123,7 +123,7 @@ void WriteGerberPart(const Layer& layer, std::size_t part, std::string& out) {
             current = d.aperture;
         }
         // A draw's blocks are made in one piece: four coordinates and two
-        // operations at most, each coordinate with PutDecimal's room.
+        // operations at most, each coordinate with the space PutDecimal needs.
         char text[4 * 20 + 2 * 6];
         char* p = PutCoordinate(text, 'X', d.x1, layer);
         p = PutCoordinate(p, 'Y', d.y1, layer);

@@ -44,7 +44,7 @@ class TextOut {
 // the same coordinates and exposures, M02 at the end. A coordinate beyond the
 // format is a job failure; CheckGerberRange finds it before anything is written.
 void WriteGerber(const Layer& layer, TextOut& out);
-// The same text in parts that can be made side by side, each appended to
+// The same text in parts that can be made concurrently, each appended to
 // `out`: the first holds the header, the last the end.
 std::size_t GerberParts(const Layer& layer);
 void WriteGerberPart(const Layer& layer, std::size_t part, std::string& out);

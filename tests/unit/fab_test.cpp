@@ -31,7 +31,7 @@ std::string GerberText(const Layer& layer) {
     return text;
 }
 
-// The SVG alone, as BoardPicture::Write streams it beside the page.
+// The SVG alone, as BoardPicture::Write streams it alongside the page.
 std::string SvgOf(const BoardPicture& picture, const std::string& title) {
     std::string text;
     TextOut svg([&](std::string_view piece) { text += piece; });
@@ -414,9 +414,9 @@ TEST(GerberText, APartSelectsItsApertureOnlyWhenItChangesThere) {
                 {true, static_cast<std::size_t>(n) < change ? 0u : 1u, n, 0, 0, 0});
         return layer;
     };
-    const Layer plain = layerOf(SIZE_MAX);
-    ASSERT_GT(GerberParts(plain), 2u);
-    const std::size_t boundary = plain.draws.PartAt(1).before;
+    const Layer oneAperture = layerOf(SIZE_MAX);
+    ASSERT_GT(GerberParts(oneAperture), 2u);
+    const std::size_t boundary = oneAperture.draws.PartAt(1).before;
     ASSERT_GT(boundary, 0u);
     auto count = [](const std::string& text, const std::string& what) {
         std::size_t found = 0;
@@ -427,7 +427,7 @@ TEST(GerberText, APartSelectsItsApertureOnlyWhenItChangesThere) {
     };
     for (std::size_t change : {SIZE_MAX, boundary, boundary + 1}) {
         const Layer layer = layerOf(change);
-        ASSERT_EQ(GerberParts(layer), GerberParts(plain));
+        ASSERT_EQ(GerberParts(layer), GerberParts(oneAperture));
         std::string joined;
         for (std::size_t part = 0; part < GerberParts(layer); ++part)
             WriteGerberPart(layer, part, joined);

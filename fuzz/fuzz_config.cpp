@@ -21,8 +21,9 @@ namespace {
 using namespace velmora;
 using namespace velmora::fuzz;
 
-// What a plain reading of the file expects of the reader, line by line as the
-// reader sees the lines: split at LF, a CR before the LF dropped, decoded.
+// What a simple reference reading of the file expects of the reader, line by
+// line as the reader sees the lines: split at LF, a CR before the LF dropped,
+// decoded.
 struct Expected {
     int keyLines[128] = {};
     // The switches follow the last line of their key; a number beyond the

@@ -1,6 +1,7 @@
-// Field extraction and the field conversions against a plain reading of their
-// rules: positions in characters of the line with one comma appended, searches
-// that give 0 when nothing is found, and every position held in 16 bits.
+// Field extraction and the field conversions against a simple reference
+// reading of their rules: positions in characters of the line with one comma
+// appended, searches that give 0 when nothing is found, and every position
+// held in 16 bits.
 //
 // Input: byte 0 chooses the field number (0 to 9) and the order in which a
 // DataLine is asked; byte 1 can stretch the line past 32,767 characters with

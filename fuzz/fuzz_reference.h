@@ -1,5 +1,5 @@
-// Plain readings of the number rules, for the targets to hold the reader's
-// conversions against.
+// Simple reference readings of the number rules, for the targets to hold the
+// reader's conversions against.
 #pragma once
 
 #include <cfloat>

@@ -47,7 +47,7 @@ TEST(NumericValue, LongestLeadingNumberWithBlanksSkippedAnywhere) {
         {"3ex", 3},
         {"1,2", 1},
         {"   ", 0},
-        // Plain digit runs, however they end.
+        // Bare digit runs, however they end.
         {"-0", 0},
         {"-12x", -12},
         {"12-3", 12},

@@ -41,8 +41,36 @@ std::string Source(const std::string& relative) {
 
 namespace {
 
-// The two runs of a job and the checks of what they leave.
-class TwoRuns {
+// Four threads, with the work cut so small that every input of a few lines
+// is split into many blocks, past the stroke capacity and, from a hundred or so
+// data lines on, past the blocks the index keeps.
+Tuning SmallTuning() {
+    Tuning tuning;
+    tuning.blockLines = 3;
+    tuning.mostBlocks = 40;
+    tuning.strokeCapacity = 5;
+    tuning.blocksPerThread = 1;
+    return tuning;
+}
+
+// The name of the first file that differs between two snapshots, the
+// first run's and a later one's.
+std::string FirstDifference(const Files& a, const Files& b) {
+    for (const auto& [key, bytes] : a) {
+        const auto other = b.find(key);
+        if (other == b.end()) return key + " only after the first run";
+        if (other->second != bytes) return key;
+    }
+    for (const auto& [key, bytes] : b)
+        if (!a.contains(key)) return key + " only after the later run";
+    return "none";
+}
+
+// The runs of a job and the checks of what they leave: one thread in a
+// fresh folder, four threads with the work cut small over what it left, then
+// one thread again over what those left, as a user who runs the job again
+// would. Every run must leave what the first left.
+class JobRuns {
   public:
     // `inspect` sees the first job's data once the job has ended.
     JobOutcome Run(const std::string& layout, const std::string& config,
@@ -56,13 +84,14 @@ class TwoRuns {
         memory::SetWorkingFolder(kWorkingFolder);
         memory::SetExecutablePath(kExecutable);
         const Files before = memory::Snapshot();
-        JobOutcome first = RunOnce(before, inspect);
-        JobOutcome second = RunOnce(first.files, {});
+        JobOutcome first = RunOnce(1, Tuning{}, before, inspect);
+        // The thread count and the tuning change nothing a user can see.
+        const JobOutcome four = RunOnce(4, SmallTuning(), first.files, {});
+        CheckSame(first, four, "a run on four threads");
         // The same input gives the same bytes in every file, the earlier
         // run's files removed or replaced.
-        FUZZ_CHECK(second.exitStatus == first.exitStatus, "a second run ends otherwise");
-        FUZZ_CHECK(second.errors == first.errors, "a second run reports otherwise");
-        FUZZ_CHECK(second.files == first.files, "a second run writes other files");
+        const JobOutcome again = RunOnce(1, Tuning{}, four.files, {});
+        CheckSame(first, again, "a run over the files of the runs before");
         // Every run frees what it made, so that libFuzzer sees no leak.
         memory::Reset();
         return first;
@@ -72,12 +101,24 @@ class TwoRuns {
     static constexpr const char* kWorkingFolder = "/job/cwd/deep";
     static constexpr const char* kExecutable = "/job/bin/velmora";
 
-    JobOutcome RunOnce(const Files& before, const std::function<void(const Job&)>& inspect) {
+    static void CheckSame(const JobOutcome& first, const JobOutcome& later,
+                          const std::string& which) {
+        FUZZ_CHECK(later.exitStatus == first.exitStatus, which + " ends otherwise");
+        FUZZ_CHECK(later.errors == first.errors, which + " reports otherwise on standard error");
+        FUZZ_CHECK(later.files == first.files,
+                   which + " leaves other files: " + FirstDifference(first.files, later.files));
+    }
+
+    // One job on `threads` threads with the work cut as `tuning` says.
+    JobOutcome RunOnce(int threads, const Tuning& tuning, const Files& before,
+                       const std::function<void(const Job&)>& inspect) {
         JobOutcome outcome{};
         OwnFiles allowed;
         {
             CapturedErrors errors;
             auto job = std::make_unique<Job>();
+            job->threads = threads;
+            job->tuning = tuning;
             outcome.exitStatus = RunJob(*job, "\"/job/board\"", kExecutable);
             outcome.errors = errors.Text();
             if (inspect) inspect(*job);
@@ -268,7 +309,7 @@ class TwoRuns {
 
 JobOutcome JobFolder::Run(const std::string& layout, const std::string& config,
                           const std::function<void(const Job&)>& inspect) {
-    return TwoRuns().Run(layout, config, inspect);
+    return JobRuns().Run(layout, config, inspect);
 }
 
 }  // namespace velmora::fuzz

@@ -140,31 +140,31 @@ void StartJob(Job& job, const std::string& argumentText, const std::string& exec
 void ConvertJob(Job& job, Workers& workers) {
     const Settings& settings = job.settings;
     StepTrace& steps = job.steps;
-    CountLayoutLines(settings.layoutPath, job.layout, job.board, steps, workers);
+    CountLayoutLines(settings.layoutPath, job.layout, job.board, steps, workers, job.tuning);
     const IndexedLayout& layout = job.layout;
-    // The workers read the strokes' coordinates while the two scans before
-    // the extent scan run.
-    StrokesAhead strokes(layout, workers);
-    ReadHoles(layout, job.board, steps);
-    ReadTrackEnds(layout, job.board, steps);
-    ReadExtent(layout, job.board, steps, workers, strokes);
+    // The workers read the strokes of the track and fill lines while the hole
+    // and track-end scans run.
+    ReadExtent(layout, job.board, steps, workers, job.tuning, [&] {
+        ReadHoles(layout, job.board, steps);
+        ReadTrackEnds(layout, job.board, steps);
+    });
 
     // The board is complete: from here on the writers only read it.
     const Board& board = job.board;
-    // The workers test the track ends and draw the track and outline lines
-    // while the resist, lands and drill files are written.
-    LinesAhead lines(settings, board, layout, job.codes, workers);
     CodeLookups codes(settings, board, job.codes, steps);
     DrawingFiles drawings;
-    WriteSolderResist(settings, board, codes, steps, Side::Solder);
-    WriteSolderResist(settings, board, codes, steps, Side::Component);
-    WriteCopperLands(settings, board, codes, steps, Side::Solder, drawings);
-    WriteCopperLands(settings, board, codes, steps, Side::Component, drawings);
-    WriteNcDrill(settings, board, codes, steps);
-    WriteDrillFlashes(settings, board, codes, steps);
-    ConvertSections(settings, board, layout, codes, steps, drawings, workers, lines);
-    // Drawn: the kept strokes are given back before the fab copies take their share.
-    job.board.strokes.Release();
+    // The workers draw the first blocks of the conversion pass while the
+    // resist, lands and drill files are written.
+    ConvertSections(settings, board, layout, codes, steps, drawings, workers, job.tuning, [&] {
+        WriteSolderResist(settings, board, codes, steps, Side::Solder);
+        WriteSolderResist(settings, board, codes, steps, Side::Component);
+        WriteCopperLands(settings, board, codes, steps, Side::Solder, drawings);
+        WriteCopperLands(settings, board, codes, steps, Side::Component, drawings);
+        WriteNcDrill(settings, board, codes, steps);
+        WriteDrillFlashes(settings, board, codes, steps);
+    });
+    // Drawn: the stored strokes are given back before the fab copies take their share.
+    job.board.strokes = {};
     job.report.Write("ガーバーデータ変換処理　終了");
     job.report.Write("");
     job.report.Write("");

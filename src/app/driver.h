@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/step.h"
+#include "base/tuning.h"
 #include "codes/codes.h"
 #include "config/settings.h"
 #include "layout/board.h"
@@ -31,6 +32,8 @@ struct Job {
     // Threads for the long runs of the scans and the conversion pass; 1 keeps
     // the whole job on the calling thread.
     int threads = 1;
+    // How the work is cut for the threads; tests shrink it.
+    Tuning tuning;
 };
 
 // The entry point: runs one job for the command line and returns the exit status.

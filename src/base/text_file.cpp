@@ -206,10 +206,10 @@ TextWriter::TextWriter(const std::string& path, Mode mode, const FileSystem& sys
     buffer_.reset(new char[capacity_]);
 }
 
-TextWriter::TextWriter(AheadText& text, const FileSystem& system)
+TextWriter::TextWriter(MemoryText& text, const FileSystem& system)
     : path_(), system_(system), text_(&text) {
-    // The text's own room is the buffer, which grows instead of going to a file.
-    capacity_ = std::max(text.room, kFirstChunk) + kMostReserved;
+    // The text's own memory is the buffer, which grows instead of going to a file.
+    capacity_ = std::max(text.capacity, kFirstChunk) + kMostReserved;
     chunk_ = capacity_ - kMostReserved;
     buffer_.reset(new char[capacity_]);
 }
@@ -226,7 +226,7 @@ TextWriter::~TextWriter() {
 }
 
 void TextWriter::WriteEncoded(std::string_view text) {
-    // The thread that makes a text ahead may not use the code page: the
+    // A worker that makes a text in memory may not use the code page: the
     // job's own thread then makes it in its turn.
     if (text_) Fail("the text \"" + Excerpt(text) + "\" is more than ASCII");
     if (system_.encode(text, encoded_)) return Put(encoded_.data(), encoded_.size());
@@ -250,7 +250,7 @@ void TextWriter::WriteEncoded(std::string_view text) {
 void TextWriter::HandBackText() {
     text_->bytes = std::move(buffer_);
     text_->size = used_;
-    text_->room = capacity_;
+    text_->capacity = capacity_;
     text_ = nullptr;
     // Closed: whatever comes later fails as a closed file's write does.
     chunk_ = capacity_ = used_ = 0;

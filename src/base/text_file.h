@@ -113,13 +113,13 @@ inline bool IsAsciiText(std::string_view text) {
     return (bits & 0x8080808080808080ull) == 0;
 }
 
-// The text of a file made ahead of the job on another thread, for the job to
-// write later: one piece of memory with room for `room` bytes taken up front,
-// so that only the bytes written into it are touched.
-struct AheadText {
+// The text of a block made on a worker, for the calling thread to write
+// into its file: one piece of memory of `capacity` bytes taken up front, so
+// that only the bytes written into it are touched.
+struct MemoryText {
     std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
-    std::size_t room = 0;
+    std::size_t capacity = 0;
     std::string_view View() const { return {bytes.get(), size}; }
 };
 
@@ -129,11 +129,11 @@ class TextWriter {
     // Opens the file for output (created or replaced) or for appending; a file
     // that cannot be opened is a job failure.
     TextWriter(const std::string& path, Mode mode, const FileSystem& system);
-    // Writes into `text` instead of a file, for text made ahead on another
-    // thread: ASCII alone, as the code page conversion is not shared between
+    // Writes into `text` instead of a file, for text made on a worker: ASCII
+    // alone, as the code page conversion is not shared between
     // threads (any other text fails). The text is complete once the writer
     // is closed or gone.
-    explicit TextWriter(AheadText& text, const FileSystem& system);
+    explicit TextWriter(MemoryText& text, const FileSystem& system);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -184,7 +184,7 @@ class TextWriter {
     // as it is full, whatever the pieces it was filled with: the file's
     // bytes reach the system at the same points, and a write that fails
     // fails at the same point, whether its text came group by group or in
-    // blocks made ahead.
+    // blocks drawn on the workers.
     static constexpr std::size_t kFirstChunk = 1 << 14;
     static constexpr std::size_t kLargestChunk = 1 << 18;
     void Put(const char* data, std::size_t size) {
@@ -208,7 +208,7 @@ class TextWriter {
     std::string path_;
     const FileSystem& system_;
     std::FILE* file_ = nullptr;
-    AheadText* text_ = nullptr;  // the text written into, instead of a file
+    MemoryText* text_ = nullptr;  // the text written into, instead of a file
     std::unique_ptr<char[]> buffer_;
     std::size_t chunk_ = kFirstChunk;                     // the chunk being filled
     std::size_t capacity_ = kFirstChunk + kMostReserved;  // room for a group past it

@@ -7,7 +7,66 @@
 
 namespace velmora {
 
+// What the calling thread and the workers of one ordered run share, under
+// its mutex: the next index to take, how many were consumed, and which slots
+// hold a result.
+struct Workers::OrderedRun {
+    std::size_t count = 0;
+    std::size_t window = 0;
+    const std::function<void(std::size_t)>* produce = nullptr;
+    std::mutex mutex;
+    std::condition_variable produced;  // the calling thread waits for its index
+    std::condition_variable freed;     // the workers wait for a free place in the window
+    std::size_t next = 0;              // the first index no thread has taken
+    std::size_t consumed = 0;
+    std::vector<uint8_t> ready;  // per slot (index % window): its result is in
+    bool stopped = false;        // the workers take no more indices
+
+    // Produces index i, taken under the lock, and says it is ready.
+    void Produce(std::unique_lock<std::mutex>& lock, std::size_t i) {
+        lock.unlock();
+        (*produce)(i);
+        lock.lock();
+        ready[i % window] = 1;
+    }
+    // A worker's share: indices in order while the window is not full.
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            freed.wait(lock, [&] { return stopped || next == count || next < consumed + window; });
+            if (stopped || next == count) return;
+            Produce(lock, next++);
+            produced.notify_one();
+        }
+    }
+    // Waits until index i (the next to consume) is produced, producing it
+    // when no worker has taken it.
+    void Await(std::size_t i) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (next == i) Produce(lock, next++);
+        produced.wait(lock, [&] { return ready[i % window] != 0; });
+    }
+    void Consumed(std::size_t i) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ready[i % window] = 0;
+            ++consumed;
+        }
+        freed.notify_one();
+    }
+    void Stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stopped = true;
+        }
+        freed.notify_all();
+    }
+};
+
+Workers::Workers(int threads) : wanted_(threads < 1 ? 1 : threads) {}
+
 Workers::~Workers() {
+    EndOrdered();
     Wait();
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -72,6 +131,7 @@ void Workers::Start(std::size_t blocks, std::function<void(std::size_t)> task) {
 }
 
 void Workers::Wait() {
+    if (ordered_) ordered_->Stop();
     if (!running_) return;
     RunBlocks();
     std::unique_lock<std::mutex> lock(mutex_);
@@ -96,6 +156,44 @@ void Workers::Serve() {
         }
         done_.notify_one();
     }
+}
+
+void Workers::BeginOrdered(std::size_t count, std::size_t window,
+                           const std::function<void(std::size_t)>& produce) {
+    EndOrdered();
+    Wait();
+    ordered_ = std::make_unique<OrderedRun>();
+    OrderedRun& run = *ordered_;
+    run.count = count;
+    run.window = window;
+    run.produce = &produce;
+    run.ready.assign(window, 0);
+    work_ = [&run](std::size_t) { run.Work(); };
+    if (wanted_ > 1 && StartThreads()) Begin(threads_.size(), &work_);
+}
+
+void Workers::ConsumeOrdered(const std::function<bool(std::size_t)>& consume) {
+    OrderedRun& run = *ordered_;
+    try {
+        for (std::size_t i = 0; i < run.count; ++i) {
+            run.Await(i);
+            const bool more = consume(i);
+            run.Consumed(i);
+            if (!more) break;
+        }
+    } catch (...) {
+        EndOrdered();
+        throw;
+    }
+    EndOrdered();
+}
+
+void Workers::EndOrdered() {
+    if (!ordered_) return;
+    ordered_->Stop();
+    Wait();
+    ordered_.reset();
+    work_ = nullptr;
 }
 
 int JobThreads() {

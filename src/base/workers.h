@@ -1,8 +1,9 @@
 // Worker threads for the parts of a job that split into independent blocks:
-// the numbers of long track and fill runs are read, and fill strokes
-// formatted, block by block on several cores. The caller puts the blocks'
-// results together in order, so that the files and every failure are those
-// of one thread working alone.
+// the layout's text is read and its lines counted in chunks, the blocks of
+// track and fill lines read and drawn through ordered pipelines
+// (base/pipeline.h), and the fab copies made in parts. The caller puts the
+// blocks' results together in order, so that the files and every failure
+// are those of one thread working alone.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,7 +23,7 @@ class Workers {
     // `threads` counts the caller too: 1 (or less) runs every block on the
     // calling thread, the single-threaded reference. The threads start with
     // the first call that has more than one block, so a small job starts none.
-    explicit Workers(int threads) : wanted_(threads < 1 ? 1 : threads) {}
+    explicit Workers(int threads);
     ~Workers();
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
@@ -38,12 +40,31 @@ class Workers {
     void Start(std::size_t blocks, std::function<void(std::size_t)> task);
     void Wait();
 
+    // The core of Pipeline (base/pipeline.h), which is what callers use.
+    // BeginOrdered starts produce(i) on the workers, at most `window` (1 to
+    // count) indices produced and not yet consumed, and returns at once.
+    // ConsumeOrdered calls consume(i) on the calling thread in index order
+    // until it returns false or throws, and then ends the run. EndOrdered
+    // ends a run begun: no index is taken any more, and the produces in
+    // flight are waited for. Produce must not throw. The calling thread
+    // produces an index itself when no worker has taken it by the time it
+    // is due, so a run ends even if no thread starts, and also after Start,
+    // ForEach or Wait, which end the taking of a run begun before.
+    void BeginOrdered(std::size_t count, std::size_t window,
+                      const std::function<void(std::size_t)>& produce);
+    void ConsumeOrdered(const std::function<bool(std::size_t)>& consume);
+    void EndOrdered();
+
   private:
     void Serve();
     void RunBlocks();
     bool StartThreads();
     bool Alone(std::size_t blocks);
     void Begin(std::size_t blocks, const std::function<void(std::size_t)>* task);
+
+    struct OrderedRun;
+    std::unique_ptr<OrderedRun> ordered_;  // the ordered run begun, if any
+    std::function<void(std::size_t)> work_;  // its task for the workers
 
     int wanted_;
     std::vector<std::thread> threads_;

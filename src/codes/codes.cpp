@@ -56,18 +56,40 @@ std::string_view CodeLookups::Marked(CodeTable& table, int16_t n) {
     return entry.text;
 }
 
+CodeTables& CodeLookups::Changed() {
+    if (!tables_) Fail("a lookup that changes the code tables, on a worker");
+    return *tables_;
+}
+
 std::string_view CodeLookups::LineCode(float wantedSize) {
     const StepGuard step(steps_, Step::FindLineAperture);
     if (lastLineEntry_ < 0 || !(lastLineSize_ == wantedSize)) {
-        lastLineEntry_ = FitEntry(tables_.lineApertures, wantedSize);
+        lastLineEntry_ = FitEntry(view_.lineApertures, wantedSize);
         lastLineSize_ = wantedSize;
     }
-    return Marked(tables_.lineApertures, lastLineEntry_);
+    if (!usage_) return Marked(tables_->lineApertures, lastLineEntry_);
+    if (lastLineEntry_ == 0) return {};
+    const CodeEntry& entry = view_.lineApertures.Entry(lastLineEntry_);
+    if (entry.text.empty()) Fail("a line code text not made before the workers draw");
+    usage_->used.set(static_cast<std::size_t>(lastLineEntry_));
+    return entry.text;
+}
+
+void CodeLookups::MakeLineTexts() {
+    CodeTable& table = Changed().lineApertures;
+    for (int16_t n = 1; n <= table.count; ++n)
+        if (table.Entry(n).text.empty()) table.Entry(n).text = CodeText(table.Entry(n).code);
+}
+
+void CodeLookups::Merge(const LineUsage& usage) {
+    CodeTable& table = Changed().lineApertures;
+    for (int16_t n = 1; n <= table.count; ++n)
+        if (usage.used[static_cast<std::size_t>(n)]) table.Entry(n).used = true;
 }
 
 std::string_view CodeLookups::LandLookup(Step step, float drawnSize) {
     const StepGuard lookup(steps_, step);
-    CodeTable& table = tables_.landApertures;
+    CodeTable& table = Changed().landApertures;
     if (table.count == 0) return {};
     // Examining an entry looks up the size class, a step of its own, which a
     // failure after it names.
@@ -84,7 +106,7 @@ std::string_view CodeLookups::ResistCode(float drawnSize) {
 
 float CodeLookups::HoleCode(const DrillNeed& drill) {
     const StepGuard step(steps_, Step::FindDrillTool);
-    CodeTable& table = tables_.drillTools;
+    CodeTable& table = Changed().drillTools;
     int16_t n = FitEntry(table, drill.size);
     if (n == 0) return 0;
     CodeEntry& entry = table.Entry(n);
@@ -92,20 +114,6 @@ float CodeLookups::HoleCode(const DrillNeed& drill) {
     ++entry.holeCount;
     if (drill.through) ++entry.throughCount;
     return entry.code;
-}
-
-void CodeLookups::TakeMarks(const CodeTables& copy) {
-    auto take = [](CodeTable& into, const CodeTable& from) {
-        for (int16_t n = 1; n <= into.count; ++n) {
-            CodeEntry& entry = into.Entry(n);
-            const CodeEntry& marked = from.Entry(n);
-            entry.used = entry.used || marked.used;
-            if (entry.text.empty()) entry.text = marked.text;
-        }
-    };
-    take(tables_.lineApertures, copy.lineApertures);
-    take(tables_.landApertures, copy.landApertures);
-    take(tables_.drillTools, copy.drillTools);
 }
 
 std::string CodeText(float code, bool leadingZero) {

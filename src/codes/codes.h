@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <string>
 #include <string_view>
 
@@ -45,12 +46,24 @@ DrillNeed DrillNeedOf(const Settings& settings, const Board& board, const HoleRe
 // "0" before the point of a value below 1.
 std::string CodeText(float code, bool leadingZero = true);
 
+// The line apertures that drawing a block of lines used, for the calling
+// thread to merge into the job's tables in layout order.
+struct LineUsage {
+    std::bitset<kCodeTableRoom + 1> used;  // by entry number
+};
+
 // The lookups of the writers: each enters its own step, marks the entry it
 // chose as used and gives its code.
 class CodeLookups {
   public:
     CodeLookups(const Settings& settings, const Board& board, CodeTables& tables, StepTrace& steps)
-        : settings_(settings), board_(board), tables_(tables), steps_(steps) {}
+        : settings_(settings), board_(board), view_(tables), tables_(&tables), steps_(steps) {}
+    // Line lookups alone, for a block drawn on a worker: the tables stay as
+    // they are (their line code texts made beforehand, MakeLineTexts) and the
+    // entries used are marked in `usage`.
+    CodeLookups(const Settings& settings, const Board& board, const CodeTables& tables,
+                LineUsage& usage, StepTrace& steps)
+        : settings_(settings), board_(board), view_(tables), usage_(&usage), steps_(steps) {}
 
     int16_t SizeClass(float drawnSize);
     float Value(Quantity quantity, int16_t sizeClass) const {
@@ -63,18 +76,24 @@ class CodeLookups {
     // The T code of the chosen entry, or 0; counts the hole (and the through hole).
     float HoleCode(const DrillNeed& drill);
 
-    // Lines drawn ahead of the job look up in a copy of the tables; once
-    // their text is written, the job takes over the entries the copy marked
-    // used and the code texts it made. Drawing lines counts no holes.
-    void TakeMarks(const CodeTables& copy);
+    // Makes the code text of every line aperture, which the lookups would
+    // otherwise make on first use, so that blocks drawn on the workers only
+    // read them.
+    void MakeLineTexts();
+    const CodeTables& Tables() const { return view_; }
+    // Takes over the entries a block drawn on a worker used.
+    void Merge(const LineUsage& usage);
 
   private:
     std::string_view LandLookup(Step step, float drawnSize);
     std::string_view Marked(CodeTable& table, int16_t n);
+    CodeTables& Changed();
 
     const Settings& settings_;
     const Board& board_;
-    CodeTables& tables_;
+    const CodeTables& view_;
+    CodeTables* tables_ = nullptr;  // the job's tables, marked in place
+    LineUsage* usage_ = nullptr;    // or the line apertures a block used
     StepTrace& steps_;
     // The last line aperture asked for: fills and the outline ask for one
     // size line after line, and the table does not change during the job.

@@ -2,11 +2,11 @@
 // the plot and the pitch class. Filled by the scans, then read by every writer.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
-#include <new>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "layout/point_table.h"
@@ -48,45 +48,36 @@ struct Stroke {
     int16_t y2 = 0;
 };
 
-// The strokes the extent scan kept, in one array whose room is not filled
-// first: the workers that read a layout's strokes write each one in place,
-// ahead of the scan that takes them in order.
+// The strokes the extent scan stored, in the layout's order, in the pieces
+// they were read in: one per block read on a worker, moved in whole, or one
+// that grows line by line on one thread.
 class StrokeList {
   public:
     std::size_t size() const { return size_; }
-    const Stroke& operator[](std::size_t n) const { return data_.get()[n]; }
-    // Empty, with room for `room` strokes.
-    void Reset(std::size_t room) {
-        data_.reset(room == 0 ? nullptr
-                              : static_cast<Stroke*>(::operator new(room * sizeof(Stroke))));
-        size_ = 0;
-        room_ = room;
+    // The strokes from number `first` on, to the end of the piece that holds
+    // it; empty past the last one.
+    std::span<const Stroke> From(std::size_t first) const {
+        if (first >= size_) return {};
+        const std::size_t piece = static_cast<std::size_t>(
+            std::upper_bound(starts_.begin(), starts_.end(), first) - starts_.begin() - 1);
+        return std::span<const Stroke>(pieces_[piece]).subspan(first - starts_[piece]);
     }
     void PushBack(const Stroke& stroke) {
-        if (size_ == room_) Grow();
-        data_.get()[size_++] = stroke;
+        if (pieces_.empty()) Append({});
+        pieces_.back().push_back(stroke);
+        ++size_;
     }
-    // The room's first stroke: strokes written ahead go to their own
-    // numbers, past the ones taken.
-    Stroke* Room() { return data_.get(); }
-    // The next `count` strokes of the room were written in place.
-    void Take(std::size_t count) { size_ += count; }
-    void Release() { Reset(0); }
+    void Append(std::vector<Stroke> piece) {
+        if (!pieces_.empty() && piece.empty()) return;
+        starts_.push_back(size_);
+        size_ += piece.size();
+        pieces_.push_back(std::move(piece));
+    }
 
   private:
-    void Grow() {
-        StrokeList bigger;
-        bigger.Reset(room_ < 1024 ? 1024 : room_ * 2);
-        if (size_ > 0) std::memcpy(bigger.data_.get(), data_.get(), size_ * sizeof(Stroke));
-        bigger.size_ = size_;
-        *this = std::move(bigger);
-    }
-    struct Free {
-        void operator()(Stroke* strokes) const { ::operator delete(strokes); }
-    };
-    std::unique_ptr<Stroke, Free> data_;
+    std::vector<std::vector<Stroke>> pieces_;
+    std::vector<std::size_t> starts_;  // the number of each piece's first stroke
     std::size_t size_ = 0;
-    std::size_t room_ = 0;
 };
 
 struct Board {
@@ -102,9 +93,8 @@ struct Board {
     int16_t maxY = 0;
     int16_t pitchClass = 0;
     // The track and fill lines of the drawing sections in the layout's order,
-    // up to kKeptStrokes of them (32 MiB): a layout of more is drawn from its
+    // up to Tuning::strokeCapacity of them: a layout of more is drawn from its
     // text past that many, so that memory stays bounded.
-    static constexpr std::size_t kKeptStrokes = std::size_t{1} << 22;
     StrokeList strokes;
 
     // Indexes that answer the table searches in constant time: the record at a

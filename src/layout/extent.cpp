@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/failure.h"
+#include "base/pipeline.h"
 #include "layout/fields.h"
 #include "layout/line_blocks.h"
 
@@ -55,14 +56,16 @@ Stroke ReadPoints(Board& board, DataLine& fields, int count) {
     return Stroke{v[0], v[1], v[2], v[3]};
 }
 
-void ReadStrokeLine(Board& board, StepTrace& steps, std::string_view text) {
+void ReadStrokeLine(Board& board, StepTrace& steps, std::string_view text,
+                    std::size_t capacity) {
     DataLine fields(text, steps);
     const Stroke stroke = ReadPoints(board, fields, 4);
-    if (board.strokes.size() < Board::kKeptStrokes) board.strokes.PushBack(stroke);
+    if (board.strokes.size() < capacity) board.strokes.PushBack(stroke);
 }
 
 // A line of a section that is neither of pads and holes nor of tracks and fills.
-void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_view text) {
+void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_view text,
+                  std::size_t capacity) {
     DataLine fields(text, steps);
     switch (section) {
         case Section::Area:
@@ -72,7 +75,7 @@ void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_v
         case Section::BottomFill:
         case Section::TopLine:
         case Section::TopFill:
-            ReadStrokeLine(board, steps, text);
+            ReadStrokeLine(board, steps, text, capacity);
             break;
         case Section::Pitch:
             board.pitchClass = WholeLineInteger(text);
@@ -85,95 +88,77 @@ void ReadDataLine(Board& board, StepTrace& steps, Section section, std::string_v
     }
 }
 
-// The block's strokes as the plain rule reads them, its first `kept` into
-// `out`, and their extent.
-void ReadPlainBlock(const LayoutText& text, Stroke* out, StrokesAhead::Block& block) {
-    // The block's own fields are written once at the end: blocks side by
-    // side in memory are read by other threads at the same time.
-    block.plain = false;
+// What the integer fast path read of one block of track or fill lines:
+// their first strokes, up to the capacity, and the extent of all, when it
+// could read every line; else nothing, and the block is read line by line.
+struct BlockStrokes {
+    bool parsed = false;
+    std::vector<Stroke> strokes;
     int16_t minX = 32767;
     int16_t maxY = -32768;
-    LayoutText::Lines lines(text, block.lines.begin);
-    for (std::size_t n = 0; n < block.lines.lines; ++n) {
+};
+
+BlockStrokes ParseBlock(const LayoutText& text, const LineBlock& block, std::size_t capacity) {
+    BlockStrokes read;
+    const std::size_t keep =
+        block.firstStroke < capacity ? std::min(block.lines, capacity - block.firstStroke) : 0;
+    read.strokes.reserve(keep);
+    LayoutText::Lines lines(text, block.begin);
+    for (std::size_t n = 0; n < block.lines; ++n) {
         int16_t v[4];
-        if (!PlainIntegerFields(lines.Next(), v, 4)) return;
-        if (n < block.kept) out[n] = Stroke{v[0], v[1], v[2], v[3]};
-        minX = std::min({minX, v[0], v[2]});
-        maxY = std::max({maxY, v[1], v[3]});
+        if (!PlainIntegerFields(lines.Next(), v, 4)) return {};
+        if (n < keep) read.strokes.push_back(Stroke{v[0], v[1], v[2], v[3]});
+        read.minX = std::min({read.minX, v[0], v[2]});
+        read.maxY = std::max({read.maxY, v[1], v[3]});
     }
-    block.minX = minX;
-    block.maxY = maxY;
-    block.plain = true;
+    read.parsed = true;
+    return read;
+}
+
+// One block as the single thread reads it, line by line.
+void ReadBlock(const IndexedLayout& layout, Board& board, StepTrace& steps,
+               const LineBlock& block, std::size_t capacity) {
+    if (IsHoleSection(block.section)) {
+        // The pads and holes stand where the hole table has them: the hole
+        // scan read their positions by the same rule, without failure, so
+        // their lines are not read again; the step a reading would leave is
+        // entered.
+        const StepGuard read(steps, Step::PickField);
+        return;
+    }
+    LayoutText::Lines lines(layout.text, block.begin);
+    for (std::size_t n = 0; n < block.lines; ++n)
+        ReadDataLine(board, steps, block.section, lines.Next(), capacity);
 }
 
 }  // namespace
 
-StrokesAhead::StrokesAhead(const IndexedLayout& layout, Workers& workers) : workers_(workers) {
-    if (workers.Threads() == 1 || !layout.text.Ascii() || !layout.index.complete) return;
-    std::size_t strokes = 0;  // the track and fill lines of the layout
-    for (const LineBlock& block : layout.index.blocks) {
-        if (!IsStrokeSection(block.section)) continue;
-        Block& added = blocks_.emplace_back();
-        added.lines = block;
-        if (block.firstStroke < Board::kKeptStrokes)
-            added.kept = std::min(block.lines, Board::kKeptStrokes - block.firstStroke);
-        strokes = block.firstStroke + block.lines;
-    }
-    strokes_.Reset(std::min(strokes, Board::kKeptStrokes));
-    reading_ = true;
-    const LayoutText& text = layout.text;
-    workers.Start(blocks_.size(), [this, &text](std::size_t n) {
-        Block& block = blocks_[n];
-        ReadPlainBlock(text, block.kept > 0 ? strokes_.Room() + block.lines.firstStroke : nullptr,
-                       block);
-    });
-}
-
-StrokesAhead::~StrokesAhead() {
-    if (reading_) workers_.Wait();
-}
-
-void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers) {
-    StrokesAhead ahead(layout, workers);
-    ReadExtent(layout, board, steps, workers, ahead);
-}
-
 void ReadExtent(const IndexedLayout& layout, Board& board, StepTrace& steps, Workers& workers,
-                StrokesAhead& ahead) {
+                const Tuning& tuning, const std::function<void()>& first) {
+    const std::size_t capacity = tuning.strokeCapacity;
+    const std::vector<LineBlock>& blocks = layout.index.blocks;
+    // The decoder of a layout with bytes above 0x7F is not shared.
+    const bool parallel = workers.Threads() > 1 && layout.text.Ascii() && layout.index.complete;
+    // What a block's result holds, the board keeps of it anyway: every block
+    // may be in flight.
+    Pipeline reading(workers, parallel ? blocks.size() : 0, blocks.size(), [&](std::size_t i) {
+        const LineBlock& block = blocks[i];
+        return IsStrokeSection(block.section) ? ParseBlock(layout.text, block, capacity)
+                                              : BlockStrokes{};
+    });
+    if (first) first();
     const StepGuard step(steps, Step::ReadExtent);
-    // The pads and holes stand where the hole table has them: the hole scan
-    // read their positions by the same rule, without failure, so their
-    // lines are not read again; the step a reading would leave is entered.
     for (int32_t n = 1; n <= board.holeCount; ++n) board.Extend(board.Hole(n).x, board.Hole(n).y);
-    if (ahead.reading_) {
-        workers.Wait();
-        ahead.reading_ = false;
-        board.strokes = std::move(ahead.strokes_);
-    } else {
-        board.strokes.Reset(0);
-    }
-    std::size_t next = 0;  // the next block read ahead
-    auto take = [&](const StrokesAhead::Block& block) {
-        if (!block.plain) {
-            LayoutText::Lines again(layout.text, block.lines.begin);
-            for (std::size_t n = 0; n < block.lines.lines; ++n)
-                ReadStrokeLine(board, steps, again.Next());
-            return;
-        }
-        const StepGuard read(steps, Step::PickField);  // as every field read leaves it
-        board.Extend(block.minX, block.maxY);
-        board.strokes.Take(block.kept);
+    board.strokes = {};
+    auto readBlock = [&](const LineBlock& block) {
+        ReadBlock(layout, board, steps, block, capacity);
     };
-    ForEachBlock(layout, [&](const LineBlock& block) {
-        if (next < ahead.blocks_.size() && IsStrokeSection(block.section))
-            return take(ahead.blocks_[next++]);
-        if (IsHoleSection(block.section)) {
-            const StepGuard read(steps, Step::PickField);
-            return;
-        }
-        LayoutText::Lines lines(layout.text, block.begin);
-        for (std::size_t n = 0; n < block.lines; ++n)
-            ReadDataLine(board, steps, block.section, lines.Next());
+    if (!parallel) return ForEachBlock(layout, readBlock);
+    reading.Consume([&](std::size_t i, BlockStrokes read) {
+        if (!read.parsed) return readBlock(blocks[i]);
+        const StepGuard picked(steps, Step::PickField);  // as every field read leaves it
+        board.Extend(read.minX, read.maxY);
+        board.strokes.Append(std::move(read.strokes));
     });
 }
 

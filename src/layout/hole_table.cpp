@@ -81,22 +81,23 @@ void Merge(HoleRecord& stored, const HoleRecord& candidate) {
 }  // namespace
 
 void CountLayoutLines(const std::string& layoutPath, IndexedLayout& layout, Board& board,
-                      StepTrace& steps, Workers& workers) {
+                      StepTrace& steps, Workers& workers, const Tuning& tuning) {
     const StepGuard step(steps, Step::CountLayoutLines);
     layout.text.Read(layoutPath, platform::Files(), workers);
     BlockIndex& index = layout.index;
     index.blocks.clear();
     index.complete = true;
+    index.blockLines = tuning.blockLines;
     auto keep = [&](const LineBlock& block) {
         if (!index.complete) return;
-        if (index.blocks.size() == BlockIndex::kMostBlocks) {
+        if (index.blocks.size() == tuning.mostBlocks) {
             index.complete = false;
             index.blocks = {};
             return;
         }
         index.blocks.push_back(block);
     };
-    BlockCutter cutter;
+    BlockCutter cutter(tuning.blockLines);
     Section section = Section::None;
     int16_t holeLines = 0, bottomLines = 0, topLines = 0;
     int16_t* current = nullptr;

@@ -1,5 +1,5 @@
 // The data lines of the layout's sections in blocks: stretches of at most
-// kBlockLines consecutive lines of one run (the data lines after a head). The
+// Tuning::blockLines consecutive lines of one run (the data lines after a head). The
 // count cuts them once; the scans and the conversion pass then go from block
 // to block instead of walking every line of the layout again, and several
 // threads can share the blocks of a long run.
@@ -8,12 +8,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/tuning.h"
 #include "layout/layout_text.h"
 #include "layout/sections.h"
 
 namespace velmora {
-
-inline constexpr std::size_t kBlockLines = 8192;
 
 struct LineBlock {
     std::size_t begin = 0;  // byte offset of its first line
@@ -29,6 +28,7 @@ struct LineBlock {
 // Cuts blocks from the lines of a walk from the top, one line at a time.
 class BlockCutter {
   public:
+    explicit BlockCutter(std::size_t blockLines) : blockLines_(blockLines < 1 ? 1 : blockLines) {}
     // The line from byte `begin` to `end` (its line end included), of a kind,
     // with the section current after it.
     template <typename Emit>
@@ -40,7 +40,7 @@ class BlockCutter {
     // The data lines a block can still take: a data line past them begins a
     // new block.
     std::size_t Room() const {
-        return open_ && block_.lines < kBlockLines ? kBlockLines - block_.lines : kBlockLines;
+        return open_ && block_.lines < blockLines_ ? blockLines_ - block_.lines : blockLines_;
     }
     // `lines` data lines in a row (at most Room()) of a section, from byte
     // `begin` to `end`: as many Takes of one line each.
@@ -49,7 +49,7 @@ class BlockCutter {
                   Emit emit) {
         const std::size_t before = strokes_;
         if (IsStrokeSection(section)) strokes_ += lines;
-        if (open_ && block_.lines < kBlockLines) {
+        if (open_ && block_.lines < blockLines_) {
             block_.end = end;
             block_.lines += lines;
             return;
@@ -66,17 +66,18 @@ class BlockCutter {
     }
 
   private:
+    std::size_t blockLines_;
     LineBlock block_;
     bool open_ = false;
     std::size_t strokes_ = 0;  // track and fill lines taken so far
 };
 
-// The blocks of a layout, as the count cut them. A layout of more blocks
-// than kMostBlocks (runs of a few lines each, by the hundred thousand) keeps
-// none, so that the index stays small: its blocks are cut again by each walk.
+// The blocks of a layout, as the count cut them, and the lines per block it
+// cut them with. A layout of more blocks than Tuning::mostBlocks keeps none:
+// its blocks are cut again by each walk.
 struct BlockIndex {
-    static constexpr std::size_t kMostBlocks = std::size_t{1} << 16;
     std::vector<LineBlock> blocks;
+    std::size_t blockLines = Tuning{}.blockLines;
     bool complete = false;
 };
 
@@ -100,7 +101,7 @@ void ForEachBlock(const IndexedLayout& layout, OnBlock onBlock) {
         for (const LineBlock& block : layout.index.blocks) onBlock(block);
         return;
     }
-    BlockCutter cutter;
+    BlockCutter cutter(layout.index.blockLines);
     Section section = Section::None;
     for (LayoutText::Lines lines(layout.text); !lines.AtEnd();) {
         const std::size_t begin = lines.Offset();

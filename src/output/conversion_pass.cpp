@@ -1,10 +1,13 @@
 #include "output/conversion_pass.h"
 
 #include <climits>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "base/failure.h"
+#include "base/pipeline.h"
 #include "base/numeric.h"
 #include "layout/fields.h"
 #include "layout/line_blocks.h"
@@ -52,23 +55,18 @@ const SectionWriter* WriterFor(Section section) {
     }
 }
 
-// What the drawing of the section runs works from.
+// What drawing a block of lines works from: on the calling thread the job's
+// lookups and step trace, on a worker those of the block.
 struct Pass {
     const Settings& settings;
     const Board& board;
     CodeLookups& codes;
     StepTrace& steps;
-    DrawingFiles& files;
-    const LinesAhead& trackEnds;
     Plotter plot;
-    std::size_t strokes = 0;  // track and fill lines drawn so far
-    std::size_t tracks = 0;   // track lines drawn so far
 
-    // The coordinates of the next track or fill line: those the extent scan
-    // kept, or past what it kept, read again by the same rule.
-    Stroke NextStroke(DataLine& line) {
-        const std::size_t n = strokes++;
-        if (n < board.strokes.size()) return board.strokes[n];
+    // The coordinates of a track or fill line past the strokes the extent
+    // scan stored, read again by the same rule.
+    static Stroke ReadStroke(DataLine& line) {
         Stroke stroke;
         stroke.x1 = IntegerField(line, 1);
         stroke.y1 = IntegerField(line, 2);
@@ -82,33 +80,35 @@ struct Pass {
 // pattern files since their lands, the outline since its first run, which
 // creates it with its header. A later outline run takes back the trailer of
 // the run before it, so that the file ends with exactly one trailer.
-TextWriter& BeginRun(Pass& pass, const SectionWriter& writer) {
+TextWriter& BeginRun(const Settings& settings, DrawingFiles& files, const SectionWriter& writer) {
     std::unique_ptr<TextWriter>& file =
-        writer.drawing == Drawing::Outline ? pass.files.Outline() : pass.files.Copper(writer.side);
+        writer.drawing == Drawing::Outline ? files.Outline() : files.Copper(writer.side);
     if (writer.drawing == Drawing::Outline) {
         if (file) {
-            pass.files.TakeBackOutlineTrailer();
+            files.TakeBackOutlineTrailer();
         } else {
-            file = OpenOutput(pass.settings, writer.file, TextWriter::Mode::Create);
+            file = OpenOutput(settings, writer.file, TextWriter::Mode::Create);
             file->Write(kGerberHeader);
         }
     } else if (!file) {
-        file = OpenOutput(pass.settings, writer.file, TextWriter::Mode::Append);
+        file = OpenOutput(settings, writer.file, TextWriter::Mode::Append);
     }
     return *file;
 }
 
 // A run ends at a "***" line or at the end of the layout: the outline with the
 // trailer that its end calls for, a fill run with the stop trailer.
-void EndRun(Pass& pass, const SectionWriter& writer, TextWriter& file, bool atEnd) {
+void EndRun(DrawingFiles& files, const SectionWriter& writer, TextWriter& file, bool atEnd) {
     if (writer.drawing == Drawing::Outline)
-        pass.files.HoldOutlineTrailer(atEnd ? kStopTrailer : kEndTrailer);
+        files.HoldOutlineTrailer(atEnd ? kStopTrailer : kEndTrailer);
     if (writer.drawing == Drawing::Fills) file.WriteLine(kStopTrailer);
 }
 
-// The outline is drawn 0.5 mm wide, fills 0.3 mm; a track's width comes from
-// the value table.
-void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::string_view text) {
+// One line, with the stroke the extent scan stored of it if it did. The
+// outline is drawn 0.5 mm wide, fills 0.3 mm; a track's width comes from the
+// value table.
+void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::string_view text,
+              const Stroke* stored) {
     DataLine line(text, pass.steps);
     if (writer.drawing == Drawing::Outline) {
         int16_t x1 = DirectIntegerField(line, 1);
@@ -119,7 +119,7 @@ void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::st
         WriteStroke(file, code, pass.plot(x1, y1), pass.plot(x2, y2));
         return;
     }
-    const Stroke s = pass.NextStroke(line);
+    const Stroke s = stored ? *stored : Pass::ReadStroke(line);
     if (writer.drawing == Drawing::Fills) {
         std::string_view code = pass.codes.LineCode(0.3f);
         WriteStroke(file, code, pass.plot(s.x1, s.y1), pass.plot(s.x2, s.y2));
@@ -129,180 +129,142 @@ void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::st
     const int16_t sizeClass = pass.codes.SizeClass(width);
     std::string_view code = pass.codes.LineCode(pass.codes.Value(Quantity::TrackWidth, sizeClass));
     WriteStroke(file, code, pass.plot(s.x1, s.y1), pass.plot(s.x2, s.y2));
-    const std::size_t track = pass.tracks++;
-    if (pass.settings.auxiliaryLands) {
-        TrackEndTests from, to;
-        if (!pass.trackEnds.Find(track, from, to)) {
-            from = TestTrackEnd(pass.board, writer.side, s.x1, s.y1);
-            to = TestTrackEnd(pass.board, writer.side, s.x2, s.y2);
-        }
-        WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, s.x1, s.y1,
-                            s.x2, s.y2, width, from);
-        WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, s.x2, s.y2,
-                            s.x1, s.y1, width, to);
-    }
+    if (!pass.settings.auxiliaryLands) return;
+    const TrackEndTests from = TestTrackEnd(pass.board, writer.side, s.x1, s.y1);
+    const TrackEndTests to = TestTrackEnd(pass.board, writer.side, s.x2, s.y2);
+    WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, s.x1, s.y1, s.x2,
+                        s.y2, width, from);
+    WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, s.x2, s.y2, s.x1,
+                        s.y1, width, to);
 }
 
-// Room for a stroke's text with a short code, as track and outline lines
-// have; a text made ahead that needs more grows.
-constexpr std::size_t kLineStrokeRoom = 64;
+// The strokes the extent scan stored of a block's lines, from its first:
+// all of them, some or none.
+std::span<const Stroke> StoredStrokes(const Board& board, const LineBlock& block) {
+    if (!IsStrokeSection(block.section)) return {};
+    return board.strokes.From(block.firstStroke);
+}
 
-// The text of one block of fill strokes, as a worker formats it; `failed`
-// when a point of the block does not fit the plot.
-struct alignas(64) FillBlock {  // a cache line of its own per block
-    LineBlock lines;
-    // Room for the longest text the block can have, not filled beforehand:
-    // only the bytes formatted into it are ever touched.
-    std::unique_ptr<char[]> room;
-    std::size_t roomSize = 0;
-    std::size_t size = 0;
-    bool failed = false;
+void DrawLines(Pass& pass, const SectionWriter& writer, TextWriter& file, const LayoutText& text,
+               const LineBlock& block) {
+    const std::span<const Stroke> stored = StoredStrokes(pass.board, block);
+    LayoutText::Lines lines(text, block.begin);
+    for (std::size_t n = 0; n < block.lines; ++n)
+        DrawLine(pass, writer, file, lines.Next(), n < stored.size() ? &stored[n] : nullptr);
+}
 
-    void MakeRoom(std::size_t bytes) {
-        if (roomSize >= bytes) return;
-        room.reset(new char[bytes]);
-        roomSize = bytes;
-    }
-    std::string_view Text() const { return {room.get(), size}; }
+// A block of lines as a worker drew it: its text, the line apertures it
+// used and the step it entered last; not `drawn` when it failed, and the
+// calling thread then draws it itself.
+struct DrawnBlock {
+    MemoryText text;
+    LineUsage usage;
+    StepTrace steps;
+    bool drawn = false;
 };
 
-// The block's room was made by the caller: a worker allocates nothing.
-void FormatFillBlock(const Pass& pass, int32_t margin, std::string_view code, FillBlock& block) {
-    block.failed = false;
-    char* const start = block.room.get();
+// What the workers draw from, all of it read only.
+struct BlockInputs {
+    const Settings& settings;
+    const Board& board;
+    const LayoutText& text;
+    const CodeTables& tables;
+};
+
+// The fast path of a block of fill lines whose strokes the extent scan
+// stored: every stroke of the 0.3 mm aperture, formatted straight into the
+// text. False when a point does not fit the plot.
+bool FormatFills(const BlockInputs& in, const LineBlock& block, std::span<const Stroke> stored,
+                 DrawnBlock& drawn) {
+    CodeLookups lookups(in.settings, in.board, in.tables, drawn.usage, drawn.steps);
+    const std::string_view code = lookups.LineCode(0.3f);
+    Plotter plot(in.settings, in.board);
+    const int32_t margin = plot.Margin();
+    // Space for the longest text the block can have, not filled beforehand:
+    // only the bytes formatted into it are ever touched.
+    drawn.text.bytes.reset(new char[block.lines * StrokeRoom(code)]);
+    char* const start = drawn.text.bytes.get();
     char* p = start;
-    for (std::size_t n = 0; n < block.lines.lines; ++n) {
-        const Stroke& s = pass.board.strokes[block.lines.firstStroke + n];
+    for (std::size_t n = 0; n < block.lines; ++n) {
+        const Stroke& s = stored[n];
         PlotPoint from, to;
-        if (!pass.plot.Fit(margin, s.x1, s.y1, from) || !pass.plot.Fit(margin, s.x2, s.y2, to)) {
-            block.failed = true;
-            break;
-        }
+        if (!plot.Fit(margin, s.x1, s.y1, from) || !plot.Fit(margin, s.x2, s.y2, to)) return false;
         p = PutStroke(p, code, from, to);
     }
-    block.size = static_cast<std::size_t>(p - start);
+    drawn.text.size = static_cast<std::size_t>(p - start);
+    return true;
 }
 
-// The fill blocks whose strokes the extent scan kept, formatted on the
-// workers ahead of the pass and written in order: while the workers format
-// one round of blocks, the calling thread draws and writes what comes before
-// it, across runs. From a block with a point that does not fit, the lines are
-// drawn one by one as the single thread draws them, up to the failure, so
-// that the file holds the same bytes when the job fails.
-class FillWriter {
-  public:
-    FillWriter(Pass& pass, const IndexedLayout& layout, Workers& workers)
-        : pass_(pass), layout_(layout), workers_(workers) {}
-    // A round still on the workers formats into this writer's blocks: a
-    // failure that leaves the pass waits for it.
-    ~FillWriter() { workers_.Wait(); }
-    FillWriter(const FillWriter&) = delete;
-    FillWriter& operator=(const FillWriter&) = delete;
+// Space for a stroke's text with a short code, as track and outline lines
+// have; a text that needs more grows.
+constexpr std::size_t kLineStrokeSpace = 64;
 
-    // A new fill run: every fill line asks for the 0.3 mm aperture, which
-    // marks it used and names its step; the margin is worked out where the
-    // first point would. Both are the same for every run, so the blocks of
-    // later runs can be formatted before their runs begin.
-    void Start(const SectionWriter& writer, TextWriter& file) {
-        writer_ = &writer;
-        file_ = &file;
-        const std::string_view code = pass_.codes.LineCode(0.3f);
-        const int32_t margin = pass_.plot.Margin();
-        // Blocks of this run may be on the workers already, formatted with
-        // the first run's aperture and margin: those are kept, not written
-        // again while the workers read them.
-        if (!started_) {
-            code_ = code;
-            margin_ = margin;
-            started_ = true;
+// A block drawn on a worker as the calling thread would draw it, into text.
+// The steps it enters are all steps of a line, which leave end requests to
+// the calling thread.
+DrawnBlock DrawBlock(const BlockInputs& in, const LineBlock& block) {
+    DrawnBlock drawn;
+    const SectionWriter* writer = WriterFor(block.section);
+    if (!writer) return drawn;
+    try {
+        const std::span<const Stroke> stored = StoredStrokes(in.board, block);
+        if (writer->drawing == Drawing::Fills && stored.size() >= block.lines) {
+            drawn.drawn = FormatFills(in, block, stored, drawn);
+            return drawn;
         }
+        CodeLookups lookups(in.settings, in.board, in.tables, drawn.usage, drawn.steps);
+        Pass pass{in.settings, in.board, lookups, drawn.steps, Plotter(in.settings, in.board)};
+        // A track line and its auxiliary lands mostly take three strokes or fewer.
+        drawn.text.capacity = block.lines * 3 * kLineStrokeSpace;
+        TextWriter file(drawn.text, platform::Files());
+        DrawLines(pass, *writer, file, in.text, block);
+        file.Close();
+        drawn.drawn = true;
+    } catch (...) {
+        // The calling thread draws the block itself; what was made goes now.
+        drawn = DrawnBlock{};
     }
-    // A block of the fill run begun last.
-    void Add(const LineBlock& block) {
-        const FillBlock* formatted = Take(block);
-        if (!formatted) return Draw(block);  // past the strokes kept: from the text
-        if (formatted->failed) return Draw(block);
-        file_->WriteAscii(formatted->Text());
-        pass_.strokes += block.lines;
+    return drawn;
+}
+
+// The runs of the pass as the calling thread meets their blocks, in layout
+// order: each run opens its file or takes it up again, and ends with its
+// trailer.
+class Runs {
+  public:
+    Runs(Pass& pass, DrawingFiles& files, const LayoutText& text)
+        : pass_(pass), files_(files), text_(text) {}
+
+    // The file a block's lines go to, its run begun or the one before ended
+    // as the block says; nullptr for a block that no writer draws.
+    TextWriter* Enter(const LineBlock& block) {
+        if (block.runStart) {
+            // The run before ended at a "***" line.
+            if (run_) EndRun(files_, *writer_, *run_, false);
+            run_ = nullptr;
+            writer_ = WriterFor(block.section);
+        }
+        if (!writer_) return nullptr;
+        if (!run_) {
+            const StepGuard runStep(pass_.steps, writer_->step);
+            run_ = &BeginRun(pass_.settings, files_, *writer_);
+        }
+        runEnd_ = block.end;
+        return run_;
+    }
+    void Draw(const LineBlock& block) { DrawLines(pass_, *writer_, *run_, text_, block); }
+    // The last run ended at the end of the layout, or at a "***" line after it.
+    void Finish() {
+        if (run_) EndRun(files_, *writer_, *run_, runEnd_ == text_.Size());
     }
 
   private:
-    struct Round {
-        std::vector<FillBlock> blocks;
-        std::size_t count = 0;  // blocks planned
-        std::size_t next = 0;   // the first not taken yet
-        std::size_t lines = 0;  // of the blocks planned
-    };
-
-    // The block formatted ahead for this block of the layout, if it was.
-    const FillBlock* Take(const LineBlock& block) {
-        if (ready_->next == ready_->count) Turn();
-        if (ready_->next == ready_->count) return nullptr;
-        const FillBlock& planned = ready_->blocks[ready_->next];
-        if (planned.lines.begin != block.begin || planned.lines.firstStroke != pass_.strokes)
-            return nullptr;
-        ++ready_->next;
-        return &planned;
-    }
-    // The round on the workers becomes the one taken from, and the next one
-    // goes to the workers. The first round is formatted at once, with the
-    // calling thread's help.
-    void Turn() {
-        workers_.Wait();
-        std::swap(ready_, running_);
-        if (ready_->count == 0) {
-            Plan(*ready_);
-            workers_.ForEach(ready_->count, [this](std::size_t n) { Format(n, *ready_); });
-        }
-        Plan(*running_);
-        if (running_->lines < 2 * kBlockLines) {
-            // A few short blocks: not worth waking the workers.
-            for (std::size_t n = 0; n < running_->count; ++n) Format(n, *running_);
-        } else {
-            Round& round = *running_;
-            workers_.Start(round.count, [this, &round](std::size_t n) { Format(n, round); });
-        }
-    }
-    // The next fill blocks of the layout whose strokes the extent scan kept,
-    // up to a round's worth.
-    void Plan(Round& round) {
-        round.count = round.next = round.lines = 0;
-        const std::vector<LineBlock>& blocks = layout_.index.blocks;
-        const std::size_t most = static_cast<std::size_t>(workers_.Threads()) * 2;
-        while (layout_.index.complete && cursor_ < blocks.size() && round.count < most) {
-            const LineBlock& block = blocks[cursor_];
-            if (IsFillSection(block.section)) {
-                if (block.firstStroke + block.lines > pass_.board.strokes.size()) return;
-                if (round.count == round.blocks.size()) round.blocks.emplace_back();
-                FillBlock& planned = round.blocks[round.count++];
-                planned.lines = block;
-                planned.MakeRoom(block.lines * StrokeRoom(code_));
-                round.lines += block.lines;
-            }
-            ++cursor_;
-        }
-    }
-    void Format(std::size_t n, Round& round) const {
-        FormatFillBlock(pass_, margin_, code_, round.blocks[n]);
-    }
-    void Draw(const LineBlock& block) {
-        LayoutText::Lines lines(layout_.text, block.begin);
-        for (std::size_t n = 0; n < block.lines; ++n)
-            DrawLine(pass_, *writer_, *file_, lines.Next());
-    }
-
     Pass& pass_;
-    const IndexedLayout& layout_;
-    Workers& workers_;
+    DrawingFiles& files_;
+    const LayoutText& text_;
     const SectionWriter* writer_ = nullptr;
-    TextWriter* file_ = nullptr;
-    std::string_view code_;
-    int32_t margin_ = 0;
-    bool started_ = false;
-    Round rounds_[2];
-    Round* ready_ = &rounds_[0];    // formatted, taken in order
-    Round* running_ = &rounds_[1];  // on the workers
-    std::size_t cursor_ = 0;        // the next block of the layout to plan
+    TextWriter* run_ = nullptr;  // the file of the run being drawn
+    std::size_t runEnd_ = 0;     // the byte after its last line
 };
 
 }  // namespace
@@ -310,101 +272,6 @@ class FillWriter {
 TrackEndTests TestTrackEnd(const Board& board, Side side, int16_t x, int16_t y) {
     const int32_t n = board.FindHole(x, y);
     return {n != 0 && board.Hole(n).HasDrawnLand(), board.TrackEndsAt(side, x, y) == 1};
-}
-
-LinesAhead::LinesAhead(const Settings& settings, const Board& board, const IndexedLayout& layout,
-                       const CodeTables& codes, Workers& workers)
-    : workers_(workers) {
-    if (workers.Threads() == 1 || !layout.index.complete || !layout.text.Ascii()) return;
-    // The track blocks, each with the number of its first track line (a
-    // block whose strokes were not all kept ends them), and the outline's.
-    // Long blocks are drawn ahead, up to a number of lines that bounds the
-    // texts' memory; a short one is not worth its tables and room.
-    constexpr std::size_t kShortest = 512;
-    std::size_t room = 5 * kBlockLines;  // lines still to be drawn ahead
-    std::size_t tracks = 0;
-    bool tracksKept = true;
-    for (const LineBlock& block : layout.index.blocks) {
-        const bool track = IsTrackSection(block.section);
-        if (track && block.firstStroke + block.lines > board.strokes.size()) tracksKept = false;
-        const bool drawn = block.lines >= kShortest && block.lines <= room;
-        if (!(track && tracksKept) && !(block.section == Section::Area && drawn)) continue;
-        Block& added = blocks_.emplace_back();
-        added.lines = &block;
-        added.firstTrack = tracks;
-        if (drawn) {
-            added.drawing = std::make_unique<BlockDrawing>();
-            room -= block.lines;
-        }
-        if (track) tracks += block.lines;
-    }
-    if (blocks_.empty()) return;
-    if (settings.auxiliaryLands) tests_.resize(tracks);
-    tables_ = codes;
-    working_ = true;
-    workers.Start(blocks_.size(), [this, &settings, &board, &layout](std::size_t n) {
-        Block& block = blocks_[n];
-        const LineBlock& lines = *block.lines;
-        const SectionWriter& writer = *WriterFor(lines.section);
-        if (writer.drawing == Drawing::Tracks && !tests_.empty()) {
-            for (std::size_t i = 0; i < lines.lines; ++i) {
-                const Stroke& s = board.strokes[lines.firstStroke + i];
-                const TrackEndTests from = TestTrackEnd(board, writer.side, s.x1, s.y1);
-                const TrackEndTests to = TestTrackEnd(board, writer.side, s.x2, s.y2);
-                tests_[block.firstTrack + i] = static_cast<uint8_t>(from.pad | from.freeEnd << 1 |
-                                                                    to.pad << 2 | to.freeEnd << 3);
-            }
-        }
-        // Drawn as the pass draws it, into text and a copy of the tables;
-        // the steps it enters are all steps of a line, which leave end
-        // requests to the pass. Any failure leaves the block to the pass.
-        if (!block.drawing) return;
-        BlockDrawing& drawing = *block.drawing;
-        try {
-            drawing.tables = tables_;
-            CodeLookups lookups(settings, board, drawing.tables, drawing.steps);
-            DrawingFiles none;
-            Pass pass{
-                settings, board, lookups, drawing.steps, none, *this, Plotter(settings, board)};
-            pass.strokes = lines.firstStroke;
-            pass.tracks = block.firstTrack;
-            // A track line and its auxiliary lands mostly take three strokes
-            // or fewer; a text that needs more grows.
-            drawing.text.room = lines.lines * 3 * kLineStrokeRoom;
-            TextWriter text(drawing.text, platform::Files());
-            LayoutText::Lines line(layout.text, lines.begin);
-            for (std::size_t i = 0; i < lines.lines; ++i) DrawLine(pass, writer, text, line.Next());
-            text.Close();
-            drawing.drawn = true;
-        } catch (...) {
-            // The pass draws the block itself; what was made goes now.
-            drawing = BlockDrawing{};
-        }
-    });
-}
-
-LinesAhead::~LinesAhead() { Finish(); }
-
-void LinesAhead::Finish() {
-    if (!working_) return;
-    workers_.Wait();
-    working_ = false;
-}
-
-std::unique_ptr<LinesAhead::BlockDrawing> LinesAhead::Drawn(const LineBlock& lines,
-                                                            std::size_t firstStroke,
-                                                            std::size_t firstTrack) {
-    while (next_ < blocks_.size() && blocks_[next_].lines->begin < lines.begin) ++next_;
-    if (next_ == blocks_.size()) return nullptr;
-    Block& block = blocks_[next_];
-    if (block.lines->begin != lines.begin || !block.drawing || !block.drawing->drawn)
-        return nullptr;
-    // Track lines are drawn from the strokes and tests of their numbers.
-    if (IsTrackSection(lines.section) &&
-        (block.lines->firstStroke != firstStroke || block.firstTrack != firstTrack))
-        return nullptr;
-    ++next_;
-    return std::move(block.drawing);
 }
 
 void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLookups& codes,
@@ -442,49 +309,34 @@ void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLooku
 
 void ConvertSections(const Settings& settings, const Board& board, const IndexedLayout& layout,
                      CodeLookups& codes, StepTrace& steps, DrawingFiles& files, Workers& workers,
-                     LinesAhead& ahead) {
+                     const Tuning& tuning, const std::function<void()>& first) {
+    // The decoder of a layout with bytes above 0x7F is not shared.
+    const bool parallel = workers.Threads() > 1 && layout.text.Ascii() && layout.index.complete;
+    if (parallel) codes.MakeLineTexts();
+    const BlockInputs inputs{settings, board, layout.text, codes.Tables()};
+    const std::vector<LineBlock>& blocks = layout.index.blocks;
+    Pipeline drawing(workers, parallel ? blocks.size() : 0, tuning.BlocksInFlight(workers.Threads()),
+                     [&](std::size_t i) { return DrawBlock(inputs, blocks[i]); });
+    if (first) first();
     const StepGuard step(steps, Step::ConvertSections);
-    ahead.Finish();
-    Pass pass{settings, board, codes, steps, files, ahead, Plotter(settings, board)};
-    // The workers format the fill runs; a layout with lines to decode stays
-    // with one thread, as the decoder is not shared.
-    const bool onWorkers = workers.Threads() > 1 && layout.text.Ascii();
-    FillWriter fills(pass, layout, workers);
-    const SectionWriter* writer = nullptr;
-    TextWriter* run = nullptr;  // the file of the run being drawn
-    std::size_t runEnd = 0;     // the byte after its last line
-    ForEachBlock(layout, [&](const LineBlock& block) {
-        if (block.runStart) {
-            // The run before ended at a "***" line.
-            if (run) EndRun(pass, *writer, *run, false);
-            run = nullptr;
-            writer = WriterFor(block.section);
-        }
-        if (!writer) return;
-        if (!run) {
-            const StepGuard runStep(steps, writer->step);
-            run = &BeginRun(pass, *writer);
-            if (onWorkers && writer->drawing == Drawing::Fills) fills.Start(*writer, *run);
-        }
-        runEnd = block.end;
-        if (onWorkers && writer->drawing == Drawing::Fills) return fills.Add(block);
-        if (const std::unique_ptr<LinesAhead::BlockDrawing> drawn =
-                ahead.Drawn(block, pass.strokes, pass.tracks)) {
-            // What drawing the block would have left: the marks, the steps, the text.
-            codes.TakeMarks(drawn->tables);
-            steps = drawn->steps;
-            run->WriteAscii(drawn->text.View());
-            if (writer->drawing == Drawing::Tracks) {
-                pass.strokes += block.lines;
-                pass.tracks += block.lines;
-            }
-            return;
-        }
-        LayoutText::Lines lines(layout.text, block.begin);
-        for (std::size_t n = 0; n < block.lines; ++n) DrawLine(pass, *writer, *run, lines.Next());
-    });
-    // The last run ended at the end of the layout, or at a "***" line after it.
-    if (run) EndRun(pass, *writer, *run, runEnd == layout.text.Size());
+    Pass pass{settings, board, codes, steps, Plotter(settings, board)};
+    Runs runs(pass, files, layout.text);
+    if (!parallel) {
+        ForEachBlock(layout, [&](const LineBlock& block) {
+            if (runs.Enter(block)) runs.Draw(block);
+        });
+    } else {
+        drawing.Consume([&](std::size_t i, DrawnBlock drawn) {
+            TextWriter* file = runs.Enter(blocks[i]);
+            if (!file) return;
+            if (!drawn.drawn) return runs.Draw(blocks[i]);
+            // What drawing the block here would have left: the marks, the step, the text.
+            codes.Merge(drawn.usage);
+            steps = drawn.steps;
+            file->WriteAscii(drawn.text.View());
+        });
+    }
+    runs.Finish();
     files.Close();
 }
 

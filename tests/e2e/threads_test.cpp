@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/driver.h"
+#include "base/tuning.h"
 #include "support/job_files.h"
 
 namespace velmora::test {
@@ -145,7 +149,7 @@ Lines MixedRuns() {
     for (const char* line :
          {"*** Area", "90,90,300,90", "300,90,300,400", "300,400,90,400", "90,400,90,90"})
         lines.push_back(line);
-    // Enough outline lines for a block the workers draw ahead.
+    // Enough outline lines for a block of its own, drawn on a worker.
     for (int i = 0; i < 600; ++i)
         lines.push_back("90," + std::to_string(90 + i % 300) + ",300," +
                         std::to_string(90 + i % 300));
@@ -156,7 +160,7 @@ Lines MixedRuns() {
     return lines;
 }
 
-TEST(Threads, FillRunsFormattedAheadLandInTheirOwnRuns) {
+TEST(Threads, FillRunsDrawnOnTheWorkersLandInTheirOwnRuns) {
     {
         SCOPED_TRACE("every run drawn");
         const Runs runs = RunBoth(MixedRuns());
@@ -184,7 +188,7 @@ TEST(Threads, FillRunsFormattedAheadLandInTheirOwnRuns) {
         EXPECT_EQ(Count(runs.four.p2, "D10*"), 20000 + 2999);
     }
     {
-        SCOPED_TRACE("an outline line that is no number, in a block drawn ahead");
+        SCOPED_TRACE("an outline line that is no number, in a block drawn on a worker");
         Lines layout = MixedRuns();
         const std::size_t outline = 4 + 1 + 9000 + 1 + 300 + 1 + 20000;
         ASSERT_EQ(layout[outline], "*** Area");
@@ -202,7 +206,7 @@ TEST(Threads, FillRunsFormattedAheadLandInTheirOwnRuns) {
 
 // Track runs of two blocks and more on both sides, a fill run between them,
 // and auxiliary lands on: the workers test the track ends and draw the
-// tracks before the pass writes them, and each track must get its own ends'
+// tracks that the pass then writes, and each track must get its own ends'
 // lands. Every track runs from a pad that 90 tracks of its side share (a pad
 // land, no free end) to a point no other track end of its side touches (a
 // free end, no pad), except on the bottom every seventh, whose end six or
@@ -234,7 +238,7 @@ Lines TrackRuns() {
     return layout;
 }
 
-TEST(Threads, TracksDrawnAheadGiveTheLandsOfOneThread) {
+TEST(Threads, TracksDrawnOnTheWorkersGiveTheLandsOfOneThread) {
     {
         SCOPED_TRACE("every track drawn");
         const Runs runs = RunBoth(TrackRuns(), kTrackConfig);
@@ -297,6 +301,84 @@ TEST(Threads, TheFabCopiesOfALargeBoardAreTheBytesOfOneThread) {
         const std::size_t found = report.find(layer);
         EXPECT_TRUE(found != std::string::npos && found >= at) << layer << "\n" << report;
         at = found;
+    }
+}
+
+// One job run in this process, on a number of threads with the work cut as
+// `tuning` says: how it ended and every file it left.
+struct InProcess {
+    int exitStatus = -1;
+    std::string err;
+    std::map<std::string, std::string> files;  // beside the job, as FilesBesideTheJob gives them
+    std::string message;
+    std::string p1;
+};
+
+InProcess RunInProcess(const Sandbox& box, int threads, const Tuning& tuning) {
+    Job job;
+    job.threads = threads;
+    job.tuning = tuning;
+    std::ostringstream err;
+    std::streambuf* const old = std::cerr.rdbuf(err.rdbuf());
+    const int status = RunJob(job, "\"" + box.Path("board") + "\"", box.Exe().string());
+    std::cerr.rdbuf(old);
+    return {status, err.str(), FilesBesideTheJob(box), box.Read("board_.pas"), box.Read("p1.gbr")};
+}
+
+// Blocks of 1,000 lines and 10,000 strokes stored: the bottom fill run of
+// Board() crosses the cap in its eleventh block, and every later line is
+// read again from the text by the conversion pass.
+Tuning SmallTuning() {
+    Tuning tuning;
+    tuning.blockLines = 1000;
+    tuning.strokeCapacity = 10000;
+    return tuning;
+}
+
+// The job with the strokes past a shrunk cap, on one thread and on four,
+// against one thread with the defaults: the same bytes and the same failure.
+TEST(ThreadTuning, StrokesPastTheCapacityGiveTheBytesAndFailuresOfOneThread) {
+    struct Case {
+        const char* name;
+        Lines layout;
+        std::string config;
+        int exitStatus;
+        int bottomD10;  // strokes of D10 in the bottom copper: fills, or tracks
+    };
+    // Bottom fill line n does not fit the plot once line 20,000 has moved
+    // the origin far left: the pass stops there, after the fills before it.
+    auto failingAt = [](int n) {
+        Lines layout = WithBottomFill(n, "5000,120,5001,120");
+        layout[4 + 20000] = "-30000,120,-29999,120";
+        return layout;
+    };
+    const Case cases[] = {
+        {"all drawn", Board(), kConfig, 0, 26000},
+        {"a line past the cap that the field rules read", WithBottomFill(12000, " 101,120,201,120"),
+         kConfig, 0, 26000},
+        {"the last stored stroke does not fit", failingAt(10000), kConfig, 1, 9999},
+        {"the first stroke past the cap does not fit", failingAt(10001), kConfig, 1, 10000},
+        {"a later one does not fit", failingAt(15000), kConfig, 1, 14999},
+        // 9,000 bottom tracks, 5,000 top fills and 9,000 top tracks, each
+        // track with its auxiliary lands: the top tracks lie past the cap.
+        {"tracks with lands past the cap", TrackRuns(), kTrackConfig, 0, 9000},
+    };
+    for (const Case& c : cases) {
+        Sandbox box;
+        box.WriteConfig(c.config);
+        box.Write("board.pad", CrLf(c.layout));
+        const InProcess one = RunInProcess(box, 1, Tuning{});
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+            const InProcess small = RunInProcess(box, threads, SmallTuning());
+            EXPECT_EQ(one.exitStatus, c.exitStatus) << one.err;
+            EXPECT_EQ(small.exitStatus, one.exitStatus);
+            EXPECT_EQ(small.err, one.err);
+            EXPECT_EQ(small.message, one.message);
+            EXPECT_TRUE(small.files == one.files) << "the outputs differ";
+            EXPECT_EQ(Count(small.p1, "D10*"), c.bottomD10);
+            if (c.exitStatus == 1) ExpectErrorReport(small.message, "LineCode");
+        }
     }
 }
 

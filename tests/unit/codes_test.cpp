@@ -137,6 +137,32 @@ TEST(LineCode, MarksStayAndOnlyTheDTableIsTouched) {
     EXPECT_EQ(job.tables.drillTools.Entry(1).holeCount, 0);
 }
 
+// A block drawn on a worker looks up in the job's tables without changing
+// them: what it used goes into its usage, which the job merges later; its
+// steps are its own. Until the texts are made it cannot give a code, and it
+// makes no land or drill lookups.
+TEST(LineCode, ABlockOnAWorkerMarksItsUsageAndTheJobMergesIt) {
+    Job job;
+    Fill(job.tables.lineApertures, {{0.2f, 10}, {0.3f, 11.5f}, {0.5f, 12}});
+    Fill(job.tables.landApertures, {{0.2f, 30}});
+    LineUsage usage;
+    StepTrace steps;
+    CodeLookups block(job.settings, job.board, job.tables, usage, steps);
+    EXPECT_THROW(block.LineCode(0.35f), JobFailure);  // no text made yet
+    job.lookups.MakeLineTexts();
+    EXPECT_EQ(Marks(job.tables.lineApertures), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(block.LineCode(0.35f), "11.5");
+    EXPECT_EQ(block.LineCode(0.1f), "");  // no entry fits: nothing marked
+    EXPECT_EQ(steps.Text(), "LineCode");
+    EXPECT_EQ(job.steps.Text(), "");
+    EXPECT_EQ(Marks(job.tables.lineApertures), (std::vector<bool>{false, false, false}));
+    EXPECT_THROW(block.LandCode(14), JobFailure);
+    EXPECT_EQ(Marks(job.tables.landApertures), (std::vector<bool>{false}));
+    job.lookups.LineCode(0.6f);
+    job.lookups.Merge(usage);
+    EXPECT_EQ(Marks(job.tables.lineApertures), (std::vector<bool>{false, true, true}));
+}
+
 class LandCodeTest : public ::testing::Test {
   protected:
     LandCodeTest() {

@@ -40,16 +40,16 @@ class ExtentTest : public ::testing::Test {
     void ScanLines(const std::vector<std::string>& lines) {
         board = Board{};
         WriteLayout(lines);
-        CountLayoutLines(layoutPath, layout, board, steps, OneThread());
+        CountLayoutLines(layoutPath, layout, board, steps, OneThread(), Tuning{});
         ReadTrackEnds(layout, board, steps);
     }
     // A fresh board, then the count, the hole scan and the extent scan.
     void ScanArea(const std::vector<std::string>& lines) {
         board = Board{};
         WriteLayout(lines);
-        CountLayoutLines(layoutPath, layout, board, steps, OneThread());
+        CountLayoutLines(layoutPath, layout, board, steps, OneThread(), Tuning{});
         ReadHoles(layout, board, steps);
-        ReadExtent(layout, board, steps, oneThread);
+        ReadExtent(layout, board, steps, oneThread, Tuning{});
     }
     template <typename Scan>
     std::string FailedStep(Scan scan, const std::vector<std::string>& lines) {
@@ -246,7 +246,7 @@ TEST_F(ExtentTest, EachScanEntersItsStepFirst) {
         {ReadTrackEnds, "LineDataSet"},
         {[](const IndexedLayout& text, Board& b, StepTrace& s) {
              Workers one(1);
-             ReadExtent(text, b, s, one);
+             ReadExtent(text, b, s, one, Tuning{});
          },
          "AreaOtherSet"}};
     for (auto [scan, text] : scans) {

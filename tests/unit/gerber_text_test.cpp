@@ -99,30 +99,30 @@ TEST(GerberText, GroupsPastTheWritersBufferAndLongCodesArriveWhole) {
         << written.substr(differ.first - written.begin(), 40);
 }
 
-// Text made ahead grows past the room it was given, whether a group is put in
-// place or a piece larger than the room comes at once, and ends up whole.
-TEST(GerberText, TextMadeAheadGrowsPastItsRoomAndArrivesWhole) {
+// Text made in memory grows past the capacity it was given, whether a group
+// is put in place or a piece larger than that comes at once, and ends up whole.
+TEST(GerberText, TextMadeInMemoryGrowsPastItsCapacityAndArrivesWhole) {
     const std::string code(2000, '7');
-    const std::string piece(std::size_t{1} << 21, 'P');  // more than the room grown so far
+    const std::string piece(std::size_t{1} << 21, 'P');  // more than the capacity grown so far
     std::string expected;
     for (int i = 0; i < 300; ++i)
         expected += "D" + code + "*G01X" + std::to_string(i) + "Y0*D01*G01X0Y0*D02*";
     expected += piece + "M02*\r\n";
-    AheadText text;
-    text.room = 100;
+    MemoryText text;
+    text.capacity = 100;
     {
-        TextWriter ahead(text, platform::Files());
-        for (int i = 0; i < 300; ++i) WriteStroke(ahead, code, {i, 0}, {0, 0});
-        ahead.WriteAscii(piece);
-        ahead.WriteLine("M02*");
-        ahead.Close();
+        TextWriter memory(text, platform::Files());
+        for (int i = 0; i < 300; ++i) WriteStroke(memory, code, {i, 0}, {0, 0});
+        memory.WriteAscii(piece);
+        memory.WriteLine("M02*");
+        memory.Close();
     }
     EXPECT_TRUE(text.View() == expected) << "sizes " << text.size << " and " << expected.size();
 
-    // The code page is not for the threads that make text ahead.
-    AheadText other;
-    TextWriter ahead(other, platform::Files());
-    EXPECT_THROW(ahead.Write("\u30e9\u30f3\u30c9"), JobFailure);
+    // The code page is not for the workers that make text in memory.
+    MemoryText other;
+    TextWriter memory(other, platform::Files());
+    EXPECT_THROW(memory.Write("\u30e9\u30f3\u30c9"), JobFailure);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class HoleTableTest : public ::testing::Test {
     // Runs both pre-scans on the layout.
     void Scan(const std::vector<std::string>& lines) {
         WriteLayout(lines);
-        CountLayoutLines(layoutPath, layout, board, steps, OneThread());
+        CountLayoutLines(layoutPath, layout, board, steps, OneThread(), Tuning{});
         ReadHoles(layout, board, steps);
     }
     // The step left by a failing scan, or "" when both scans succeeded.
@@ -83,7 +83,7 @@ TEST_F(HoleTableTest, CountsHeadsWithTheirDataLines) {
                  "R3,1,3,3,1,1", "*** Hole", "5,5,8", "6,6,8", "*** BottomLine", "1,1,2,2,5", "",
                  "*** TopLine", "1,1,2,2,5", "*** BottomFill", "not counted", "*** Area",
                  "not counted"});
-    CountLayoutLines(layoutPath, layout, board, steps, OneThread());
+    CountLayoutLines(layoutPath, layout, board, steps, OneThread(), Tuning{});
     EXPECT_EQ(steps.Text(), "FileDataCount");
     EXPECT_EQ(HoleRoom(), 7u);    // two heads and five data lines
     EXPECT_EQ(SolderRoom(), 6u);  // twice: head, track, empty line
@@ -94,7 +94,7 @@ TEST_F(HoleTableTest, CountingStopsAtAnyOtherStarLine) {
     WriteLayout({"*** Parts", "R1,1,1,1,1,1", "*** Unknown", "x", "y", "*** Parts ", "z",
                  "*** ThruHole", "1,1,1,1,1", "*** Pitch", "1", "*** JumperHole", "1,1,1,1",
                  "*** Type", "2", "*** BottomLine", "1,1,1,1,1", "*** Hole"});
-    CountLayoutLines(layoutPath, layout, board, steps, OneThread());
+    CountLayoutLines(layoutPath, layout, board, steps, OneThread(), Tuning{});
     EXPECT_EQ(HoleRoom(), 7u);  // Parts 2, ThruHole 2, JumperHole 2, the last Hole head 1
     EXPECT_EQ(SolderRoom(), 4u);
     EXPECT_EQ(ComponentRoom(), 0u);
@@ -121,7 +121,7 @@ TEST_F(HoleTableTest, CountLimitsOfSixteenBits) {
         WriteLayout(lines);
         std::string step;
         try {
-            CountLayoutLines(layoutPath, layout, board, steps, OneThread());
+            CountLayoutLines(layoutPath, layout, board, steps, OneThread(), Tuning{});
         } catch (const JobFailure&) {
             step = steps.Text();
         }
@@ -285,7 +285,7 @@ TEST_F(HoleTableTest, FailuresLeaveTheStep) {
 // step; the hole scan, which reads no file, enters its step before any line.
 TEST_F(HoleTableTest, EachScanEntersItsStepFirst) {
     Enter(steps, Step::StartJob);
-    EXPECT_THROW(CountLayoutLines(layoutPath, layout, board, steps, OneThread()), JobFailure);
+    EXPECT_THROW(CountLayoutLines(layoutPath, layout, board, steps, OneThread(), Tuning{}), JobFailure);
     EXPECT_EQ(steps.Text(), "FileDataCount");
     Enter(steps, Step::StartJob);
     ReadHoles(IndexedLayout{}, board, steps);

@@ -18,6 +18,8 @@
 namespace velmora {
 namespace {
 
+constexpr std::size_t kBlockLines = Tuning{}.blockLines;
+
 // The layout read on the calling thread, as a small job reads it.
 Workers& OneThread() {
     static Workers one(1);
@@ -27,11 +29,12 @@ Workers& OneThread() {
 class LayoutLinesTest : public ::testing::Test {
   protected:
     LayoutLinesTest() : dir_("velmora-lines") {}
+    Tuning tuning;
     // The raw bytes as board.pad, read and counted as the job does.
     void Count(const std::string& bytes) {
         dir_.Write("board.pad", bytes);
         StepTrace steps;
-        CountLayoutLines(dir_.Path("board.pad"), layout, board, steps, OneThread());
+        CountLayoutLines(dir_.Path("board.pad"), layout, board, steps, OneThread(), tuning);
     }
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
@@ -261,13 +264,14 @@ TEST_F(LayoutLinesTest, ALineLongerThanManyStretchesIsPassedAsOneLine) {
 // Runs of one line each, one more than the index keeps: the index is given
 // up, and every walk cuts the blocks again.
 TEST_F(LayoutLinesTest, AnIndexOfTooManyBlocksIsGivenUp) {
+    tuning.mostBlocks = 100;
     std::string bytes;
-    for (std::size_t n = 0; n <= BlockIndex::kMostBlocks; ++n) bytes += "*** Area\n1,2,3,4\n";
+    for (std::size_t n = 0; n <= tuning.mostBlocks; ++n) bytes += "*** Area\n1,2,3,4\n";
     Count(bytes);
     EXPECT_FALSE(layout.index.complete);
     EXPECT_TRUE(layout.index.blocks.empty());
     const std::vector<LineBlock> blocks = Blocks(true);
-    ASSERT_EQ(blocks.size(), BlockIndex::kMostBlocks + 1);
+    ASSERT_EQ(blocks.size(), tuning.mostBlocks + 1);
     EXPECT_EQ(Text(blocks.back()), "1,2,3,4|");
     EXPECT_TRUE(blocks.back().runStart);
 }

@@ -133,6 +133,7 @@ void StartJob(Job& job, const std::string& argumentText, const std::string& exec
     LockJobFiles(job);
     job.report.OpenMessageFile(job.settings.messagePath);
     job.report.Write("*** Message");
+    CheckFabCopyNames(job.settings, job.steps);
     ClearOutputs(job, remover);
     RemoveEarlierFabCopies(job.settings, job.steps, remover);
 }
@@ -172,7 +173,9 @@ void ConvertJob(Job& job, Workers& workers) {
 
 [[noreturn]] void ErrorReport(Job& job, const std::string& description) {
     StopAnsweringEndRequests();
-    const std::string line = ReportLine(description);
+    // A job that fails keeps no fab copies, however late it fails.
+    const std::string line = ReportLine(
+        job.fabCopies.Remove() ? description + std::string(kFabCopiesRemoved) : description);
     if (!job.report.HasMessageFile()) {
         // Nothing to report into yet: the configuration or the command line failed.
         ReportWithoutMessageFile(line + "\r\n" + std::string(job.steps.Text()));
@@ -193,8 +196,15 @@ void FinishJob(Job& job, int exitStatus) {
         // The process ends here: whatever else is open is closed with what it holds.
         job.report.CloseAll();
     } catch (const std::exception& failure) {
+        // Nor does a job whose message file cannot be finished keep its fab copies.
+        job.fabCopies.Remove();
         EndUnreported(failure);
     }
+    // The message file is complete: the fab copies of a job that ended well stay.
+    if (exitStatus == 0)
+        job.fabCopies.Keep();
+    else
+        job.fabCopies.Remove();
     throw JobEnded{exitStatus};
 }
 
@@ -266,10 +276,12 @@ int RunJob(Job& job, const std::string& argumentText, const std::string& executa
             ConvertJob(job, workers);
             WriteSummary(job.settings, job.codes, job.report, job.steps);
             const FabOutcome fab = WriteFabCopies(job.settings, std::move(job.layout), job.board,
-                                                  job.codes, job.steps, workers);
-            // A request that came after the last checkpoint still fails the job.
-            AnswerEndRequest();
+                                                  job.codes, job.steps, workers, job.fabCopies);
+            // Standard error may be a pipe that makes the notice wait: a
+            // request that comes then, or after the last checkpoint, still
+            // fails the job.
             std::cerr << FabProblemNotice(fab) << std::flush;
+            AnswerEndRequest();
         } catch (const JobEnded&) {
             throw;
         } catch (const JobFailure& failure) {

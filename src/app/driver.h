@@ -8,6 +8,7 @@
 #include "base/tuning.h"
 #include "codes/codes.h"
 #include "config/settings.h"
+#include "fab/fab.h"
 #include "layout/board.h"
 #include "layout/line_blocks.h"
 #include "platform/platform.h"
@@ -29,6 +30,8 @@ struct Job {
     Board board;
     CodeTables codes;
     ReportFiles report;
+    // The fab copies once made in full, kept only when the job has ended well.
+    FabCopies fabCopies;
     // Threads for the long runs of the scans and the conversion pass; 1 keeps
     // the whole job on the calling thread.
     int threads = 1;

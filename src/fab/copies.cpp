@@ -10,6 +10,7 @@
 #include "base/failure.h"
 #include "base/version.h"
 #include "fab/file_names.h"
+#include "fab/format_text.h"
 #include "fab/writers.h"
 #include "platform/platform.h"
 
@@ -116,7 +117,8 @@ void CheckGerberRanges(const std::vector<Layer>& layers, StepTrace& steps) {
 }
 
 // What a board house takes: the Gerber layers but the drill map, a drawing,
-// the drill files, and the job file that says what each is.
+// the drill files, and the job file that says what each is, by its name in
+// the zip beside it.
 JobFileInfo JobFileInfoOf(const Settings& settings, const Translation& t, const BoardSize& size,
                           StepTrace& steps) {
     JobFileInfo info;
@@ -130,11 +132,11 @@ JobFileInfo JobFileInfoOf(const Settings& settings, const Translation& t, const 
     info.sizeY = size.y;
     for (const Layer& layer : t.layers)
         if (layer.present && layer.role != LayerRole::DrillMap)
-            info.files.push_back({layer.fabName, layer.fileFunction, layer.polarity});
+            info.files.push_back({ZipEntryName(layer.fabName), layer.fileFunction, layer.polarity});
     for (const DrillFile& d : t.drills)
         if (!d.holes.empty())
-            info.files.push_back(
-                {d.fabName, d.plated ? "Plated,1,2,PTH" : "NonPlated,1,2,NPTH", "Positive"});
+            info.files.push_back({ZipEntryName(d.fabName),
+                                  d.plated ? "Plated,1,2,PTH" : "NonPlated,1,2,NPTH", "Positive"});
     return info;
 }
 

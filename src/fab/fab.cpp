@@ -23,7 +23,8 @@ std::string FabProblemNotice(const FabOutcome& outcome) {
 
 // Translate, check, write the copies and the zip, draw the previews, report.
 FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, const Board& board,
-                          const CodeTables& codes, StepTrace& steps, Workers& workers) {
+                          const CodeTables& codes, StepTrace& steps, Workers& workers,
+                          FabCopies& copies) {
     if (!settings.fabCopies) return {};
     const StepGuard step(steps, Step::WriteFabCopies);
     const fab::LayoutDrawing drawing = fab::ReadLayoutDrawing(layout, steps);
@@ -58,8 +59,8 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
             out.Write(fab::ReportText(settings, t, base));
         });
     }
-    written.Keep();
-    previews.Keep();
+    written.HandOver(copies);
+    previews.HandOver(copies);
 
     FabOutcome outcome{{}, reportPath};
     for (const fab::Finding& p : t.problems) outcome.problems.push_back(p.text);

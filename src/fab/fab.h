@@ -9,6 +9,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/step.h"
@@ -20,10 +22,34 @@
 
 namespace velmora {
 
+// Refuses, under the step that clears the fab folder, a layout whose fab
+// copies would have names longer than the system takes, before anything of
+// an earlier run is removed. Does nothing while the key is off.
+void CheckFabCopyNames(const Settings& settings, StepTrace& steps);
+
 // Removes the fab copies of an earlier run, so that a job that fails later
 // leaves none beside its new outputs. Does nothing while the key is off.
 void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps,
                             platform::FileRemover& remover);
+
+// The fab copies of a run that has made them all, held until the job ends:
+// a job that ends with an error report leaves none, whenever it fails (their
+// own report closed, the job's banner being written). Its driver keeps them
+// once the job has ended well.
+class FabCopies {
+  public:
+    void Hold(std::string path) { paths_.push_back(std::move(path)); }
+    // The job has ended well: the copies stay.
+    void Keep() { paths_.clear(); }
+    // Removes them now; true when there were any.
+    bool Remove();
+
+  private:
+    std::vector<std::string> paths_;
+};
+
+// What the description of an error report adds once complete copies were removed.
+inline constexpr std::string_view kFabCopiesRemoved = "; the fab copies were removed";
 
 // What a user is told of the fab copies: the report's problems and where it is.
 struct FabOutcome {
@@ -31,12 +57,13 @@ struct FabOutcome {
     std::string reportPath;  // empty while the key is off
 };
 
-// Writes the fab copies after the summary. Does nothing while the key is off.
-// It takes the layout: the lines it draws from are read first, and the text
-// is given back before the copies are made, which on a large board need the
-// room.
+// Writes the fab copies after the summary and hands them to `copies`. Does
+// nothing while the key is off. It takes the layout: the lines it draws from
+// are read first, and the text is given back before the copies are made,
+// which on a large board need the room.
 FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, const Board& board,
-                          const CodeTables& codes, StepTrace& steps, Workers& workers);
+                          const CodeTables& codes, StepTrace& steps, Workers& workers,
+                          FabCopies& copies);
 
 // One line "velmora: fab: ..." per problem and a last one naming the report;
 // nothing when there are none. The job still succeeded: the copies were made.

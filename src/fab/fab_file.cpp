@@ -16,10 +16,22 @@ namespace velmora {
 
 namespace fab {
 
-WrittenFiles::~WrittenFiles() {
-    if (kept_) return;
-    for (const std::string& path : paths_)
+namespace {
+
+void RemoveWritten(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths)
         if (platform::IsRemovableFile(path)) platform::RemoveFile(path);
+}
+
+}  // namespace
+
+WrittenFiles::~WrittenFiles() {
+    if (!kept_) RemoveWritten(paths_);
+}
+
+void WrittenFiles::HandOver(FabCopies& copies) {
+    for (std::string& path : paths_) copies.Hold(std::move(path));
+    kept_ = true;
 }
 
 FabFile::FabFile(std::string path, WrittenFiles& written, const std::atomic<bool>* stop)
@@ -83,6 +95,13 @@ void MakeFolder(const std::string& path) {
 
 }  // namespace fab
 
+bool FabCopies::Remove() {
+    fab::RemoveWritten(paths_);
+    const bool any = !paths_.empty();
+    paths_.clear();
+    return any;
+}
+
 namespace {
 
 // No fab copy may overwrite what the job reads, reports into or wrote.
@@ -94,6 +113,27 @@ void RefuseFabOverwrite(const Settings& settings, const std::vector<std::string>
 }
 
 }  // namespace
+
+void CheckFabCopyNames(const Settings& settings, StepTrace& steps) {
+    if (!settings.fabCopies) return;
+    const StepGuard step(steps, Step::RemoveEarlierFabCopies);
+    // The longest is named: a layout name short enough for it fits them all.
+    const std::size_t base = fab::BaseName(settings).size();
+    std::string longest;
+    std::size_t length = 0;
+    for (const std::string& name : FabFileNames(settings))
+        if (platform::NameLength(name) > length) {
+            longest = name;
+            length = platform::NameLength(name);
+        }
+    if (length > platform::kNameLimit)
+        Fail("the fab copy named after the layout with \"" + longest.substr(base) +
+             "\" would have a name of " + std::to_string(length) + ", more than the " +
+             std::to_string(platform::kNameLimit) +
+             " a file name may have (bytes; UTF-16 units on Windows); with fab copies the "
+             "layout's name must be " +
+             std::to_string(length - platform::kNameLimit) + " shorter");
+}
 
 void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps,
                             platform::FileRemover& remover) {

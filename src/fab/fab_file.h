@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fab/fab.h"
 #include "fab/writers.h"
 
 namespace velmora::fab {
@@ -27,8 +28,8 @@ class WrittenFiles {
     WrittenFiles& operator=(const WrittenFiles&) = delete;
 
     void Note(const std::string& path) { paths_.push_back(path); }
-    // The run has ended well: the files stay.
-    void Keep() { kept_ = true; }
+    // The run has made every copy: the files stay, held by `copies` until the job ends.
+    void HandOver(FabCopies& copies);
 
   private:
     std::vector<std::string> paths_;

@@ -12,7 +12,9 @@ namespace fab {
 std::string BaseName(const Settings& settings) {
     std::string base = settings.layoutPath;
     if (base.ends_with(".pad")) base.resize(base.size() - 4);
-    std::size_t cut = base.rfind(platform::PathSeparator());
+    // Windows takes "/" for a separator too.
+    const char separators[] = {'/', platform::PathSeparator(), '\0'};
+    std::size_t cut = base.find_last_of(separators);
     return cut == std::string::npos ? base : base.substr(cut + 1);
 }
 

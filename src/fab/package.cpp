@@ -10,29 +10,12 @@
 #include "base/failure.h"
 #include "base/text_file.h"
 #include "base/workers.h"
+#include "fab/format_text.h"
 #include "fab/writers.h"
 
 namespace velmora::fab {
 
 namespace {
-
-std::string Json(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 void Put16(std::string& out, uint32_t value) {
     out += static_cast<char>(value & 0xff);
@@ -106,9 +89,9 @@ std::string JobFileText(const JobFileInfo& info) {
     out += "    \"GenerationSoftware\": {\n";
     out += "      \"Vendor\": \"Velmora\",\n";
     out += "      \"Application\": \"Velmora\",\n";
-    out += "      \"Version\": " + Json(info.version) + "\n";
+    out += "      \"Version\": " + JsonString(info.version) + "\n";
     out += "    },\n";
-    out += "    \"CreationDate\": " + Json(IsoTime(info.created)) + "\n";
+    out += "    \"CreationDate\": " + JsonString(IsoTime(info.created)) + "\n";
     out += "  },\n";
     out += "  \"GeneralSpecs\": {\n";
     out += "    \"Size\": {\n";
@@ -122,9 +105,9 @@ std::string JobFileText(const JobFileInfo& info) {
         const JobFileEntry& f = info.files[n];
         out += n == 0 ? "\n" : ",\n";
         out += "    {\n";
-        out += "      \"Path\": " + Json(f.path) + ",\n";
-        out += "      \"FileFunction\": " + Json(f.fileFunction) + ",\n";
-        out += "      \"FilePolarity\": " + Json(f.polarity) + "\n";
+        out += "      \"Path\": " + JsonString(f.path) + ",\n";
+        out += "      \"FileFunction\": " + JsonString(f.fileFunction) + ",\n";
+        out += "      \"FilePolarity\": " + JsonString(f.polarity) + "\n";
         out += "    }";
     }
     out += "\n  ]\n}\n";
@@ -148,7 +131,8 @@ ZipPacker::~ZipPacker() {
 
 std::string ZipPacker::Common(const Entry& e) const {
     std::string out;
-    // Bit 11: the name is UTF-8.
+    // Bit 11: the name is UTF-8. An ASCII name reads the same in every code
+    // page, and goes without it.
     const uint32_t flags = IsAsciiText(e.name) ? 0 : 0x0800;
     Put16(out, 20);  // version needed: deflate
     Put16(out, flags);
@@ -163,8 +147,9 @@ std::string ZipPacker::Common(const Entry& e) const {
     return out;
 }
 
-void ZipPacker::Begin(const std::string& name) {
+void ZipPacker::Begin(const std::string& file) {
     if (entries_.size() >= 0xffff) Fail("the fab zip would hold more than 65,535 files");
+    const std::string name = ZipEntryName(file);
     if (name.size() > 0xffff || written_ > 0xffffffffu)
         Fail("the fab zip would exceed 4 GiB at " + name);
     entries_.push_back({name, written_});

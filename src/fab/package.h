@@ -22,7 +22,7 @@ struct Moment {
 };
 
 struct JobFileEntry {
-    std::string path;  // inside the fab folder
+    std::string path;  // its name in the zip
     std::string fileFunction;
     std::string polarity;
 };
@@ -62,7 +62,8 @@ class ZipPacker {
     ~ZipPacker();
     ZipPacker(const ZipPacker&) = delete;
     ZipPacker& operator=(const ZipPacker&) = delete;
-    void Begin(const std::string& name);
+    // An entry for the file of that name, under its zip entry name (ZipEntryName).
+    void Begin(const std::string& file);
     void Add(std::string_view bytes);
     // The entry's text made in parts, side by side: make(k, text) appends part
     // k to an empty text, and each part, in order, goes to `each` and then into

@@ -6,35 +6,13 @@
 #include <tuple>
 
 #include "codes/codes.h"
+#include "fab/format_text.h"
 #include "fab/preview/assets.h"
 #include "fab/writers.h"
 
 namespace velmora::fab {
 
 namespace {
-
-std::string Xml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 // The plot's y axis points up, the picture's down.
 std::string SvgX(int64_t x) { return Millimetres(x); }
@@ -207,7 +185,7 @@ void WriteLayerGroup(const Layer& layer, TextOut& out) {
         default:
             break;
     }
-    out.text() += "<g id=\"" + Xml(layer.fabName) + "\" fill=\"" + colour + "\" stroke=\"" +
+    out.text() += "<g id=\"" + MarkupText(layer.fabName) + "\" fill=\"" + colour + "\" stroke=\"" +
                   colour + "\" stroke-linecap=\"round\"" + extra + ">\n";
     WriteShapes(layer, true, out);
     out.Write("</g>\n");
@@ -216,7 +194,7 @@ void WriteLayerGroup(const Layer& layer, TextOut& out) {
 // Holes black; non-plated ones with a white rim.
 void WriteDrillGroup(const DrillFile& drill, TextOut& out) {
     out.text() +=
-        "<g id=\"" + Xml(drill.fabName) + "\" fill=\"" + kHoleColour + "\"" +
+        "<g id=\"" + MarkupText(drill.fabName) + "\" fill=\"" + kHoleColour + "\"" +
         (drill.plated ? "" : " stroke=\"" + std::string(kRimColour) + "\" stroke-width=\"0.1\"") +
         ">\n";
     std::vector<std::string> radii;
@@ -231,7 +209,7 @@ void WriteDrillGroup(const DrillFile& drill, TextOut& out) {
 // A resist file flashes an opening per land: drawn as a ring, so the copper
 // under it stays visible; its strokes keep their own width.
 void WriteResistGroup(const Layer& layer, const char* colour, TextOut& out) {
-    out.text() += "<g id=\"" + Xml(layer.fabName) + "\" fill=\"none\" stroke=\"" + colour +
+    out.text() += "<g id=\"" + MarkupText(layer.fabName) + "\" fill=\"none\" stroke=\"" + colour +
                   "\" stroke-width=\"0.08\">\n";
     WriteShapes(layer, false, out);
     out.Write("</g>\n");
@@ -265,8 +243,8 @@ struct Toggle {
 std::string ToggleRow(const Toggle& t) {
     return "<label><input type=\"checkbox\" data-layer=\"" + t.key +
            "\" checked><span class=\"swatch" + (t.ring ? " ring" : "") + "\" style=\"" + t.swatch +
-           "\"></span><span>" + Xml(t.label) +
-           (t.file.empty() ? "" : "<span class=\"file\">" + Xml(t.file) + "</span>") +
+           "\"></span><span>" + MarkupText(t.label) +
+           (t.file.empty() ? "" : "<span class=\"file\">" + MarkupText(t.file) + "</span>") +
            "</span></label>\n";
 }
 
@@ -330,7 +308,7 @@ void BoardPicture::SvgHead(std::string& out, const std::string& title) const {
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "mm\" height=\"" +
            height + "mm\" viewBox=\"" + SvgX(e.minX) + " " + SvgY(e.maxY) + " " + width + " " +
            height + "\">\n";
-    out += "<title>" + Xml(title) + "</title>\n";
+    out += "<title>" + MarkupText(title) + "</title>\n";
     out += "<rect x=\"" + SvgX(e.minX) + "\" y=\"" + SvgY(e.maxY) + "\" width=\"" + width +
            "\" height=\"" + height + "\" fill=\"" + kBoardColour + "\"/>\n";
 }
@@ -387,10 +365,10 @@ void BoardPicture::PageHead(std::string& out, const std::string& title, int64_t 
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
         "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
         "<title>" +
-        Xml(title) + "</title>\n<style>\n";
+        MarkupText(title) + "</title>\n<style>\n";
     // The page's look and its code (fab/preview/) depend on nothing of the board.
     out += PageStyle();
-    out += "</style>\n</head>\n<body>\n<aside id=\"panel\">\n<h1>" + Xml(title) +
+    out += "</style>\n</head>\n<body>\n<aside id=\"panel\">\n<h1>" + MarkupText(title) +
            "</h1>\n<p id=\"size\">Board " + Millimetres(sizeX) + " &#215; " + Millimetres(sizeY) +
            " mm</p>\n<h2>Layers</h2>\n<div id=\"layers\">\n";
     for (const Toggle& t : toggles) out += ToggleRow(t);
@@ -406,7 +384,7 @@ void BoardPicture::PageHead(std::string& out, const std::string& title, int64_t 
         const Finding& f = findings_[n];
         out += f.places.empty() ? std::string("<li>")
                                 : "<li data-problem=\"" + std::to_string(n) + "\" tabindex=\"0\">";
-        out += Xml(f.text) + "</li>\n";
+        out += MarkupText(f.text) + "</li>\n";
     }
     if (findings_.empty()) out += "<li class=\"none\">none</li>\n";
     out +=

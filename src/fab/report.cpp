@@ -5,6 +5,7 @@
 
 #include "base/version.h"
 #include "fab/file_names.h"
+#include "fab/format_text.h"
 #include "fab/writers.h"
 
 namespace velmora::fab {
@@ -32,7 +33,8 @@ class ReportWriter {
     }
 
   private:
-    void Line(const std::string& text) { out_ += text + "\r\n"; }
+    // Every line of the report passes here: it quotes paths and names.
+    void Line(const std::string& text) { out_ += TextLine(text) + "\r\n"; }
 
     void Head() {
         Line("Velmora " + std::string(kVersion) + " - fab-ready copies");

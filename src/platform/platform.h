@@ -26,6 +26,11 @@ void PrepareProcess();
 // The separator between a folder and a name in the paths Velmora builds.
 char PathSeparator();
 
+// The longest name (without its folder) the system takes for a file, and a
+// name's length as it counts it: bytes on POSIX, UTF-16 code units on Windows.
+inline constexpr std::size_t kNameLimit = 255;
+std::size_t NameLength(std::string_view name);
+
 // The command-line text after the program's name, as one text (not split into
 // words). On POSIX, where the shell has already split it, the arguments are
 // joined by blanks and enclosed in double quotes; no arguments give "".

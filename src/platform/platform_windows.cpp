@@ -123,6 +123,8 @@ void PrepareProcess() {
 
 char PathSeparator() { return '\\'; }
 
+std::size_t NameLength(std::string_view name) { return Widen(name).size(); }
+
 std::string ArgumentText(int, char**) {
     // The system's own text, not the C runtime's argv: the layout editor's
     // quotes must reach the command-line check untouched.

@@ -50,6 +50,8 @@ void PrepareProcess() {
 
 char PathSeparator() { return '/'; }
 
+std::size_t NameLength(std::string_view name) { return name.size(); }
+
 std::string ArgumentText(int argc, char** argv) {
     if (argc < 2) return {};
     std::string text = "\"";

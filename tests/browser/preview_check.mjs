@@ -14,6 +14,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { PNG } from 'pngjs';
 import pixelmatch from 'pixelmatch';
@@ -190,6 +191,28 @@ try {
     'Fit brings back the whole board');
   check(trouble.length === 0, 'no console error or failed request while used' +
     (trouble.length ? ': ' + trouble.join('; ') : ''));
+
+  // A board name with control characters, backslashes and markup characters:
+  // the page shows it with each control character as U+FFFD, and works.
+  {
+    const odd = '..\\..\\evil\u0001\t<&>"\u0085';
+    const fab = convertSample(exe, src, path.join(work, 'odd'), odd);
+    const oddPage = await context.newPage();
+    const oddTrouble = [];
+    oddPage.on('console', (m) => { if (m.type() === 'error') oddTrouble.push('console: ' + m.text()); });
+    oddPage.on('pageerror', (e) => oddTrouble.push('page error: ' + e.message));
+    await oddPage.goto(pathToFileURL(path.join(fab, odd + '-preview.html')).href, { waitUntil: 'load' });
+    const shownName = '..\\..\\evil\ufffd\ufffd<&>"\ufffd - Velmora preview';
+    check(await oddPage.title() === shownName && await oddPage.locator('h1').textContent() === shownName,
+      'an odd board name is the title and the heading: ' + JSON.stringify(await oddPage.title()));
+    const holes = oddPage.locator('#layers input[data-layer="holes"]');
+    await holes.uncheck();
+    check(await oddPage.evaluate(() => getComputedStyle(document.getElementById('holes')).display === 'none'),
+      'its page still hides a layer');
+    check(oddTrouble.length === 0, 'no console error or page error on its page' +
+      (oddTrouble.length ? ': ' + oddTrouble.join('; ') : ''));
+    await oddPage.close();
+  }
 } finally {
   if (context) await context.close();
   fs.rmSync(work, { recursive: true, force: true });

@@ -25,16 +25,16 @@ export function chromiumPath() {
 }
 
 // Converts examples/board.pad with examples/velmora.cfg and an X line in
-// WORK; gives the fab folder.
-export function convertSample(exe, src, work) {
+// WORK, as the layout NAME; gives the fab folder.
+export function convertSample(exe, src, work, name = 'board') {
   fs.mkdirSync(path.join(work, 'bin'), { recursive: true });
   fs.copyFileSync(exe, path.join(work, 'bin', 'velmora'));
   fs.chmodSync(path.join(work, 'bin', 'velmora'), 0o755);
-  fs.copyFileSync(path.join(src, 'examples', 'board.pad'), path.join(work, 'board.pad'));
+  fs.copyFileSync(path.join(src, 'examples', 'board.pad'), path.join(work, name + '.pad'));
   fs.writeFileSync(path.join(work, 'bin', 'velmora.cfg'),
     Buffer.concat([fs.readFileSync(path.join(src, 'examples', 'velmora.cfg')), Buffer.from('>X1 fab\r\n')]));
   // The sample has one fab problem, told on standard error; the job succeeds.
-  execFileSync(path.join(work, 'bin', 'velmora'), [path.join(work, 'board')], { stdio: ['ignore', 'ignore', 'pipe'] });
+  execFileSync(path.join(work, 'bin', 'velmora'), [path.join(work, name)], { stdio: ['ignore', 'ignore', 'pipe'] });
   return path.join(work, 'fab');
 }
 

@@ -20,17 +20,10 @@ import sys
 import tempfile
 import zipfile
 
+from checking import check, finish
+
 exe, src = sys.argv[1], sys.argv[2]
 genboard = sys.argv[3] if len(sys.argv) > 3 else None
-failures = []
-
-
-def check(ok, what):
-    if ok:
-        print("ok", what)
-    else:
-        print("FAIL:", what, file=sys.stderr)
-        failures.append(what)
 
 
 if shutil.which("unzip") is None:
@@ -152,6 +145,4 @@ if genboard:
         check(r.returncode == 0 and "No errors detected" in r.stdout,
               "unzip -t finds no error in the generated board's zip")
 
-if failures:
-    print("%d check(s) failed" % len(failures), file=sys.stderr)
-    sys.exit(1)
+finish()

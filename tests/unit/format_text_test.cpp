@@ -1,0 +1,81 @@
+// The rule of each fab format for the names and texts it carries, on texts
+// whose every byte the expected result accounts for.
+#include "fab/format_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmora::fab {
+namespace {
+
+// U+FFFD, the replacement character, in UTF-8.
+const std::string R = "\xEF\xBF\xBD";
+
+struct Case {
+    std::string in;
+    std::string zip;     // ZipEntryName
+    std::string json;    // JsonString, without its quotes
+    std::string markup;  // MarkupText
+    std::string line;    // TextLine
+};
+
+const Case kCases[] = {
+    {"board.gbl", "board.gbl", "board.gbl", "board.gbl", "board.gbl"},
+    // Japanese (3-byte), an accented letter (2-byte) and U+1F600 (4-byte) stay.
+    {"基板-é-\xF0\x9F\x98\x80", "基板-é-\xF0\x9F\x98\x80", "基板-é-\xF0\x9F\x98\x80",
+     "基板-é-\xF0\x9F\x98\x80", "基板-é-\xF0\x9F\x98\x80"},
+    // Separators of both systems.
+    {"..\\..\\evil", ".._.._evil", "..\\\\..\\\\evil", "..\\..\\evil", "..\\..\\evil"},
+    {"a/b", "a_b", "a/b", "a/b", "a/b"},
+    // C0 (NUL, tab, CR, LF, 0x1F), DEL and C1 (U+0085, U+009F).
+    {std::string("n\0t\tc\rl\nu\x1F", 10), "n_t_c_l_u_", "n\\u0000t\\u0009c\\u000dl\\u000au\\u001f",
+     "n" + R + "t" + R + "c" + R + "l" + R + "u" + R,
+     "n" + R + "t" + R + "c" + R + "l" + R + "u" + R},
+    {"d\x7F"
+     "e\xC2\x85"
+     "f\xC2\x9F",
+     "d_e_f_", "d\\u007fe\\u0085f\\u009f", "d" + R + "e" + R + "f" + R,
+     "d" + R + "e" + R + "f" + R},
+    // Each byte outside a valid character on its own: a stray continuation
+    // byte, a lead byte before a non-continuation, one cut short at the end.
+    {"x\x80y\xC3(z\xE3\x81", "x_y_(z__", "x" + R + "y" + R + "(z" + R + R,
+     "x" + R + "y" + R + "(z" + R + R, "x" + R + "y" + R + "(z" + R + R},
+    // An overlong "/" must not turn into one; surrogates, overlong three- and
+    // four-byte forms, beyond U+10FFFF, and bytes that begin nothing (F5, FF).
+    {"\xC0\xAF", "__", R + R, R + R, R + R},
+    {"\xED\xA0\x80", "___", R + R + R, R + R + R, R + R + R},
+    {"\xE0\x9F\xBF"
+     "\xF0\x8F\xBF\xBF",
+     "_______", R + R + R + R + R + R + R, R + R + R + R + R + R + R, R + R + R + R + R + R + R},
+    {"\xF4\x90\x80\x80"
+     "\xF5\xFF",
+     "______", R + R + R + R + R + R, R + R + R + R + R + R, R + R + R + R + R + R},
+    // The edges of the valid ranges stay: U+D7FF, U+E000, U+10FFFF.
+    {"\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF", "\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF",
+     "\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF", "\xED\x9F\xBF\xEE\x80\x80" + R,
+     "\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF"},
+    // Noncharacters (U+FFFE, U+FDD0) only trouble markup.
+    {"\xEF\xBF\xBE\xEF\xB7\x90", "\xEF\xBF\xBE\xEF\xB7\x90", "\xEF\xBF\xBE\xEF\xB7\x90", R + R,
+     "\xEF\xBF\xBE\xEF\xB7\x90"},
+    // What each format quotes or escapes of its own.
+    {"a&b<c>\"d'e", "a&b<c>\"d'e", "a&b<c>\\\"d'e", "a&amp;b&lt;c&gt;&quot;d'e", "a&b<c>\"d'e"},
+    // A zip entry is never "." or ".."; more dots are a name like any other.
+    {".", "_", ".", ".", "."},
+    {"..", "__", "..", "..", ".."},
+    {"...", "...", "...", "...", "..."},
+    {"", "", "", "", ""},
+};
+
+TEST(FormatText, EachFormatKeepsWhatItCanHoldAndReplacesTheRest) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::PrintToString(c.in));
+        EXPECT_EQ(ZipEntryName(c.in), c.zip);
+        EXPECT_EQ(JsonString(c.in), "\"" + c.json + "\"");
+        EXPECT_EQ(MarkupText(c.in), c.markup);
+        EXPECT_EQ(TextLine(c.in), c.line);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::fab

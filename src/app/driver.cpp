@@ -133,7 +133,8 @@ void StartJob(Job& job, const std::string& argumentText, const std::string& exec
     LockJobFiles(job);
     job.report.OpenMessageFile(job.settings.messagePath);
     job.report.Write("*** Message");
-    CheckFabCopyNames(job.settings, job.steps);
+    // The fab copies are checked before anything of an earlier run goes.
+    CheckFabCopies(job.settings, job.steps);
     ClearOutputs(job, remover);
     RemoveEarlierFabCopies(job.settings, job.steps, remover);
 }

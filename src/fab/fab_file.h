@@ -1,7 +1,7 @@
 // The files of the fab folder as they are written, and their clean-up: a run
 // that fails takes the files it wrote along, since a set cut short is worse
 // than none, and a job removes the copies of an earlier run when it starts
-// (RemoveEarlierFabCopies in fab/fab.h).
+// (CheckFabCopies and RemoveEarlierFabCopies in fab/fab.h).
 #pragma once
 
 #include <atomic>

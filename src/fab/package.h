@@ -59,16 +59,16 @@ class ZipOut {
 class ZipPacker {
   public:
     ZipPacker(const Moment& stamp, Workers& workers, ZipOut& out);
-    ~ZipPacker();
     ZipPacker(const ZipPacker&) = delete;
     ZipPacker& operator=(const ZipPacker&) = delete;
     // An entry for the file of that name, under its zip entry name (ZipEntryName).
     void Begin(const std::string& file);
     void Add(std::string_view bytes);
-    // The entry's text made in parts, side by side: make(k, text) appends part
-    // k to an empty text, and each part, in order, goes to `each` and then into
-    // the archive. Each part is compressed as a piece of its own, so the
-    // archive's bytes follow from the parts, whatever the number of threads.
+    // The entry's text made in parts on the workers: make(k, text) appends
+    // part k to an empty text, and each part, in order on the calling thread,
+    // goes to `each` and then into the archive. Each part is compressed as a
+    // piece of its own, so the archive's bytes follow from the parts, whatever
+    // the number of threads; a part that cannot be made fails in its turn.
     void AddParts(std::size_t parts, const std::function<void(std::size_t, std::string&)>& make,
                   const std::function<void(std::string_view)>& each);
     void End();
@@ -83,31 +83,18 @@ class ZipPacker {
         uint64_t packed = 0;  // deflated
         bool failed = false;  // zlib failed on a piece
     };
-    // A round of pieces being compressed on the workers.
-    struct Flight {
-        std::string input;
-        std::size_t pieces = 0;
-        std::size_t room = 0;  // output room of each piece
-        std::vector<char> output;
-        std::vector<std::size_t> packed;
-        std::vector<unsigned long> crcs;
-        bool active = false;
-    };
-    void CompressPending(bool last);
-    void Launch(bool last);
-    void Harvest();
-    void AddPiece(std::string_view text, unsigned long crc, std::string_view packed, bool failed);
+    void Compress(std::string_view text, bool last);
+    void AddPiece(std::size_t size, unsigned long crc, std::string_view packed);
     // The fields that the local header and the central directory share.
     std::string Common(const Entry& e) const;
 
     Workers& workers_;
     ZipOut& out_;
-    const std::size_t round_;  // pieces compressed at once
+    const std::size_t window_;  // pieces or parts in flight
     uint32_t time_ = 0, date_ = 0;
     std::vector<Entry> entries_;
     uint64_t written_ = 0;  // bytes of the archive so far
     std::string pending_;   // the current entry's bytes not yet compressed
-    Flight flight_;
 };
 
 }  // namespace velmora::fab

@@ -42,16 +42,10 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
     // The folder is made in the copies' own step.
     const StepGuard folder(steps, Step::WriteFabCopies);
     fab::MakeFolder(fab::FolderPath(settings));
-    // Should anything below fail, every file of this run goes. The previews
-    // note theirs apart: they may be written on another thread.
-    fab::WrittenFiles previews, written;
-    {
-        // With a thread to spare, the checks and then the previews run while
-        // the copies and the zip are written; they count after the zip.
-        fab::ChecksAndPreviews checksAndPreviews(from, t, base, size, previews, workers);
-        fab::WriteCopiesAndZip(settings, t, info, base, workers, steps, written);
-        checksAndPreviews.Finish(steps);
-    }
+    // Should anything below fail, every file of this run goes.
+    fab::WrittenFiles written;
+    fab::WriteCopiesAndZip(settings, t, info, base, workers, steps, written);
+    fab::CheckAndDrawPreviews(from, t, base, size, workers, steps, written);
     const std::string reportPath = fab::InFolder(settings, base + fab::kReportSuffix);
     {
         const StepGuard report(steps, Step::WriteFabReport);
@@ -60,7 +54,6 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
         });
     }
     written.HandOver(copies);
-    previews.HandOver(copies);
 
     FabOutcome outcome{{}, reportPath};
     for (const fab::Finding& p : t.problems) outcome.problems.push_back(p.text);

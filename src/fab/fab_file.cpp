@@ -34,8 +34,7 @@ void WrittenFiles::HandOver(FabCopies& copies) {
     kept_ = true;
 }
 
-FabFile::FabFile(std::string path, WrittenFiles& written, const std::atomic<bool>* stop)
-    : path_(std::move(path)), stop_(stop) {
+FabFile::FabFile(std::string path, WrittenFiles& written) : path_(std::move(path)) {
     written.Note(path_);
     errno = 0;
     file_ = platform::OpenFile(path_, "wb");
@@ -51,12 +50,8 @@ void FabFile::Put(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
         Fail("cannot write " + path_ + ": " + SystemReason());
     // Each piece handed to the system is a point where the job answers an end request.
-    if (stop_) {
-        if (stop_->load(std::memory_order_relaxed) || EndRequestPending()) [[unlikely]]
-            throw StoppedBeside{path_};
-    } else if (EndRequestPending()) [[unlikely]] {
+    if (EndRequestPending()) [[unlikely]]
         AnswerEndRequest(path_);
-    }
 }
 
 void FabFile::Patch(uint64_t offset, std::string_view bytes) {

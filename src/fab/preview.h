@@ -10,7 +10,21 @@
 #include "fab/model.h"
 #include "fab/writers.h"
 
+namespace velmora {
+class Workers;
+}
+
 namespace velmora::fab {
+
+// What the shape writer of a layer's preview holds between two draws: the
+// kind of the last shape, and the path still open, if any, with its
+// aperture and how many strokes it has.
+struct ShapeState {
+    enum Shape { None, Flash, Stroke } kind = None;
+    bool inPath = false;
+    std::size_t aperture = 0;
+    std::size_t strokes = 0;
+};
 
 class BoardPicture {
   public:
@@ -18,16 +32,19 @@ class BoardPicture {
     BoardPicture(const std::vector<const Layer*>& layers, const std::vector<const DrillFile*>& drills,
                  const std::vector<Finding>& findings);
 
-    // Both files at once, a piece at a time; the drawing they share, most of
-    // a large board's preview, is made once for both.
+    // Both files at once, a piece at a time, the pieces made on the workers
+    // and handed to `svg` and `page` in order; the drawing they share, most
+    // of a large board's preview, is made once for both. A layer's shapes
+    // are made in the parts of its draws, each begun where the parts before
+    // it leave the shapes, so the bytes are those of one writer going through.
     // The SVG: in millimetres, sized to what is drawn: copper, outline, holes,
     // and what was left out of the copies in dashed magenta.
     // The page: one self-contained file (no request leaves it) that fits the
     // board to the window: layer toggles, zoom and pan, a legend with the
     // board size (micrometres, as the job file gives it) and the problems,
     // each marked on the board when its entry is hovered or clicked.
-    void Write(TextOut& svg, TextOut& page, const std::string& title, int64_t sizeX,
-               int64_t sizeY) const;
+    void Write(Workers& workers, const TextOut::Sink& svg, const TextOut::Sink& page,
+               const std::string& title, int64_t sizeX, int64_t sizeY) const;
 
   private:
     struct Extent {
@@ -46,7 +63,8 @@ class BoardPicture {
     void SvgHead(std::string& out, const std::string& title) const;
     void SvgTail(std::string& out) const;
     void PageHead(std::string& out, const std::string& title, int64_t sizeX, int64_t sizeY) const;
-    void PageTail(TextOut& page) const;
+    // The problems' marks and the page's end.
+    std::string PageTail() const;
 
     std::vector<const Layer*> layers_;
     std::vector<const DrillFile*> drills_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -32,11 +33,12 @@ std::string GerberText(const Layer& layer) {
 }
 
 // The SVG alone, as BoardPicture::Write streams it beside the page.
-std::string SvgOf(const BoardPicture& picture, const std::string& title) {
+std::string SvgOf(const BoardPicture& picture, const std::string& title, int threads = 1) {
     std::string text;
-    TextOut svg([&](std::string_view piece) { text += piece; });
-    TextOut page([](std::string_view) {});
-    picture.Write(svg, page, title, 0, 0);
+    Workers workers(threads);
+    picture.Write(
+        workers, [&](std::string_view piece) { text += piece; }, [](std::string_view) {}, title,
+        0, 0);
     return text;
 }
 
@@ -530,6 +532,70 @@ TEST(PreviewSvg, ALongRunOfStrokesIsSplitIntoPathsOfAFewThousand) {
         ++paths;
     EXPECT_EQ(paths, 2u);
     EXPECT_NE(svg.find("<path stroke-width=\"0.250\" d=\"M4.096 0V-1\"/>"), std::string::npos);
+}
+
+// The strokes of each path of a preview, in order.
+std::vector<std::size_t> PathStrokes(const std::string& svg) {
+    std::vector<std::size_t> strokes;
+    for (std::size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1))
+        strokes.push_back(static_cast<std::size_t>(
+            std::count(svg.begin() + static_cast<std::ptrdiff_t>(at),
+                       svg.begin() + static_cast<std::ptrdiff_t>(svg.find("\"/>", at)), 'M')));
+    return strokes;
+}
+
+// Paths of 4,096 strokes and then the rest, for runs of those lengths.
+std::vector<std::size_t> PathsOfRuns(const std::vector<std::size_t>& runs) {
+    std::vector<std::size_t> paths;
+    for (std::size_t run : runs) {
+        paths.insert(paths.end(), run / 4096, 4096);
+        if (run % 4096 != 0) paths.push_back(run % 4096);
+    }
+    return paths;
+}
+
+TEST(PreviewSvg, RunsOfStrokesAcrossThePartsOfALargeLayerAreCutAsOneWriterCutsThem) {
+    // 60,000 draws are several parts of the draw list, made apart: a run of
+    // 30,000 strokes, a land, 10,000 strokes of the same aperture, then
+    // 20,000 of another. Each run is cut into paths of 4,096 strokes from its
+    // own start, wherever the parts begin.
+    Layer layer = SmallLayer();
+    layer.draws = {};
+    // The coordinates follow from a draw's place in the list alone.
+    int32_t drawn = 0;
+    auto run = [&](std::size_t aperture, std::size_t strokes) {
+        for (std::size_t n = 0; n < strokes; ++n, ++drawn)
+            layer.draws.push_back({false, aperture, drawn % 97, drawn % 89, drawn % 83, drawn % 79});
+    };
+    run(1, 30000);
+    layer.draws.push_back({true, 0, 758, 758, 0, 0});
+    run(1, 10000);
+    run(2, 20000);
+    ASSERT_GE(layer.draws.Parts(), 3u);
+    const std::string svg = SvgOf(BoardPicture({&layer}, {}, {}), "t", 4);
+    EXPECT_EQ(PathStrokes(svg), PathsOfRuns({30000, 10000, 20000}));
+    // The land stands alone between two groups of strokes.
+    EXPECT_NE(svg.find("\"/>\n</g>\n<g stroke=\"none\">\n<circle cx=\"0.758\" cy=\"-0.758\" "
+                       "r=\"0.8\"/>\n</g>\n<g fill=\"none\">\n<path stroke-width=\"0.250\""),
+              std::string::npos);
+    EXPECT_EQ(SvgOf(BoardPicture({&layer}, {}, {}), "t", 1), svg);
+
+    // A part that begins just as a path is full: its first stroke begins the
+    // next path. The apertures' heads take one byte each, so the parts begin
+    // where they began before the apertures were changed.
+    layer.draws = {};
+    drawn = 0;
+    run(1, 60000);
+    ASSERT_GE(layer.draws.Parts(), 2u);
+    const std::size_t second = layer.draws.PartAt(1).before;
+    ASSERT_GT(second, 4096u);
+    layer.draws = {};
+    drawn = 0;
+    run(2, second - 4096);
+    run(1, 60000 - (second - 4096));
+    ASSERT_EQ(layer.draws.PartAt(1).before, second);
+    EXPECT_EQ(PathStrokes(SvgOf(BoardPicture({&layer}, {}, {}), "t", 4)),
+              PathsOfRuns({second - 4096, 60000 - (second - 4096)}));
 }
 
 TEST(FabChecks, HolesThatTouchCountAndManyFindsAreSummed) {

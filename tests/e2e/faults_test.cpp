@@ -324,6 +324,77 @@ TEST(Faults, AFileSizeLimitEndsTheJobWhereOneThreadEndsIt) {
     EXPECT_GT(stoppedByTheLimit, 0) << "no limit came before the bad line";
 }
 
+// A file system that fills up while the fab copies are written, as a size
+// limit that the largest fab files pass and no output does: the job ends in
+// the same step, naming the same file, with the same files left, with eight
+// threads as with one, at every size. The copper copies and the previews are
+// made in many parts on the workers.
+TEST(Faults, AFileSizeLimitDuringTheFabCopiesEndsTheJobWhereOneThreadEndsIt) {
+    Lines layout{"*** Pitch", "0", "*** Hole"};
+    for (int i = 0; i < 16000; ++i)
+        layout.push_back(std::to_string(100 + i % 400) + "," + std::to_string(100 + i / 400) + ",10");
+    for (const char* side : {"*** BottomFill", "*** TopFill"}) {
+        layout.push_back(side);
+        for (int i = 0; i < 20000; ++i) {
+            const std::string x = std::to_string(100 + i % 300);
+            layout.push_back(x + "," + std::to_string(100 + i % 7) + "," + x + ",300,10");
+        }
+    }
+    Sandbox box;
+    box.WriteConfig(kConfig + ">X1 fab\r\n");
+    box.Write("board.pad", CrLf(layout));
+    SetThreads("1");
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0) << box.Read("board_.pas");
+    std::uintmax_t outputs = 0;
+    for (const char* output : {"p1.gbr", "p2.gbr", "r1.gbr", "r2.gbr", "d.nc", "d.gbr", "o.gbr"})
+        if (box.Exists(output)) outputs = std::max(outputs, fs::file_size(box.Dir() / output));
+    // The sizes of the fab files larger than every output: a limit between
+    // two of them stops the job at the larger one's first write past it.
+    std::set<std::uintmax_t> sizes = {outputs};
+    for (const auto& entry : fs::directory_iterator(box.Dir() / "fab"))
+        if (entry.file_size() > outputs) sizes.insert(entry.file_size());
+    ASSERT_GE(sizes.size(), 3u) << "fewer than two fab files are larger than every output";
+    std::vector<std::uintmax_t> limits;
+    for (auto size = sizes.begin(); std::next(size) != sizes.end(); ++size)
+        for (int third : {1, 2}) limits.push_back(*size + (*std::next(size) - *size) * third / 3);
+
+    struct Ended {
+        RunResult result;
+        std::string message;
+        std::map<std::string, std::string> files;
+    };
+    auto run = [&](const char* threads, int blocks) {
+        SetThreads(threads);
+        RunResult result = RunLimited(box, "board", blocks);
+        SetThreads("1");
+        return Ended{result, box.Read("board_.pas"), FilesBesideTheJob(box)};
+    };
+    std::set<std::string> named;  // the descriptions of the fab failures met
+    for (const std::uintmax_t limit : limits) {
+        // In the shell's unit of 512 bytes; a shell that counts 1,024 doubles it.
+        const int blocks = static_cast<int>(limit / 512);
+        SCOPED_TRACE(std::to_string(blocks) + " blocks");
+        const Ended one = run("1", blocks);
+        EXPECT_EQ(one.result.exitStatus, 1) << one.result.err;
+        for (int again = 0; again < 2; ++again) {
+            const Ended eight = run("8", blocks);
+            EXPECT_EQ(eight.result.exitStatus, one.result.exitStatus);
+            EXPECT_EQ(eight.result.err, one.result.err);
+            EXPECT_EQ(eight.message, one.message);
+            EXPECT_EQ(eight.files, one.files);
+        }
+        // The description and the step of the report, ASCII here.
+        const std::size_t at = one.message.find("cannot write");
+        ASSERT_NE(at, std::string::npos) << one.message;
+        const std::size_t step = one.message.find("\r\n", at) + 2;
+        const std::string failure =
+            one.message.substr(at, one.message.find("\r\n", step) - at);
+        EXPECT_NE(failure.find("/fab/board"), std::string::npos) << failure;
+        named.insert(failure);
+    }
+    EXPECT_GE(named.size(), sizes.size() - 1) << "a limit met no fab file of its own";
+}
+
 TEST(Faults, AMessageFileThatCannotBeWrittenEndsTheRunOnStandardError) {
     Sandbox box;
     box.WriteConfig(kConfig);

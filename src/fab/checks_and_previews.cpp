@@ -7,31 +7,41 @@
 #include "fab/check_input.h"
 #include "fab/checks.h"
 #include "fab/file_names.h"
-#include "fab/preview.h"
 
 namespace velmora::fab {
 
-void CheckAndDrawPreviews(const Sources& from, Translation& t, const std::string& base,
-                          const BoardSize& size, Workers& workers, StepTrace& steps,
-                          WrittenFiles& written) {
-    {
-        const StepGuard check(steps, Step::CheckFab);
-        for (Finding& finding : RunFabChecks(CheckInputOf(from, t)))
-            t.problems.push_back(std::move(finding));
-    }
-    const StepGuard preview(steps, Step::WriteFabPreview);
+ChecksAndPreviews::ChecksAndPreviews(const Sources& from, Translation& t, const std::string& base,
+                                     const BoardSize& size, StepTrace& steps,
+                                     WrittenFiles& written)
+    : from_(from), t_(t), base_(base), size_(size), steps_(steps), written_(written) {}
+
+void ChecksAndPreviews::Plan(Workers& workers, FabWorks& works) {
+    // The checks read the copies, which nothing changes while the works run;
+    // their findings join the problems in the checks' step.
+    works.push_back({{}, [this](Made&&) { const StepGuard check(steps_, Step::CheckFab); }});
+    works.push_back({[this] { return Made{{}, 0, {}, RunFabChecks(CheckInputOf(from_, t_))}; },
+                     [this](Made&& made) {
+                         for (Finding& finding : made.findings)
+                             t_.problems.push_back(std::move(finding));
+                     }});
+    works.push_back({{}, [this](Made&&) {
+                         const StepGuard preview(steps_, Step::WriteFabPreview);
+                         svg_.emplace(InFolder(from_.settings, base_ + kPreviewSuffix), written_);
+                         page_.emplace(InFolder(from_.settings, base_ + kPageSuffix), written_);
+                     }});
     std::vector<const Layer*> shown;
-    for (const Layer& layer : t.layers)
+    for (const Layer& layer : t_.layers)
         if (layer.present && layer.role != LayerRole::DrillMap) shown.push_back(&layer);
-    const BoardPicture picture(shown, {&t.drills[0], &t.drills[1]}, t.problems);
-    FabFile svgFile(InFolder(from.settings, base + kPreviewSuffix), written);
-    FabFile pageFile(InFolder(from.settings, base + kPageSuffix), written);
-    picture.Write(
-        workers, [&](std::string_view piece) { svgFile.Put(piece); },
-        [&](std::string_view piece) { pageFile.Put(piece); }, base + " - Velmora preview", size.x,
-        size.y);
-    svgFile.Close();
-    pageFile.Close();
+    picture_.emplace(shown, std::vector<const DrillFile*>{&t_.drills[0], &t_.drills[1]},
+                     t_.problems);
+    picture_->Plan(
+        workers, [this](std::string_view piece) { svg_->Put(piece); },
+        [this](std::string_view piece) { page_->Put(piece); }, base_ + " - Velmora preview",
+        size_.x, size_.y, works);
+    works.push_back({{}, [this](Made&&) {
+                         svg_->Close();
+                         page_->Close();
+                     }});
 }
 
 }  // namespace velmora::fab

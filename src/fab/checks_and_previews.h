@@ -1,21 +1,39 @@
 // The fab checks and the previews, after the zip. They only read what the
 // translation made, and the checks add to its problems, which the previews
-// show: the checks run first, in their step, then the previews are drawn in
-// theirs, their pieces made on the workers and written in order.
+// show: the checks are made on a worker and their findings taken in their
+// step, then the previews are written in theirs, their pieces made on the
+// workers (fab/fab_work.h).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/step.h"
 #include "base/workers.h"
 #include "fab/fab_file.h"
+#include "fab/fab_work.h"
+#include "fab/preview.h"
 #include "fab/translation.h"
 
 namespace velmora::fab {
 
-// `written` notes the preview files.
-void CheckAndDrawPreviews(const Sources& from, Translation& t, const std::string& base,
-                          const BoardSize& size, Workers& workers, StepTrace& steps,
-                          WrittenFiles& written);
+// Holds the preview files while the works run; `written` notes them.
+class ChecksAndPreviews {
+  public:
+    ChecksAndPreviews(const Sources& from, Translation& t, const std::string& base,
+                      const BoardSize& size, StepTrace& steps, WrittenFiles& written);
+    // Finds where the previews' parts begin, on the workers, and adds the works.
+    void Plan(Workers& workers, FabWorks& works);
+
+  private:
+    const Sources& from_;
+    Translation& t_;
+    const std::string& base_;
+    const BoardSize size_;
+    StepTrace& steps_;
+    WrittenFiles& written_;
+    std::optional<BoardPicture> picture_;
+    std::optional<FabFile> svg_, page_;
+};
 
 }  // namespace velmora::fab

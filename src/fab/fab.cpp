@@ -44,8 +44,14 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
     fab::MakeFolder(fab::FolderPath(settings));
     // Should anything below fail, every file of this run goes.
     fab::WrittenFiles written;
-    fab::WriteCopiesAndZip(settings, t, info, base, workers, steps, written);
-    fab::CheckAndDrawPreviews(from, t, base, size, workers, steps, written);
+    {
+        fab::CopiesAndZip copiesAndZip(settings, t, info, base, steps, written);
+        fab::ChecksAndPreviews checksAndPreviews(from, t, base, size, steps, written);
+        fab::FabWorks works;
+        copiesAndZip.Plan(works);
+        checksAndPreviews.Plan(workers, works);
+        fab::RunFabWorks(workers, works);
+    }
     const std::string reportPath = fab::InFolder(settings, base + fab::kReportSuffix);
     {
         const StepGuard report(steps, Step::WriteFabReport);

@@ -8,7 +8,6 @@
 
 #include "base/failure.h"
 #include "base/text_file.h"
-#include "base/pipeline.h"
 #include "fab/format_text.h"
 #include "fab/writers.h"
 
@@ -26,29 +25,12 @@ void Put32(std::string& out, uint32_t value) {
     Put16(out, value >> 16);
 }
 
-// Each entry is deflated in pieces of 1 MiB, each by a compressor of its own,
-// so that the pieces compress side by side; every piece but the last ends on
-// a byte with an empty stored block and no final bit, so that the pieces
-// joined are one stream. The pieces do not depend on the number of threads,
-// nor do the bytes. The fastest level: most of a large board is fill
-// strokes, and the archive is for sending, not for keeping.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
-// Bytes added are compressed a batch at a time, once more follows the batch,
-// so that the last piece is known at End.
-constexpr std::size_t kBatch = 8 * kPiece;
-// What the pieces and parts being compressed may hold at once, their text
-// and their deflated bytes, whatever the number of threads: a Gerber part
-// (two blocks of draws) makes about a piece of text.
-constexpr std::size_t kBytesInFlight = std::size_t{16} << 20;
-constexpr std::size_t kInFlight = kBytesInFlight / (2 * kPiece);
+}  // namespace
 
-// The CRC-32 of a text of at most a part's or a piece's size.
 unsigned long CrcOf(std::string_view text) {
     return crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
 }
 
-// Deflates one piece; with `last` the stream ends there. Empty when zlib
-// fails (a piece always packs to 2 bytes or more).
 std::string DeflatePiece(std::string_view piece, bool last) {
     std::string out(deflateBound(nullptr, static_cast<uLong>(piece.size())) + 16, '\0');
     z_stream z{};
@@ -58,7 +40,9 @@ std::string DeflatePiece(std::string_view piece, bool last) {
     int windowBits = 9;
     while (windowBits < 15 && (std::size_t{1} << windowBits) < piece.size()) ++windowBits;
     const int memLevel = std::clamp(windowBits - 6, 1, 8);
-    // Raw deflate (negative window bits): the zip headers carry the CRC.
+    // Raw deflate (negative window bits): the zip headers carry the CRC. The
+    // fastest level: most of a large board is fill strokes, and the archive
+    // is for sending, not for keeping.
     if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -windowBits, memLevel, Z_DEFAULT_STRATEGY) !=
         Z_OK)
         return {};
@@ -74,16 +58,6 @@ std::string DeflatePiece(std::string_view piece, bool last) {
     out.shrink_to_fit();
     return out;
 }
-
-// A piece or a part as a worker leaves it: its CRC and its deflated bytes
-// (empty when zlib failed), and for a part its text.
-struct Packed {
-    unsigned long crc = 0;
-    std::string bytes;
-    std::string text;
-};
-
-}  // namespace
 
 std::string IsoTime(const Moment& m) {
     char text[32];
@@ -123,10 +97,7 @@ std::string JobFileText(const JobFileInfo& info) {
     return out;
 }
 
-ZipPacker::ZipPacker(const Moment& stamp, Workers& workers, ZipOut& out)
-    : workers_(workers),
-      out_(out),
-      window_(std::min(kInFlight, 2 * static_cast<std::size_t>(workers.Threads()))) {
+ZipPacker::ZipPacker(const Moment& stamp, ZipOut& out) : out_(out) {
     // MS-DOS time and date; the format begins in 1980.
     const Moment m = stamp.year < 1980 ? Moment{} : stamp;
     time_ = static_cast<uint32_t>((m.hour << 11) | (m.minute << 5) | (m.second / 2));
@@ -157,7 +128,7 @@ void ZipPacker::Begin(const std::string& file) {
     if (name.size() > 0xffff || written_ > 0xffffffffu)
         Fail("the fab zip would exceed 4 GiB at " + name);
     entries_.push_back({name, written_});
-    pending_.clear();
+    closed_ = false;
     // The CRC and the sizes are zero until the entry ends.
     std::string header;
     Put32(header, 0x04034b50);
@@ -167,41 +138,9 @@ void ZipPacker::Begin(const std::string& file) {
     written_ += header.size();
 }
 
-void ZipPacker::Add(std::string_view bytes) {
-    pending_ += bytes;
-    std::size_t done = 0;
-    while (pending_.size() - done > kBatch) {
-        Compress(std::string_view(pending_).substr(done, kBatch), false);
-        done += kBatch;
-    }
-    pending_.erase(0, done);
-}
-
-void ZipPacker::AddParts(std::size_t parts,
-                         const std::function<void(std::size_t, std::string&)>& make,
-                         const std::function<void(std::string_view)>& each) {
-    // What was added before goes first, as pieces of its own.
-    Compress(pending_, false);
-    pending_.clear();
-    RunPipeline(
-        workers_, parts, window_,
-        [&make](std::size_t k) {
-            Packed part;
-            make(k, part.text);
-            part.crc = CrcOf(part.text);
-            part.bytes = DeflatePiece(part.text, false);
-            return part;
-        },
-        [&](std::size_t, Packed&& part) {
-            each(part.text);
-            AddPiece(part.text.size(), part.crc, part.bytes);
-        });
-}
-
 void ZipPacker::End() {
-    Compress(pending_, true);
-    pending_.clear();
-    pending_.shrink_to_fit();
+    // An entry whose pieces all go on is ended by an empty one.
+    if (!closed_) AddPiece(0, CrcOf({}), DeflatePiece({}, true), true);
     const Entry& e = entries_.back();
     if (e.size > 0xffffffffu || e.packed > 0xffffffffu)
         Fail("the fab zip would exceed 4 GiB at " + e.name);
@@ -209,26 +148,10 @@ void ZipPacker::End() {
     out_.Patch(e.offset + 14, Common(e).substr(10, 12));
 }
 
-// Deflates `text` a piece per index on the workers and adds the pieces in
-// order; with `last` the final piece closes the stream (an empty entry still
-// has one).
-void ZipPacker::Compress(std::string_view text, bool last) {
-    const std::size_t pieces = text.empty() ? (last ? 1 : 0) : (text.size() + kPiece - 1) / kPiece;
-    RunPipeline(
-        workers_, pieces, window_,
-        [&](std::size_t k) {
-            const std::string_view piece = text.substr(k * kPiece, kPiece);
-            return Packed{CrcOf(piece), DeflatePiece(piece, last && k + 1 == pieces), {}};
-        },
-        [&](std::size_t k, Packed&& piece) {
-            AddPiece(text.substr(k * kPiece, kPiece).size(), piece.crc, piece.bytes);
-        });
-}
-
-// Adds a compressed piece of `size` bytes of text to the current entry;
-// `packed` is empty when zlib failed on it.
-void ZipPacker::AddPiece(std::size_t size, unsigned long crc, std::string_view packed) {
+void ZipPacker::AddPiece(std::size_t size, unsigned long crc, std::string_view packed,
+                         bool last) {
     Entry& e = entries_.back();
+    closed_ = last;
     // The archive's own failures are reported when it is written, in its own step.
     if (packed.empty()) e.failed = true;
     e.crc = static_cast<uint32_t>(crc32_combine(e.crc, crc, static_cast<z_off_t>(size)));

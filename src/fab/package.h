@@ -3,16 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fab/writers.h"
-
-namespace velmora {
-class Workers;
-}
 
 namespace velmora::fab {
 
@@ -50,27 +45,36 @@ class ZipOut {
     virtual void Patch(uint64_t offset, std::string_view bytes) = 0;
 };
 
-// The upload zip, each entry deflated (zlib, raw deflate) as its text comes
-// in and written as it is compressed, with its CRC-32 and sizes put into its
-// header once it ends; all stamped with the same moment, so that the same
-// files give the same bytes, whatever the number of threads that compress
-// them. Finish writes the central directory. An archive beyond the classic
-// zip format (4 GiB, 65,535 entries) is a job failure.
+// An entry's text is deflated in pieces, each by a compressor of its own,
+// so that the pieces compress side by side: a file's text in pieces of
+// kZipPiece bytes, a Gerber copy's in its parts. Every piece but the last
+// ends on a byte with an empty stored block and no final bit, so that the
+// pieces joined are one stream; the pieces, and so the bytes, follow from
+// the text alone.
+inline constexpr std::size_t kZipPiece = std::size_t{1} << 20;
+// The CRC-32 of a piece of at most a few megabytes.
+unsigned long CrcOf(std::string_view text);
+// A piece deflated; with `last` the stream ends with it. Empty when zlib
+// fails (a piece always packs to 2 bytes or more).
+std::string DeflatePiece(std::string_view piece, bool last);
+
+// The upload zip, each entry's pieces written as they come in, deflated,
+// with its CRC-32 and sizes put into its header once it ends; all stamped
+// with the same moment, so that the same files give the same bytes. Finish
+// writes the central directory. An archive beyond the classic zip format
+// (4 GiB, 65,535 entries) is a job failure.
 class ZipPacker {
   public:
-    ZipPacker(const Moment& stamp, Workers& workers, ZipOut& out);
+    ZipPacker(const Moment& stamp, ZipOut& out);
     ZipPacker(const ZipPacker&) = delete;
     ZipPacker& operator=(const ZipPacker&) = delete;
     // An entry for the file of that name, under its zip entry name (ZipEntryName).
     void Begin(const std::string& file);
-    void Add(std::string_view bytes);
-    // The entry's text made in parts on the workers: make(k, text) appends
-    // part k to an empty text, and each part, in order on the calling thread,
-    // goes to `each` and then into the archive. Each part is compressed as a
-    // piece of its own, so the archive's bytes follow from the parts, whatever
-    // the number of threads; a part that cannot be made fails in its turn.
-    void AddParts(std::size_t parts, const std::function<void(std::size_t, std::string&)>& make,
-                  const std::function<void(std::string_view)>& each);
+    // A piece of `size` bytes of the entry's text, its CRC and its deflated
+    // bytes (empty: zlib failed on it, which Finish reports); `last` when it
+    // ends the stream.
+    void AddPiece(std::size_t size, unsigned long crc, std::string_view packed, bool last);
+    // Closes the stream unless its last piece did.
     void End();
     void Finish();
 
@@ -83,18 +87,14 @@ class ZipPacker {
         uint64_t packed = 0;  // deflated
         bool failed = false;  // zlib failed on a piece
     };
-    void Compress(std::string_view text, bool last);
-    void AddPiece(std::size_t size, unsigned long crc, std::string_view packed);
     // The fields that the local header and the central directory share.
     std::string Common(const Entry& e) const;
 
-    Workers& workers_;
     ZipOut& out_;
-    const std::size_t window_;  // pieces or parts in flight
     uint32_t time_ = 0, date_ = 0;
     std::vector<Entry> entries_;
     uint64_t written_ = 0;  // bytes of the archive so far
-    std::string pending_;   // the current entry's bytes not yet compressed
+    bool closed_ = false;   // the current entry's stream is ended
 };
 
 }  // namespace velmora::fab

@@ -6,7 +6,6 @@
 #include <functional>
 #include <tuple>
 
-#include "base/pipeline.h"
 #include "codes/codes.h"
 #include "fab/format_text.h"
 #include "fab/preview/assets.h"
@@ -15,10 +14,6 @@
 namespace velmora::fab {
 
 namespace {
-
-// Pieces of the previews in flight: each is a part of a layer's shapes (two
-// blocks of draws, about a megabyte of text) or less, whatever the threads.
-constexpr std::size_t kPiecesInFlight = 16;
 
 // The plot's y axis points up, the picture's down.
 std::string SvgX(int64_t x) { return Millimetres(x); }
@@ -176,9 +171,12 @@ struct PartEnd {
     std::size_t run = 0;
 };
 
-PartEnd PartEndOf(const Layer& layer, std::size_t part) {
+PartEnd PartEndOf(const Layer& layer, std::size_t part, BoardPicture::Extent& extent) {
     PartEnd e;
     for (const Draw& d : layer.draws.PartAt(part)) {
+        const float size = layer.apertures[d.aperture].size;
+        extent.Cover(d.x1, d.y1, size);
+        if (!d.flash) extent.Cover(d.x2, d.y2, size);
         if (d.flash) {
             e.flash = true;
             e.continues = false;
@@ -328,41 +326,70 @@ BoardPicture::BoardPicture(const std::vector<const Layer*>& layers,
                            const std::vector<const DrillFile*>& drills,
                            const std::vector<Finding>& findings)
     : layers_(layers), drills_(drills), findings_(findings) {
-    // What the SVG draws sets the extent, a border of 1 mm around it; the
-    // page, which draws the resist openings too, keeps it.
-    for (LayerRole role : {LayerRole::CopperBottom, LayerRole::CopperTop, LayerRole::Outline}) {
-        const Layer* layer = Find(role);
-        if (!layer) continue;
-        for (const Draw& d : layer->draws) {
-            float size = layer->apertures[d.aperture].size;
-            extent_.Cover(d.x1, d.y1, size);
-            if (!d.flash) extent_.Cover(d.x2, d.y2, size);
-        }
-        shared_.push_back({layer, nullptr,
-                           role == LayerRole::CopperBottom ? "copper-bottom"
-                           : role == LayerRole::CopperTop  ? "copper-top"
-                                                           : "outline"});
-    }
+    for (LayerRole role : {LayerRole::CopperBottom, LayerRole::CopperTop, LayerRole::Outline})
+        if (const Layer* layer = Find(role))
+            shared_.push_back({layer, nullptr,
+                               role == LayerRole::CopperBottom ? "copper-bottom"
+                               : role == LayerRole::CopperTop  ? "copper-top"
+                                                               : "outline"});
     for (const DrillFile* drill : drills_) {
         for (const Hole& h : drill->holes) extent_.Cover(h.x, h.y, drill->tools[h.tool].size);
         shared_.push_back({nullptr, drill, "holes"});
     }
+}
+
+// What the SVG draws sets the extent, a border of 1 mm around it; the page,
+// which draws the resist openings too, keeps it. The findings are known by
+// the time the files' heads are written.
+BoardPicture::Extent BoardPicture::Bounds() const {
+    Extent e = extent_;
     for (const Finding& f : findings_)
         if (f.leftOut)
             for (const Mark& m : f.places) {
-                extent_.Cover(m.x1, m.y1, 1);
-                if (!m.point) extent_.Cover(m.x2, m.y2, 1);
+                e.Cover(m.x1, m.y1, 1);
+                if (!m.point) e.Cover(m.x2, m.y2, 1);
             }
-    if (extent_.minX > extent_.maxX) extent_.minX = extent_.maxX = extent_.minY = extent_.maxY = 0;
+    if (e.minX > e.maxX) e.minX = e.maxX = e.minY = e.maxY = 0;
     const int64_t border = 1000;
-    extent_.minX -= border;
-    extent_.minY -= border;
-    extent_.maxX += border;
-    extent_.maxY += border;
+    e.minX -= border;
+    e.minY -= border;
+    e.maxX += border;
+    e.maxY += border;
+    return e;
+}
+
+// Where each part of a layer's draws begins for the shape writer, found
+// from how the parts before it end, a part per index on the workers; with
+// `covered`, the extent takes in what the layer draws.
+std::vector<ShapeState> BoardPicture::PartStarts(Workers& workers, const Layer& layer,
+                                                 bool covered) {
+    std::vector<ShapeState> starts;
+    RunSoFar before;
+    struct Summary {
+        PartEnd end;
+        Extent extent;
+    };
+    RunPipeline(
+        workers, layer.draws.Parts(), kWorksInFlight,
+        [&layer](std::size_t part) {
+            Summary s;
+            s.end = PartEndOf(layer, part, s.extent);
+            return s;
+        },
+        [&](std::size_t, Summary&& s) {
+            starts.push_back(before.State());
+            before.After(s.end);
+            if (!covered) return;
+            extent_.minX = std::min(extent_.minX, s.extent.minX);
+            extent_.minY = std::min(extent_.minY, s.extent.minY);
+            extent_.maxX = std::max(extent_.maxX, s.extent.maxX);
+            extent_.maxY = std::max(extent_.maxY, s.extent.maxY);
+        });
+    return starts;
 }
 
 void BoardPicture::SvgHead(std::string& out, const std::string& title) const {
-    const Extent& e = extent_;
+    const Extent e = Bounds();
     const std::string width = Millimetres(e.maxX - e.minX), height = Millimetres(e.maxY - e.minY);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "mm\" height=\"" +
@@ -381,7 +408,7 @@ void BoardPicture::SvgTail(std::string& out) const {
 
 void BoardPicture::PageHead(std::string& out, const std::string& title, int64_t sizeX,
                             int64_t sizeY) const {
-    const Extent& e = extent_;
+    const Extent e = Bounds();
     const std::string width = Millimetres(e.maxX - e.minX), height = Millimetres(e.maxY - e.minY);
     const Layer* resistBottom = Find(LayerRole::MaskBottom);
     const Layer* resistTop = Find(LayerRole::MaskTop);
@@ -460,7 +487,7 @@ void BoardPicture::PageHead(std::string& out, const std::string& title, int64_t 
 std::string BoardPicture::PageTail() const {
     // A problem's mark, and a halo around it that shows while its entry is picked,
     // large enough to find on the whole board.
-    const Extent& e = extent_;
+    const Extent e = Bounds();
     const int64_t span = std::max(e.maxX - e.minX, e.maxY - e.minY);
     const std::string halo = Millimetres(std::max<int64_t>(1500, span / 40));
     std::string out = "<g id=\"problems\">\n";
@@ -483,87 +510,81 @@ std::string BoardPicture::PageTail() const {
     return out;
 }
 
-namespace {
-
-// Where each part of a layer's draws begins for the shape writer, found
-// from how the parts before it end, a part per index on the workers.
-std::vector<ShapeState> PartStarts(Workers& workers, const Layer& layer) {
-    std::vector<ShapeState> starts;
-    RunSoFar before;
-    RunPipeline(
-        workers, layer.draws.Parts(), kPiecesInFlight,
-        [&layer](std::size_t part) { return PartEndOf(layer, part); },
-        [&](std::size_t, PartEnd&& end) {
-            starts.push_back(before.State());
-            before.After(end);
-        });
-    return starts;
-}
-
-// A piece of the previews, in the order it is written: to the SVG, the page
-// or both, made by `make` on a worker.
-struct Piece {
-    enum To { kSvg = 1, kPage = 2, kBoth = 3 } to;
-    std::function<std::string()> make;
-};
-
-}  // namespace
-
-void BoardPicture::Write(Workers& workers, const TextOut::Sink& svg, const TextOut::Sink& page,
-                         const std::string& title, int64_t sizeX, int64_t sizeY) const {
-    std::vector<Piece> pieces;
-    auto text = [&](Piece::To to, std::string made) {
-        pieces.push_back({to, [made = std::move(made)] { return made; }});
+void BoardPicture::Plan(Workers& workers, const Sink& svg, const Sink& page,
+                        const std::string& title, int64_t sizeX, int64_t sizeY,
+                        FabWorks& works) {
+    enum To { kSvg = 1, kPage = 2, kBoth = 3 };
+    auto write = [svg, page](int to, std::string_view text) {
+        if (to & kSvg) svg(text);
+        if (to & kPage) page(text);
     };
-    auto shapes = [&](Piece::To to, const Layer& layer, bool apart) {
-        const std::vector<ShapeState> starts = PartStarts(workers, layer);
+    auto text = [&](int to, std::string made) {
+        works.push_back({{}, [write, to, made = std::move(made)](Made&&) { write(to, made); }});
+    };
+    // A text made on a worker; the heads and tails, which tell the findings,
+    // are made in their turn, when the findings are known.
+    auto made = [&](int to, std::function<std::string()> make) {
+        works.push_back({[make = std::move(make)] { return Made{make(), 0, {}, {}}; },
+                         [write, to](Made&& m) { write(to, m.text); }});
+    };
+    auto inTurn = [&](int to, std::function<std::string()> make) {
+        works.push_back({{}, [write, to, make = std::move(make)](Made&&) { write(to, make()); }});
+    };
+    auto shapes = [&](int to, const Layer& layer, bool apart, bool covered) {
+        const std::vector<ShapeState> starts = PartStarts(workers, layer, covered);
         for (std::size_t part = 0; part < starts.size(); ++part)
-            pieces.push_back({to, [&layer, apart, part, from = starts[part]] {
-                                  return ShapesPart(layer, apart, part, from);
-                              }});
+            made(to, [&layer, apart, part, from = starts[part]] {
+                return ShapesPart(layer, apart, part, from);
+            });
     };
-    std::string head;
-    SvgHead(head, title);
-    text(Piece::kSvg, std::move(head));
-    head.clear();
-    PageHead(head, title, sizeX, sizeY);
-    text(Piece::kPage, std::move(head));
+    inTurn(kSvg, [this, title] {
+        std::string head;
+        SvgHead(head, title);
+        return head;
+    });
+    inTurn(kPage, [this, title, sizeX, sizeY] {
+        std::string head;
+        PageHead(head, title, sizeX, sizeY);
+        return head;
+    });
     // The shared groups go to both files; on the page each stands in a group
     // of its own key, and the drill files share "holes".
     for (std::size_t n = 0; n < shared_.size(); ++n) {
         const bool opens = n == 0 || shared_[n - 1].key != shared_[n].key;
         const bool closes = n + 1 == shared_.size() || shared_[n + 1].key != shared_[n].key;
-        if (opens) text(Piece::kPage, "<g id=\"" + shared_[n].key + "\">\n");
+        if (opens) text(kPage, "<g id=\"" + shared_[n].key + "\">\n");
         if (const Layer* layer = shared_[n].layer) {
-            text(Piece::kBoth, LayerGroupHead(*layer));
-            shapes(Piece::kBoth, *layer, true);
-            text(Piece::kBoth, "</g>\n");
+            text(kBoth, LayerGroupHead(*layer));
+            shapes(kBoth, *layer, true, true);
+            text(kBoth, "</g>\n");
         } else {
-            pieces.push_back({Piece::kBoth, [drill = shared_[n].drill] { return DrillGroup(*drill); }});
+            made(kBoth, [drill = shared_[n].drill] { return DrillGroup(*drill); });
         }
-        if (closes) text(Piece::kPage, "</g>\n");
+        if (closes) text(kPage, "</g>\n");
     }
-    std::string tail;
-    SvgTail(tail);
-    text(Piece::kSvg, std::move(tail));
+    inTurn(kSvg, [this] {
+        std::string tail;
+        SvgTail(tail);
+        return tail;
+    });
     // The page only: the resist openings, then the problems.
     for (const auto& [role, colour, key] :
          {std::tuple{LayerRole::MaskTop, kTopResistColour, "resist-top"},
           std::tuple{LayerRole::MaskBottom, kBottomResistColour, "resist-bottom"}}) {
         const Layer* layer = Find(role);
         if (!layer) continue;
-        text(Piece::kPage, "<g id=\"" + std::string(key) + "\">\n" + ResistGroupHead(*layer, colour));
-        shapes(Piece::kPage, *layer, false);
-        text(Piece::kPage, "</g>\n</g>\n");
+        text(kPage, "<g id=\"" + std::string(key) + "\">\n" + ResistGroupHead(*layer, colour));
+        shapes(kPage, *layer, false, false);
+        text(kPage, "</g>\n</g>\n");
     }
-    pieces.push_back({Piece::kPage, [this] { return PageTail(); }});
-    RunPipeline(
-        workers, pieces.size(), kPiecesInFlight,
-        [&pieces](std::size_t n) { return pieces[n].make(); },
-        [&](std::size_t n, std::string&& made) {
-            if (pieces[n].to & Piece::kSvg) svg(made);
-            if (pieces[n].to & Piece::kPage) page(made);
-        });
+    inTurn(kPage, [this] { return PageTail(); });
+}
+
+void BoardPicture::Write(Workers& workers, const Sink& svg, const Sink& page,
+                         const std::string& title, int64_t sizeX, int64_t sizeY) {
+    FabWorks works;
+    Plan(workers, svg, page, title, sizeX, sizeY, works);
+    RunFabWorks(workers, works);
 }
 
 }  // namespace velmora::fab

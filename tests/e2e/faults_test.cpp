@@ -56,10 +56,12 @@ std::set<std::string> Listing(const Sandbox& box) {
 // File modes, /proc and ulimit are POSIX; the Windows build leaves these out.
 
 // Runs the executable under a shell that first sets a file-size limit of
-// `blocks` (the shell's ulimit -f unit), the way a user's batch job might.
+// `blocks` (the shell's ulimit -f unit), the way a user's batch job might;
+// with `which` "-v", a limit of the address space in KiB instead.
 // SIGXFSZ is left as the shell leaves it: Velmora ignores it itself, so a
 // write past the limit fails with an error instead of ending the process.
-RunResult RunLimited(const Sandbox& box, const std::string& base, int blocks) {
+RunResult RunLimited(const Sandbox& box, const std::string& base, int blocks,
+                     const char* which = "-f") {
     // Standard error goes through a pipe: the limit holds for files, and a
     // file would lose the very report that the test looks for.
     int pipeEnds[2];
@@ -72,7 +74,8 @@ RunResult RunLimited(const Sandbox& box, const std::string& base, int blocks) {
         ::dup2(pipeEnds[1], 2);
         ::close(pipeEnds[0]);
         if (::chdir(box.Dir().c_str()) != 0) ::_exit(127);
-        std::string script = "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" \"$1\"";
+        std::string script = std::string("ulimit ") + which + " " + std::to_string(blocks) +
+                             " && exec \"$0\" \"$1\"";
         std::string exe = box.Exe().string();
         std::string arg = (box.Dir() / base).string();
         ::execl("/bin/sh", "sh", "-c", script.c_str(), exe.c_str(), arg.c_str(),
@@ -394,6 +397,51 @@ TEST(Faults, AFileSizeLimitDuringTheFabCopiesEndsTheJobWhereOneThreadEndsIt) {
     }
     EXPECT_GE(named.size(), sizes.size() - 1) << "a limit met no fab file of its own";
 }
+
+// The sanitizers reserve terabytes of address space, which no limit leaves.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELMORA_TEST_SANITIZED 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(VELMORA_TEST_SANITIZED)
+
+// A limit of the address space that one thread's job fits in: with eight or
+// 64 threads wanted, the job runs with the threads that fit and ends as one
+// thread ends it, its files and fab copies byte for byte.
+TEST(Faults, AnAddressSpaceLimitThatOneThreadFitsLeavesTheJobFewerThreads) {
+    Lines layout{"*** Pitch", "0", "*** Hole"};
+    for (int i = 0; i < 4000; ++i)
+        layout.push_back(std::to_string(100 + i % 200) + "," + std::to_string(100 + i / 200) + ",10");
+    layout.push_back("*** BottomFill");
+    for (int i = 0; i < 100000; ++i) {
+        const std::string x = std::to_string(100 + i % 300);
+        layout.push_back(x + "," + std::to_string(100 + i % 7) + "," + x + ",300,10");
+    }
+    Sandbox box;
+    box.WriteConfig(kConfig + ">X1 fab\r\n");
+    box.Write("board.pad", CrLf(layout));
+    SetThreads("1");
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    const auto expected = FilesBesideTheJob(box);
+    // The least room, in steps of 8 MiB, in which one thread converts it.
+    int least = 0;
+    for (int kib = 16 << 10; kib <= 1 << 20 && least == 0; kib += 8 << 10)
+        if (RunLimited(box, "board", kib, "-v").exitStatus == 0) least = kib;
+    ASSERT_NE(least, 0) << "one thread did not fit in 1 GiB";
+    ASSERT_EQ(FilesBesideTheJob(box), expected);
+    // A little above the least, where one thread is not at its edge, and more.
+    for (int more : {8 << 10, 24 << 10, 72 << 10, 264 << 10})
+        for (const char* threads : {"8", "64"}) {
+            SCOPED_TRACE(std::to_string((least + more) >> 10) + " MiB, " + threads + " threads");
+            SetThreads(threads);
+            const RunResult run = RunLimited(box, "board", least + more, "-v");
+            SetThreads("1");
+            EXPECT_EQ(run.exitStatus, 0) << run.err << box.Read("board_.pas");
+            EXPECT_EQ(FilesBesideTheJob(box), expected);
+        }
+}
+#endif
 
 TEST(Faults, AMessageFileThatCannotBeWrittenEndsTheRunOnStandardError) {
     Sandbox box;

@@ -327,27 +327,35 @@ TEST(Faults, AFileSizeLimitEndsTheJobWhereOneThreadEndsIt) {
     EXPECT_GT(stoppedByTheLimit, 0) << "no limit came before the bad line";
 }
 
+// A board with fab copies: `holes` holes in rows of 400, and fill strokes
+// on each side ({bottom, top}), converted by one thread in `box`.
+void ConvertFabBoard(const Sandbox& box, int holes, std::pair<int, int> fills) {
+    Lines layout{"*** Pitch", "0", "*** Hole"};
+    for (int i = 0; i < holes; ++i)
+        layout.push_back(std::to_string(100 + i % 400) + "," + std::to_string(100 + i / 400) + ",10");
+    for (const auto& [side, count] : {std::pair{"*** BottomFill", fills.first},
+                                      std::pair{"*** TopFill", fills.second}}) {
+        layout.push_back(side);
+        for (int i = 0; i < count; ++i) {
+            const std::string x = std::to_string(100 + i % 300);
+            layout.push_back(x + "," + std::to_string(100 + i % 7) + "," + x + ",300,10");
+        }
+    }
+    box.WriteConfig(kConfig + ">X1 fab\r\n");
+    box.Write("board.pad", CrLf(layout));
+    SetThreads("1");
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0) << box.Read("board_.pas");
+}
+
 // A file system that fills up while the fab copies are written, as a size
 // limit that the largest fab files pass and no output does: the job ends in
 // the same step, naming the same file, with the same files left, with eight
 // threads as with one, at every size. The copper copies and the previews are
 // made in many parts on the workers.
 TEST(Faults, AFileSizeLimitDuringTheFabCopiesEndsTheJobWhereOneThreadEndsIt) {
-    Lines layout{"*** Pitch", "0", "*** Hole"};
-    for (int i = 0; i < 16000; ++i)
-        layout.push_back(std::to_string(100 + i % 400) + "," + std::to_string(100 + i / 400) + ",10");
-    for (const char* side : {"*** BottomFill", "*** TopFill"}) {
-        layout.push_back(side);
-        for (int i = 0; i < 20000; ++i) {
-            const std::string x = std::to_string(100 + i % 300);
-            layout.push_back(x + "," + std::to_string(100 + i % 7) + "," + x + ",300,10");
-        }
-    }
     Sandbox box;
-    box.WriteConfig(kConfig + ">X1 fab\r\n");
-    box.Write("board.pad", CrLf(layout));
-    SetThreads("1");
-    ASSERT_EQ(box.RunBoard("board").exitStatus, 0) << box.Read("board_.pas");
+    ConvertFabBoard(box, 16000, {20000, 20000});
+    if (HasFatalFailure()) return;
     std::uintmax_t outputs = 0;
     for (const char* output : {"p1.gbr", "p2.gbr", "r1.gbr", "r2.gbr", "d.nc", "d.gbr", "o.gbr"})
         if (box.Exists(output)) outputs = std::max(outputs, fs::file_size(box.Dir() / output));
@@ -410,19 +418,9 @@ TEST(Faults, AFileSizeLimitDuringTheFabCopiesEndsTheJobWhereOneThreadEndsIt) {
 // 64 threads wanted, the job runs with the threads that fit and ends as one
 // thread ends it, its files and fab copies byte for byte.
 TEST(Faults, AnAddressSpaceLimitThatOneThreadFitsLeavesTheJobFewerThreads) {
-    Lines layout{"*** Pitch", "0", "*** Hole"};
-    for (int i = 0; i < 4000; ++i)
-        layout.push_back(std::to_string(100 + i % 200) + "," + std::to_string(100 + i / 200) + ",10");
-    layout.push_back("*** BottomFill");
-    for (int i = 0; i < 100000; ++i) {
-        const std::string x = std::to_string(100 + i % 300);
-        layout.push_back(x + "," + std::to_string(100 + i % 7) + "," + x + ",300,10");
-    }
     Sandbox box;
-    box.WriteConfig(kConfig + ">X1 fab\r\n");
-    box.Write("board.pad", CrLf(layout));
-    SetThreads("1");
-    ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
+    ConvertFabBoard(box, 4000, {100000, 0});
+    if (HasFatalFailure()) return;
     const auto expected = FilesBesideTheJob(box);
     // The least room, in steps of 8 MiB, in which one thread converts it.
     int least = 0;

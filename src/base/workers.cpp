@@ -121,15 +121,6 @@ void Workers::ForEach(std::size_t blocks, const std::function<void(std::size_t)>
     Wait();
 }
 
-void Workers::Start(std::size_t blocks, std::function<void(std::size_t)> task) {
-    if (Alone(blocks)) {
-        for (std::size_t n = 0; n < blocks; ++n) task(n);
-        return;
-    }
-    started_ = std::move(task);
-    Begin(blocks, &started_);
-}
-
 void Workers::Wait() {
     if (ordered_) ordered_->Stop();
     if (!running_) return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "base/failure.h"
@@ -32,7 +33,10 @@ unsigned long CrcOf(std::string_view text) {
 }
 
 std::string DeflatePiece(std::string_view piece, bool last) {
-    std::string out(deflateBound(nullptr, static_cast<uLong>(piece.size())) + 16, '\0');
+    // Room for the worst case, left as it is given: only what deflate writes
+    // is touched, and only that is kept.
+    const std::size_t room = deflateBound(nullptr, static_cast<uLong>(piece.size())) + 16;
+    const std::unique_ptr<char[]> out(new char[room]);
     z_stream z{};
     // A window no larger than the piece, and a hash to match: a short file
     // then needs kilobytes of state instead of a quarter of a megabyte. The
@@ -48,15 +52,12 @@ std::string DeflatePiece(std::string_view piece, bool last) {
         return {};
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
     z.avail_in = static_cast<uInt>(piece.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.get());
+    z.avail_out = static_cast<uInt>(room);
     const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     const bool done = last ? status == Z_STREAM_END : status == Z_OK && z.avail_in == 0;
-    out.resize(done ? out.size() - z.avail_out : 0);
     deflateEnd(&z);
-    // What waits for its turn holds no more than its bytes.
-    out.shrink_to_fit();
-    return out;
+    return done ? std::string(out.get(), room - z.avail_out) : std::string();
 }
 
 std::string IsoTime(const Moment& m) {

@@ -3,9 +3,10 @@
 // holes, an SVG preview and a short report, all in a subfolder of the output
 // folder. They are made from the files the job wrote, which stay untouched.
 // WriteFabCopies (fab.cpp) runs the steps in turn, each in files of its own:
-// the translation (translation.h), the checks and the previews
-// (checks_and_previews.h), the copies and the zip (copies.h), the report
-// (report.h), and the fab folder's files and their clean-up (fab_file.h).
+// the translation (translation.h); the copies and the zip (copies.h), then
+// the checks and the previews (checks_and_previews.h), written as one list of
+// works made on the workers and taken in order (fab_work.h); the report
+// (report.h); and the fab folder's files and their clean-up (fab_file.h).
 #pragma once
 
 #include <string>

@@ -133,7 +133,8 @@ void StartJob(Job& job, const std::string& argumentText, const std::string& exec
     // the layout, read into memory, and what a job takes beside it.
     const int64_t layoutBytes = platform::FileSize(job.settings.layoutPath);
     job.threads = platform::ThreadsThatFit(
-        job.threads, static_cast<uint64_t>(std::max<int64_t>(0, layoutBytes)) + (uint64_t{64} << 20));
+        job.threads,
+        static_cast<uint64_t>(std::max<int64_t>(0, layoutBytes)) + (uint64_t{64} << 20));
     remover.ReleaseBeside(job.threads > 1);
     job.settings.lockPath = platform::LockPathFor(job.settings.messagePath);
     LockJobFiles(job);

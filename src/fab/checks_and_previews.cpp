@@ -11,15 +11,16 @@
 namespace velmora::fab {
 
 ChecksAndPreviews::ChecksAndPreviews(const Sources& from, Translation& t, const std::string& base,
-                                     const BoardSize& size, StepTrace& steps,
-                                     WrittenFiles& written)
+                                     const BoardSize& size, StepTrace& steps, WrittenFiles& written)
     : from_(from), t_(t), base_(base), size_(size), steps_(steps), written_(written) {}
 
 void ChecksAndPreviews::Plan(Workers& workers, FabWorks& works) {
     // The checks read the copies, which nothing changes while the works run;
     // their findings join the problems in the checks' step.
     works.push_back({{}, [this](Made&&) { const StepGuard check(steps_, Step::CheckFab); }});
-    works.push_back({[this] { return Made{{}, 0, {}, RunFabChecks(CheckInputOf(from_, t_))}; },
+    works.push_back({[this] {
+                         return Made{{}, 0, {}, RunFabChecks(CheckInputOf(from_, t_))};
+                     },
                      [this](Made&& made) {
                          for (Finding& finding : made.findings)
                              t_.problems.push_back(std::move(finding));

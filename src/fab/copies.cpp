@@ -71,9 +71,8 @@ JobFileInfo JobFileInfoOf(const Settings& settings, const Translation& t, const 
     return info;
 }
 
-CopiesAndZip::CopiesAndZip(const Settings& settings, const Translation& t,
-                           const JobFileInfo& info, const std::string& base, StepTrace& steps,
-                           WrittenFiles& written)
+CopiesAndZip::CopiesAndZip(const Settings& settings, const Translation& t, const JobFileInfo& info,
+                           const std::string& base, StepTrace& steps, WrittenFiles& written)
     : settings_(settings),
       t_(t),
       info_(info),
@@ -139,7 +138,8 @@ void CopiesAndZip::PlanGerber(const Layer& layer, bool packed, FabWorks& works) 
                          },
                          [this, &file, packed](Made&& made) {
                              file->Put(made.text);
-                             if (packed) zip_.AddPiece(made.text.size(), made.crc, made.packed, false);
+                             if (packed)
+                                 zip_.AddPiece(made.text.size(), made.crc, made.packed, false);
                          }});
     works.push_back({{}, [this, &file, packed](Made&&) {
                          file->Close();
@@ -167,7 +167,9 @@ void CopiesAndZip::PlanText(const std::string& name, std::string text, FabWorks&
     for (std::size_t k = 0; k < pieces; ++k) {
         const bool last = k + 1 == pieces;
         const std::string_view piece = std::string_view(whole).substr(k * kZipPiece, kZipPiece);
-        works.push_back({[piece, last] { return Made{{}, CrcOf(piece), DeflatePiece(piece, last), {}}; },
+        works.push_back({[piece, last] {
+                             return Made{{}, CrcOf(piece), DeflatePiece(piece, last), {}};
+                         },
                          [this, piece, last](Made&& made) {
                              zip_.AddPiece(piece.size(), made.crc, made.packed, last);
                          }});

@@ -149,8 +149,7 @@ void ZipPacker::End() {
     out_.Patch(e.offset + 14, Common(e).substr(10, 12));
 }
 
-void ZipPacker::AddPiece(std::size_t size, unsigned long crc, std::string_view packed,
-                         bool last) {
+void ZipPacker::AddPiece(std::size_t size, unsigned long crc, std::string_view packed, bool last) {
     Entry& e = entries_.back();
     closed_ = last;
     // The archive's own failures are reported when it is written, in its own step.

@@ -511,8 +511,7 @@ std::string BoardPicture::PageTail() const {
 }
 
 void BoardPicture::Plan(Workers& workers, const Sink& svg, const Sink& page,
-                        const std::string& title, int64_t sizeX, int64_t sizeY,
-                        FabWorks& works) {
+                        const std::string& title, int64_t sizeX, int64_t sizeY, FabWorks& works) {
     enum To { kSvg = 1, kPage = 2, kBoth = 3 };
     auto write = [svg, page](int to, std::string_view text) {
         if (to & kSvg) svg(text);
@@ -524,7 +523,9 @@ void BoardPicture::Plan(Workers& workers, const Sink& svg, const Sink& page,
     // A text made on a worker; the heads and tails, which tell the findings,
     // are made in their turn, when the findings are known.
     auto made = [&](int to, std::function<std::string()> make) {
-        works.push_back({[make = std::move(make)] { return Made{make(), 0, {}, {}}; },
+        works.push_back({[make = std::move(make)] {
+                             return Made{make(), 0, {}, {}};
+                         },
                          [write, to](Made&& m) { write(to, m.text); }});
     };
     auto inTurn = [&](int to, std::function<std::string()> make) {

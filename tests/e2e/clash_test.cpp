@@ -48,8 +48,7 @@ TEST(Clashes, TwoNamesOfOneFileAreRefusedUnderTheirStepWithEveryFileAsItWas) {
 #ifndef _WIN32
         {"the outline through a linked folder, on a fresh folder",
          ">F1 sub/x.gbr\r\n>F7 sublink/x.gbr\r\n",
-         [](const Sandbox& box) { fs::create_directory_symlink("sub", box.Dir() / "sublink"); },
-         "",
+         [](const Sandbox& box) { fs::create_directory_symlink("sub", box.Dir() / "sublink"); }, "",
          "output file 7 (board outline) {dir}/sublink/x.gbr would overwrite output file 1 "
          "(copper pattern, solder side) {dir}/sub/x.gbr"},
         {"the outline through a linked folder, on a later run",
@@ -67,8 +66,7 @@ TEST(Clashes, TwoNamesOfOneFileAreRefusedUnderTheirStepWithEveryFileAsItWas) {
          "output file 7 (board outline) {dir}/deeplink/../x.gbr would overwrite output file 1 "
          "(copper pattern, solder side) {dir}/sub/x.gbr"},
         {"a list through a linked folder", ">F1 sub/x.gbr\r\n>O1 sublink/x.gbr\r\n",
-         [](const Sandbox& box) { fs::create_directory_symlink("sub", box.Dir() / "sublink"); },
-         "",
+         [](const Sandbox& box) { fs::create_directory_symlink("sub", box.Dir() / "sublink"); }, "",
          "list file 1 {dir}/sublink/x.gbr would overwrite output file 1 (copper pattern, solder "
          "side) {dir}/sub/x.gbr"},
         {"the output folder reached through a link to the layout's folder",

@@ -332,9 +332,10 @@ TEST(Faults, AFileSizeLimitEndsTheJobWhereOneThreadEndsIt) {
 void ConvertFabBoard(const Sandbox& box, int holes, std::pair<int, int> fills) {
     Lines layout{"*** Pitch", "0", "*** Hole"};
     for (int i = 0; i < holes; ++i)
-        layout.push_back(std::to_string(100 + i % 400) + "," + std::to_string(100 + i / 400) + ",10");
-    for (const auto& [side, count] : {std::pair{"*** BottomFill", fills.first},
-                                      std::pair{"*** TopFill", fills.second}}) {
+        layout.push_back(std::to_string(100 + i % 400) + "," + std::to_string(100 + i / 400) +
+                         ",10");
+    for (const auto& [side, count] :
+         {std::pair{"*** BottomFill", fills.first}, std::pair{"*** TopFill", fills.second}}) {
         layout.push_back(side);
         for (int i = 0; i < count; ++i) {
             const std::string x = std::to_string(100 + i % 300);
@@ -398,8 +399,7 @@ TEST(Faults, AFileSizeLimitDuringTheFabCopiesEndsTheJobWhereOneThreadEndsIt) {
         const std::size_t at = one.message.find("cannot write");
         ASSERT_NE(at, std::string::npos) << one.message;
         const std::size_t step = one.message.find("\r\n", at) + 2;
-        const std::string failure =
-            one.message.substr(at, one.message.find("\r\n", step) - at);
+        const std::string failure = one.message.substr(at, one.message.find("\r\n", step) - at);
         EXPECT_NE(failure.find("/fab/board"), std::string::npos) << failure;
         named.insert(failure);
     }
@@ -412,7 +412,8 @@ TEST(Faults, AFileSizeLimitDuringTheFabCopiesEndsTheJobWhereOneThreadEndsIt) {
 #define VELMORA_TEST_SANITIZED 1
 #endif
 #endif
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(VELMORA_TEST_SANITIZED)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(VELMORA_TEST_SANITIZED)
 
 // A limit of the address space that one thread's job fits in: with eight or
 // 64 threads wanted, the job runs with the threads that fit and ends as one

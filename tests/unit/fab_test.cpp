@@ -37,8 +37,8 @@ std::string SvgOf(BoardPicture&& picture, const std::string& title, int threads 
     std::string text;
     Workers workers(threads);
     picture.Write(
-        workers, [&](std::string_view piece) { text += piece; }, [](std::string_view) {}, title,
-        0, 0);
+        workers, [&](std::string_view piece) { text += piece; }, [](std::string_view) {}, title, 0,
+        0);
     return text;
 }
 
@@ -537,7 +537,8 @@ TEST(PreviewSvg, ALongRunOfStrokesIsSplitIntoPathsOfAFewThousand) {
 // The strokes of each path of a preview, in order.
 std::vector<std::size_t> PathStrokes(const std::string& svg) {
     std::vector<std::size_t> strokes;
-    for (std::size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1))
+    for (std::size_t at = svg.find("<path"); at != std::string::npos;
+         at = svg.find("<path", at + 1))
         strokes.push_back(static_cast<std::size_t>(
             std::count(svg.begin() + static_cast<std::ptrdiff_t>(at),
                        svg.begin() + static_cast<std::ptrdiff_t>(svg.find("\"/>", at)), 'M')));
@@ -565,7 +566,8 @@ TEST(PreviewSvg, RunsOfStrokesAcrossThePartsOfALargeLayerAreCutAsOneWriterCutsTh
     int32_t drawn = 0;
     auto run = [&](std::size_t aperture, std::size_t strokes) {
         for (std::size_t n = 0; n < strokes; ++n, ++drawn)
-            layer.draws.push_back({false, aperture, drawn % 97, drawn % 89, drawn % 83, drawn % 79});
+            layer.draws.push_back(
+                {false, aperture, drawn % 97, drawn % 89, drawn % 83, drawn % 79});
     };
     run(1, 30000);
     layer.draws.push_back({true, 0, 758, 758, 0, 0});
@@ -795,7 +797,8 @@ std::string ZipArchive(const std::vector<ZipEntry>& entries, const fab::Moment& 
         packer.Begin(e.name);
         const std::string_view all(*e.bytes);
         if (e.parts == 0) {
-            const std::size_t pieces = std::max<std::size_t>(1, (all.size() + fab::kZipPiece - 1) / fab::kZipPiece);
+            const std::size_t pieces =
+                std::max<std::size_t>(1, (all.size() + fab::kZipPiece - 1) / fab::kZipPiece);
             for (std::size_t k = 0; k < pieces; ++k)
                 AddPiece(packer, all.substr(k * fab::kZipPiece, fab::kZipPiece), k + 1 == pieces);
         } else {

@@ -40,9 +40,10 @@ class Workers {
     // ConsumeOrdered calls consume(i) on the calling thread in index order
     // until it returns false or throws, and then ends the run. EndOrdered
     // ends a run begun: no index is taken any more, and the produces in
-    // flight are waited for. Produce must not throw. The calling thread
-    // produces an index itself when no worker has taken it by the time it
-    // is due, so a run ends even if no thread starts, and also after ForEach.
+    // flight are waited for. Produce must not throw. While the calling thread
+    // waits for the index due, it produces the next index no worker has
+    // taken, within the window, itself: so a run ends even if no thread
+    // starts, and also after ForEach.
     void BeginOrdered(std::size_t count, std::size_t window,
                       const std::function<void(std::size_t)>& produce);
     void ConsumeOrdered(const std::function<bool(std::size_t)>& consume);

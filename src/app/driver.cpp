@@ -129,11 +129,19 @@ void StartJob(Job& job, const std::string& argumentText, const std::string& exec
     job.settings.executablePath = executablePath;
     job.settings.configPath = ConfigPathFor(executablePath, platform::PathSeparator());
     ReadConfiguration(job.settings, job.codes, job.steps);
+    // As many threads as the address space leaves room for beside the job:
+    // the layout, read into memory, and what a job takes beside it.
+    const int64_t layoutBytes = platform::FileSize(job.settings.layoutPath);
+    job.threads = platform::ThreadsThatFit(
+        job.threads,
+        static_cast<uint64_t>(std::max<int64_t>(0, layoutBytes)) + (uint64_t{64} << 20));
+    remover.ReleaseBeside(job.threads > 1);
     job.settings.lockPath = platform::LockPathFor(job.settings.messagePath);
     LockJobFiles(job);
     job.report.OpenMessageFile(job.settings.messagePath);
     job.report.Write("*** Message");
-    CheckFabCopyNames(job.settings, job.steps);
+    // The fab copies are checked before anything of an earlier run goes.
+    CheckFabCopies(job.settings, job.steps);
     ClearOutputs(job, remover);
     RemoveEarlierFabCopies(job.settings, job.steps, remover);
 }
@@ -267,8 +275,9 @@ std::string HelpText(const std::string& configPath) {
 int RunJob(Job& job, const std::string& argumentText, const std::string& executablePath) {
     // A process that runs several jobs (the fuzz targets) answers each one's requests.
     end_request::answered = false;
-    // What the earlier run's files held is given back beside the job.
-    platform::FileRemover remover(job.threads > 1);
+    // What the earlier run's files held is given back beside the job, once
+    // the job knows its threads.
+    platform::FileRemover remover;
     try {
         try {
             StartJob(job, argumentText, executablePath, remover);

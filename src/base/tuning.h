@@ -21,12 +21,18 @@ struct Tuning {
     // from the layout's text again, so that memory stays bounded.
     std::size_t strokeCapacity = std::size_t{1} << 22;
     // Blocks in flight per thread: how far the workers may get in front of
-    // the calling thread that takes their blocks in order, which bounds the
-    // memory of what they made.
+    // the calling thread that takes their blocks in order.
     std::size_t blocksPerThread = 2;
+    // The most blocks in flight whatever the threads: what they made (the
+    // text of a block of lines, a few hundred kilobytes) then stays within a
+    // bound of its own, so that a job with many threads needs no more memory
+    // than one with 16.
+    std::size_t mostBlocksInFlight = 32;
 
     std::size_t BlocksInFlight(int threads) const {
-        return blocksPerThread * static_cast<std::size_t>(threads < 1 ? 1 : threads);
+        const std::size_t wanted =
+            blocksPerThread * static_cast<std::size_t>(threads < 1 ? 1 : threads);
+        return wanted < mostBlocksInFlight ? wanted : mostBlocksInFlight;
     }
 };
 

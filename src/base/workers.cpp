@@ -39,12 +39,17 @@ struct Workers::OrderedRun {
             produced.notify_one();
         }
     }
-    // Waits until index i (the next to consume) is produced, producing it
-    // when no worker has taken it.
+    // Waits until index i (the next to consume) is produced. Meanwhile the
+    // calling thread produces too, the next index no worker has taken while
+    // the window has room: with few threads it is one producer more.
     void Await(std::size_t i) {
         std::unique_lock<std::mutex> lock(mutex);
-        if (next == i) Produce(lock, next++);
-        produced.wait(lock, [&] { return ready[i % window] != 0; });
+        while (ready[i % window] == 0) {
+            if (next < count && next < consumed + window)
+                Produce(lock, next++);
+            else
+                produced.wait(lock, [&] { return ready[i % window] != 0; });
+        }
     }
     void Consumed(std::size_t i) {
         {
@@ -119,15 +124,6 @@ void Workers::ForEach(std::size_t blocks, const std::function<void(std::size_t)>
     }
     Begin(blocks, &task);
     Wait();
-}
-
-void Workers::Start(std::size_t blocks, std::function<void(std::size_t)> task) {
-    if (Alone(blocks)) {
-        for (std::size_t n = 0; n < blocks; ++n) task(n);
-        return;
-    }
-    started_ = std::move(task);
-    Begin(blocks, &started_);
 }
 
 void Workers::Wait() {

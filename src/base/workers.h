@@ -30,15 +30,9 @@ class Workers {
 
     int Threads() const { return wanted_; }
     // Runs task(0) to task(blocks - 1), on the workers and the calling
-    // thread, and returns when all are done. A task must not throw.
+    // thread, and returns when all are done. A task must not throw. It ends
+    // the taking of an ordered run begun before.
     void ForEach(std::size_t blocks, const std::function<void(std::size_t)>& task);
-    // The same, begun on the workers alone while the caller goes on: Wait
-    // runs what is left on the calling thread too and returns when all are
-    // done. One batch runs at a time: Start and ForEach wait for the one
-    // begun before. With one thread, or one block, Start runs the blocks
-    // before it returns.
-    void Start(std::size_t blocks, std::function<void(std::size_t)> task);
-    void Wait();
 
     // The core of Pipeline (base/pipeline.h), which is what callers use.
     // BeginOrdered starts produce(i) on the workers, at most `window` (1 to
@@ -46,16 +40,18 @@ class Workers {
     // ConsumeOrdered calls consume(i) on the calling thread in index order
     // until it returns false or throws, and then ends the run. EndOrdered
     // ends a run begun: no index is taken any more, and the produces in
-    // flight are waited for. Produce must not throw. The calling thread
-    // produces an index itself when no worker has taken it by the time it
-    // is due, so a run ends even if no thread starts, and also after Start,
-    // ForEach or Wait, which end the taking of a run begun before.
+    // flight are waited for. Produce must not throw. While the calling thread
+    // waits for the index due, it produces the next index no worker has
+    // taken, within the window, itself: so a run ends even if no thread
+    // starts, and also after ForEach.
     void BeginOrdered(std::size_t count, std::size_t window,
                       const std::function<void(std::size_t)>& produce);
     void ConsumeOrdered(const std::function<bool(std::size_t)>& consume);
     void EndOrdered();
 
   private:
+    // Waits for the batch begun, if any, running what is left of it.
+    void Wait();
     void Serve();
     void RunBlocks();
     bool StartThreads();
@@ -72,12 +68,11 @@ class Workers {
     std::condition_variable wake_;
     std::condition_variable done_;
     const std::function<void(std::size_t)>* task_ = nullptr;
-    std::function<void(std::size_t)> started_;  // the task of a batch begun by Start
-    bool running_ = false;                      // a batch is begun and not waited for
+    bool running_ = false;  // a batch is begun and not waited for
     std::size_t blocks_ = 0;
     std::atomic<std::size_t> next_{0};
     std::size_t busy_ = 0;  // workers inside the current batch
-    uint64_t batch_ = 0;    // counts the batches begun, by ForEach or Start
+    uint64_t batch_ = 0;    // counts the batches begun
     bool stopping_ = false;
 };
 

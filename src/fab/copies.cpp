@@ -1,9 +1,9 @@
 #include "fab/copies.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -39,75 +39,6 @@ Moment LayoutTime(const std::string& path) {
     return m;
 }
 
-// The zip's bytes go to its file in the zip's own step.
-class ZipFile : public ZipOut {
-  public:
-    ZipFile(StepTrace& steps, FabFile& file) : steps_(steps), file_(file) {}
-    void Append(std::string_view bytes) override {
-        const StepGuard step(steps_, Step::WriteFabZip);
-        file_.Put(bytes);
-    }
-    void Patch(uint64_t offset, std::string_view bytes) override {
-        const StepGuard step(steps_, Step::WriteFabZip);
-        file_.Patch(offset, bytes);
-    }
-
-  private:
-    StepTrace& steps_;
-    FabFile& file_;
-};
-
-// Writes copies into the fab folder and into the zip. The files the zip
-// holds are compressed as they are written, and the zip takes each piece as
-// it is compressed; an entry begins and ends in the zip's step.
-class Packing {
-  public:
-    Packing(const Settings& settings, StepTrace& steps, WrittenFiles& written, ZipPacker& zip)
-        : settings_(settings), steps_(steps), written_(written), zip_(zip) {}
-
-    // A copy made a piece at a time.
-    void Write(const std::string& name, const std::function<void(TextOut&)>& make) {
-        FabFile file(InFolder(settings_, name), written_);
-        Begin(name);
-        TextOut out([&](std::string_view piece) {
-            file.Put(piece);
-            zip_.Add(piece);
-        });
-        make(out);
-        out.Flush();
-        file.Close();
-        End();
-    }
-
-    // A Gerber copy is made in parts, each compressed beside the others as
-    // it is made.
-    void WriteGerber(const Layer& layer) {
-        FabFile file(InFolder(settings_, layer.fabName), written_);
-        Begin(layer.fabName);
-        zip_.AddParts(
-            GerberParts(layer),
-            [&](std::size_t part, std::string& text) { WriteGerberPart(layer, part, text); },
-            [&](std::string_view text) { file.Put(text); });
-        file.Close();
-        End();
-    }
-
-  private:
-    void Begin(const std::string& name) {
-        const StepGuard packing(steps_, Step::WriteFabZip);
-        zip_.Begin(name);
-    }
-    void End() {
-        const StepGuard packing(steps_, Step::WriteFabZip);
-        zip_.End();
-    }
-
-    const Settings& settings_;
-    StepTrace& steps_;
-    WrittenFiles& written_;
-    ZipPacker& zip_;
-};
-
 }  // namespace
 
 void CheckGerberRanges(const std::vector<Layer>& layers, StepTrace& steps) {
@@ -140,42 +71,113 @@ JobFileInfo JobFileInfoOf(const Settings& settings, const Translation& t, const 
     return info;
 }
 
-void WriteCopiesAndZip(const Settings& settings, const Translation& t, const JobFileInfo& info,
-                       const std::string& base, Workers& workers, StepTrace& steps,
-                       WrittenFiles& written) {
-    std::optional<FabFile> zipFile;
-    {
-        const StepGuard packing(steps, Step::WriteFabZip);
-        zipFile.emplace(InFolder(settings, base + kZipSuffix), written);
+CopiesAndZip::CopiesAndZip(const Settings& settings, const Translation& t, const JobFileInfo& info,
+                           const std::string& base, StepTrace& steps, WrittenFiles& written)
+    : settings_(settings),
+      t_(t),
+      info_(info),
+      base_(base),
+      steps_(steps),
+      written_(written),
+      zip_(info.created, *this) {}
+
+void CopiesAndZip::Append(std::string_view bytes) {
+    const StepGuard step(steps_, Step::WriteFabZip);
+    zipFile_->Put(bytes);
+}
+
+void CopiesAndZip::Patch(uint64_t offset, std::string_view bytes) {
+    const StepGuard step(steps_, Step::WriteFabZip);
+    zipFile_->Patch(offset, bytes);
+}
+
+FabWork CopiesAndZip::Enter(StepTrace& steps, Step step) {
+    return {{}, [&steps, step](Made&&) { const StepGuard entered(steps, step); }};
+}
+
+void CopiesAndZip::Plan(FabWorks& works) {
+    works.push_back({{}, [this](Made&&) {
+                         const StepGuard packing(steps_, Step::WriteFabZip);
+                         zipFile_.emplace(InFolder(settings_, base_ + kZipSuffix), written_);
+                     }});
+    // The drill map is written as it comes, and not packed.
+    works.push_back(Enter(steps_, Step::WriteFabGerber));
+    for (const Layer& layer : t_.layers)
+        if (layer.present) PlanGerber(layer, layer.role != LayerRole::DrillMap, works);
+    works.push_back(Enter(steps_, Step::WriteFabExcellon));
+    for (const DrillFile& d : t_.drills)
+        if (!d.holes.empty()) PlanText(d.fabName, ExcellonText(d), works);
+    works.push_back(Enter(steps_, Step::WriteFabJobFile));
+    PlanText(base_ + kJobFileSuffix, JobFileText(info_), works);
+    works.push_back({{}, [this](Made&&) {
+                         const StepGuard packed(steps_, Step::WriteFabZip);
+                         zip_.Finish();
+                         zipFile_->Close();
+                     }});
+}
+
+// A Gerber copy in the parts of its draws; with `packed`, into the zip too,
+// each part compressed on the worker that made it.
+void CopiesAndZip::PlanGerber(const Layer& layer, bool packed, FabWorks& works) {
+    std::optional<FabFile>& file = files_.emplace_back();
+    works.push_back({{}, [this, &file, &layer, packed](Made&&) {
+                         file.emplace(InFolder(settings_, layer.fabName), written_);
+                         if (!packed) return;
+                         const StepGuard packing(steps_, Step::WriteFabZip);
+                         zip_.Begin(layer.fabName);
+                     }});
+    for (std::size_t part = 0; part < GerberParts(layer); ++part)
+        works.push_back({[&layer, part, packed] {
+                             Made made;
+                             WriteGerberPart(layer, part, made.text);
+                             if (packed) {
+                                 made.crc = CrcOf(made.text);
+                                 made.packed = DeflatePiece(made.text, false);
+                             }
+                             return made;
+                         },
+                         [this, &file, packed](Made&& made) {
+                             file->Put(made.text);
+                             if (packed)
+                                 zip_.AddPiece(made.text.size(), made.crc, made.packed, false);
+                         }});
+    works.push_back({{}, [this, &file, packed](Made&&) {
+                         file->Close();
+                         if (!packed) return;
+                         const StepGuard packing(steps_, Step::WriteFabZip);
+                         zip_.End();
+                     }});
+}
+
+// A copy made at once: written and closed, then packed in pieces compressed
+// on the workers.
+void CopiesAndZip::PlanText(const std::string& name, std::string text, FabWorks& works) {
+    std::optional<FabFile>& file = files_.emplace_back();
+    const std::string& whole = texts_.emplace_back(std::move(text));
+    works.push_back({{}, [this, &file, &whole, name](Made&&) {
+                         file.emplace(InFolder(settings_, name), written_);
+                         {
+                             const StepGuard packing(steps_, Step::WriteFabZip);
+                             zip_.Begin(name);
+                         }
+                         file->Put(whole);
+                         file->Close();
+                     }});
+    const std::size_t pieces = std::max<std::size_t>(1, (whole.size() + kZipPiece - 1) / kZipPiece);
+    for (std::size_t k = 0; k < pieces; ++k) {
+        const bool last = k + 1 == pieces;
+        const std::string_view piece = std::string_view(whole).substr(k * kZipPiece, kZipPiece);
+        works.push_back({[piece, last] {
+                             return Made{{}, CrcOf(piece), DeflatePiece(piece, last), {}};
+                         },
+                         [this, piece, last](Made&& made) {
+                             zip_.AddPiece(piece.size(), made.crc, made.packed, last);
+                         }});
     }
-    ZipFile zipOut(steps, *zipFile);
-    ZipPacker zip(info.created, workers, zipOut);
-    Packing packing(settings, steps, written, zip);
-    {
-        // The drill map is written as it comes, and not packed.
-        const StepGuard gerber(steps, Step::WriteFabGerber);
-        for (const Layer& layer : t.layers) {
-            if (!layer.present) continue;
-            if (layer.role == LayerRole::DrillMap)
-                WriteFabFile(InFolder(settings, layer.fabName), written,
-                             [&](TextOut& out) { WriteGerber(layer, out); });
-            else
-                packing.WriteGerber(layer);
-        }
-    }
-    {
-        const StepGuard excellon(steps, Step::WriteFabExcellon);
-        for (const DrillFile& d : t.drills)
-            if (!d.holes.empty())
-                packing.Write(d.fabName, [&](TextOut& out) { out.Write(ExcellonText(d)); });
-    }
-    {
-        const StepGuard job(steps, Step::WriteFabJobFile);
-        packing.Write(base + kJobFileSuffix, [&](TextOut& out) { out.Write(JobFileText(info)); });
-    }
-    const StepGuard packed(steps, Step::WriteFabZip);
-    zip.Finish();
-    zipFile->Close();
+    works.push_back({{}, [this](Made&&) {
+                         const StepGuard packing(steps_, Step::WriteFabZip);
+                         zip_.End();
+                     }});
 }
 
 }  // namespace velmora::fab

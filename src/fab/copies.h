@@ -4,13 +4,15 @@
 // beside them and left out of the zip.
 #pragma once
 
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/step.h"
-#include "base/workers.h"
 #include "config/settings.h"
 #include "fab/fab_file.h"
+#include "fab/fab_work.h"
 #include "fab/package.h"
 #include "fab/translation.h"
 
@@ -26,10 +28,37 @@ void CheckGerberRanges(const std::vector<Layer>& layers, StepTrace& steps);
 JobFileInfo JobFileInfoOf(const Settings& settings, const Translation& t, const BoardSize& size,
                           StepTrace& steps);
 
-// The files each in its step, and the zip in its own: what happens to the
-// zip is reported there.
-void WriteCopiesAndZip(const Settings& settings, const Translation& t, const JobFileInfo& info,
-                       const std::string& base, Workers& workers, StepTrace& steps,
-                       WrittenFiles& written);
+// The works that write the copies and the zip (fab/fab_work.h): the files
+// each in its step, and the zip in its own, where what happens to the zip
+// is reported. A Gerber copy is made in the parts of its draws, each part
+// compressed as it is made; the other files are made first and compressed
+// in pieces. This holds the files while the works run.
+class CopiesAndZip : public ZipOut {
+  public:
+    CopiesAndZip(const Settings& settings, const Translation& t, const JobFileInfo& info,
+                 const std::string& base, StepTrace& steps, WrittenFiles& written);
+    void Plan(FabWorks& works);
+
+    // The zip's bytes go to its file in the zip's own step.
+    void Append(std::string_view bytes) override;
+    void Patch(uint64_t offset, std::string_view bytes) override;
+
+  private:
+    void PlanGerber(const Layer& layer, bool packed, FabWorks& works);
+    void PlanText(const std::string& name, std::string text, FabWorks& works);
+    // A step entered in its turn.
+    static FabWork Enter(StepTrace& steps, Step step);
+
+    const Settings& settings_;
+    const Translation& t_;
+    const JobFileInfo& info_;
+    const std::string& base_;
+    StepTrace& steps_;
+    WrittenFiles& written_;
+    std::optional<FabFile> zipFile_;
+    ZipPacker zip_;
+    std::deque<std::optional<FabFile>> files_;  // the copies, opened in their turn
+    std::deque<std::string> texts_;             // the drill files and the job file
+};
 
 }  // namespace velmora::fab

@@ -42,15 +42,15 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
     // The folder is made in the copies' own step.
     const StepGuard folder(steps, Step::WriteFabCopies);
     fab::MakeFolder(fab::FolderPath(settings));
-    // Should anything below fail, every file of this run goes. The previews
-    // note theirs apart: they may be written on another thread.
-    fab::WrittenFiles previews, written;
+    // Should anything below fail, every file of this run goes.
+    fab::WrittenFiles written;
     {
-        // With a thread to spare, the checks and then the previews run while
-        // the copies and the zip are written; they count after the zip.
-        fab::ChecksAndPreviews checksAndPreviews(from, t, base, size, previews, workers);
-        fab::WriteCopiesAndZip(settings, t, info, base, workers, steps, written);
-        checksAndPreviews.Finish(steps);
+        fab::CopiesAndZip copiesAndZip(settings, t, info, base, steps, written);
+        fab::ChecksAndPreviews checksAndPreviews(from, t, base, size, steps, written);
+        fab::FabWorks works;
+        copiesAndZip.Plan(works);
+        checksAndPreviews.Plan(workers, works);
+        fab::RunFabWorks(workers, works);
     }
     const std::string reportPath = fab::InFolder(settings, base + fab::kReportSuffix);
     {
@@ -60,7 +60,6 @@ FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, cons
         });
     }
     written.HandOver(copies);
-    previews.HandOver(copies);
 
     FabOutcome outcome{{}, reportPath};
     for (const fab::Finding& p : t.problems) outcome.problems.push_back(p.text);

@@ -3,9 +3,10 @@
 // holes, an SVG preview and a short report, all in a subfolder of the output
 // folder. They are made from the files the job wrote, which stay untouched.
 // WriteFabCopies (fab.cpp) runs the steps in turn, each in files of its own:
-// the translation (translation.h), the checks and the previews
-// (checks_and_previews.h), the copies and the zip (copies.h), the report
-// (report.h), and the fab folder's files and their clean-up (fab_file.h).
+// the translation (translation.h); the copies and the zip (copies.h), then
+// the checks and the previews (checks_and_previews.h), written as one list of
+// works made on the workers and taken in order (fab_work.h); the report
+// (report.h); and the fab folder's files and their clean-up (fab_file.h).
 #pragma once
 
 #include <string>
@@ -23,12 +24,16 @@
 namespace velmora {
 
 // Refuses, under the step that clears the fab folder, a layout whose fab
-// copies would have names longer than the system takes, before anything of
-// an earlier run is removed. Does nothing while the key is off.
-void CheckFabCopyNames(const Settings& settings, StepTrace& steps);
+// copies would have names longer than the system takes, and a fab copy that
+// would overwrite what the job reads, reports into or writes (compared by
+// resolved path and by identity: a fab folder that is a link to the output
+// folder counts). It runs before any earlier output is removed, so that the
+// files a refused job finds stay as they were. Does nothing while the key is off.
+void CheckFabCopies(const Settings& settings, StepTrace& steps);
 
 // Removes the fab copies of an earlier run, so that a job that fails later
-// leaves none beside its new outputs. Does nothing while the key is off.
+// leaves none beside its new outputs; CheckFabCopies has passed. Does nothing
+// while the key is off.
 void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps,
                             platform::FileRemover& remover);
 

@@ -34,8 +34,7 @@ void WrittenFiles::HandOver(FabCopies& copies) {
     kept_ = true;
 }
 
-FabFile::FabFile(std::string path, WrittenFiles& written, const std::atomic<bool>* stop)
-    : path_(std::move(path)), stop_(stop) {
+FabFile::FabFile(std::string path, WrittenFiles& written) : path_(std::move(path)) {
     written.Note(path_);
     errno = 0;
     file_ = platform::OpenFile(path_, "wb");
@@ -51,12 +50,8 @@ void FabFile::Put(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
         Fail("cannot write " + path_ + ": " + SystemReason());
     // Each piece handed to the system is a point where the job answers an end request.
-    if (stop_) {
-        if (stop_->load(std::memory_order_relaxed) || EndRequestPending()) [[unlikely]]
-            throw StoppedBeside{path_};
-    } else if (EndRequestPending()) [[unlikely]] {
+    if (EndRequestPending()) [[unlikely]]
         AnswerEndRequest(path_);
-    }
 }
 
 void FabFile::Patch(uint64_t offset, std::string_view bytes) {
@@ -104,7 +99,7 @@ bool FabCopies::Remove() {
 
 namespace {
 
-// No fab copy may overwrite what the job reads, reports into or wrote.
+// No fab copy may overwrite what the job reads, reports into or writes.
 void RefuseFabOverwrite(const Settings& settings, const std::vector<std::string>& paths) {
     std::vector<NamedPath> kept = JobInputs(settings);
     for (NamedPath& output : NamedOutputs(settings, false)) kept.push_back(std::move(output));
@@ -112,12 +107,16 @@ void RefuseFabOverwrite(const Settings& settings, const std::vector<std::string>
     for (const std::string& path : paths) RefuseOverwrite({"the fab copy", path}, kept);
 }
 
-}  // namespace
+// The fab folder and the path of every copy in it.
+std::vector<std::string> FabPaths(const Settings& settings) {
+    std::vector<std::string> paths = {fab::FolderPath(settings)};
+    for (const std::string& name : FabFileNames(settings))
+        paths.push_back(fab::InFolder(settings, name));
+    return paths;
+}
 
-void CheckFabCopyNames(const Settings& settings, StepTrace& steps) {
-    if (!settings.fabCopies) return;
-    const StepGuard step(steps, Step::RemoveEarlierFabCopies);
-    // The longest is named: a layout name short enough for it fits them all.
+// A layout name short enough for the longest copy's name fits them all.
+void RefuseLongFabNames(const Settings& settings) {
     const std::size_t base = fab::BaseName(settings).size();
     std::string longest;
     std::size_t length = 0;
@@ -135,15 +134,21 @@ void CheckFabCopyNames(const Settings& settings, StepTrace& steps) {
              std::to_string(length - platform::kNameLimit) + " shorter");
 }
 
+}  // namespace
+
+void CheckFabCopies(const Settings& settings, StepTrace& steps) {
+    if (!settings.fabCopies) return;
+    const StepGuard step(steps, Step::RemoveEarlierFabCopies);
+    RefuseLongFabNames(settings);
+    RefuseFabOverwrite(settings, FabPaths(settings));
+}
+
 void RemoveEarlierFabCopies(const Settings& settings, StepTrace& steps,
                             platform::FileRemover& remover) {
     if (!settings.fabCopies) return;
     const StepGuard step(steps, Step::RemoveEarlierFabCopies);
-    std::vector<std::string> paths = {fab::FolderPath(settings)};
-    for (const std::string& name : FabFileNames(settings))
-        paths.push_back(fab::InFolder(settings, name));
-    RefuseFabOverwrite(settings, paths);
     if (!platform::FolderExists(fab::FolderPath(settings))) return;
+    const std::vector<std::string> paths = FabPaths(settings);
     for (std::size_t n = 1; n < paths.size(); ++n)
         if (platform::IsRemovableFile(paths[n]) && !remover.Remove(paths[n]))
             Fail("cannot remove the earlier fab copy " + paths[n]);

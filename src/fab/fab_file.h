@@ -1,10 +1,9 @@
 // The files of the fab folder as they are written, and their clean-up: a run
 // that fails takes the files it wrote along, since a set cut short is worse
 // than none, and a job removes the copies of an earlier run when it starts
-// (RemoveEarlierFabCopies in fab/fab.h).
+// (CheckFabCopies and RemoveEarlierFabCopies in fab/fab.h).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -36,21 +35,12 @@ class WrittenFiles {
     bool kept_ = false;
 };
 
-// A preview drawn beside the job's main thread stops at its next piece once
-// the main thread has failed or an end request is pending; the request is
-// answered by the main thread, which names the file it was writing.
-struct StoppedBeside {
-    std::string path;  // the file the preview was writing
-};
-
 // A fab file, UTF-8 or ASCII without code page conversion, written as it is
 // made. Its path is noted before it is opened, so that a run that fails
 // removes what it wrote.
 class FabFile {
   public:
-    // `stop`: the file is written beside the main thread, which sets it when
-    // it fails; such a file stops instead of answering an end request.
-    FabFile(std::string path, WrittenFiles& written, const std::atomic<bool>* stop = nullptr);
+    FabFile(std::string path, WrittenFiles& written);
     ~FabFile();
     FabFile(const FabFile&) = delete;
     FabFile& operator=(const FabFile&) = delete;
@@ -63,7 +53,6 @@ class FabFile {
   private:
     std::string path_;
     std::FILE* file_ = nullptr;
-    const std::atomic<bool>* stop_;
 };
 
 // Writes the file at `path` as `make` makes its text, a piece at a time.

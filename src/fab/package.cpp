@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
+#include <memory>
 #include <vector>
 
 #include "base/failure.h"
 #include "base/text_file.h"
-#include "base/workers.h"
 #include "fab/format_text.h"
 #include "fab/writers.h"
 
@@ -27,54 +26,39 @@ void Put32(std::string& out, uint32_t value) {
     Put16(out, value >> 16);
 }
 
-// Each entry is deflated in pieces of 1 MiB, each by a compressor of its own,
-// so that the pieces compress side by side; every piece but the last ends on
-// a byte with an empty stored block and no final bit, so that the pieces
-// joined are one stream. The pieces do not depend on the number of threads,
-// nor do the bytes. The fastest level: most of a large board is fill
-// strokes, and the archive is for sending, not for keeping.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
-// A round holds three buffers of a piece each, per piece: more threads do not
-// make it larger than this many.
-constexpr std::size_t kMostRound = 4;
+}  // namespace
 
-// The CRC-32 of a text of at most a part's or a piece's size.
 unsigned long CrcOf(std::string_view text) {
     return crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
 }
 
-// Piece k of a round's bytes.
-std::string_view PieceOf(const std::string& input, std::size_t k) {
-    return std::string_view(input).substr(k * kPiece, kPiece);
-}
-
-// Deflates one piece into `out`, which has room for deflateBound of it; gives
-// the packed size, or 0 when zlib fails (a piece always packs to 2 bytes or more).
-std::size_t DeflatePiece(const char* bytes, std::size_t size, bool last, char* out,
-                         std::size_t room) {
+std::string DeflatePiece(std::string_view piece, bool last) {
+    // Room for the worst case, left as it is given: only what deflate writes
+    // is touched, and only that is kept.
+    const std::size_t room = deflateBound(nullptr, static_cast<uLong>(piece.size())) + 16;
+    const std::unique_ptr<char[]> out(new char[room]);
     z_stream z{};
     // A window no larger than the piece, and a hash to match: a short file
     // then needs kilobytes of state instead of a quarter of a megabyte. The
     // sizes follow from the piece alone, like its bytes.
     int windowBits = 9;
-    while (windowBits < 15 && (std::size_t{1} << windowBits) < size) ++windowBits;
+    while (windowBits < 15 && (std::size_t{1} << windowBits) < piece.size()) ++windowBits;
     const int memLevel = std::clamp(windowBits - 6, 1, 8);
-    // Raw deflate (negative window bits): the zip headers carry the CRC.
+    // Raw deflate (negative window bits): the zip headers carry the CRC. The
+    // fastest level: most of a large board is fill strokes, and the archive
+    // is for sending, not for keeping.
     if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -windowBits, memLevel, Z_DEFAULT_STRATEGY) !=
         Z_OK)
-        return 0;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
-    z.avail_in = static_cast<uInt>(size);
-    z.next_out = reinterpret_cast<Bytef*>(out);
+        return {};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    z.avail_in = static_cast<uInt>(piece.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.get());
     z.avail_out = static_cast<uInt>(room);
     const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     const bool done = last ? status == Z_STREAM_END : status == Z_OK && z.avail_in == 0;
-    const std::size_t packed = room - z.avail_out;
     deflateEnd(&z);
-    return done ? packed : 0;
+    return done ? std::string(out.get(), room - z.avail_out) : std::string();
 }
-
-}  // namespace
 
 std::string IsoTime(const Moment& m) {
     char text[32];
@@ -114,19 +98,11 @@ std::string JobFileText(const JobFileInfo& info) {
     return out;
 }
 
-ZipPacker::ZipPacker(const Moment& stamp, Workers& workers, ZipOut& out)
-    : workers_(workers),
-      out_(out),
-      round_(std::min<std::size_t>(kMostRound, static_cast<std::size_t>(workers.Threads()))) {
+ZipPacker::ZipPacker(const Moment& stamp, ZipOut& out) : out_(out) {
     // MS-DOS time and date; the format begins in 1980.
     const Moment m = stamp.year < 1980 ? Moment{} : stamp;
     time_ = static_cast<uint32_t>((m.hour << 11) | (m.minute << 5) | (m.second / 2));
     date_ = static_cast<uint32_t>(((m.year - 1980) << 9) | (m.month << 5) | m.day);
-}
-
-ZipPacker::~ZipPacker() {
-    // A failure elsewhere may leave a round in flight: it reads this packer's buffers.
-    workers_.Wait();
 }
 
 std::string ZipPacker::Common(const Entry& e) const {
@@ -153,7 +129,7 @@ void ZipPacker::Begin(const std::string& file) {
     if (name.size() > 0xffff || written_ > 0xffffffffu)
         Fail("the fab zip would exceed 4 GiB at " + name);
     entries_.push_back({name, written_});
-    pending_.clear();
+    closed_ = false;
     // The CRC and the sizes are zero until the entry ends.
     std::string header;
     Put32(header, 0x04034b50);
@@ -163,79 +139,9 @@ void ZipPacker::Begin(const std::string& file) {
     written_ += header.size();
 }
 
-void ZipPacker::Add(std::string_view bytes) {
-    pending_ += bytes;
-    // A round goes once more follows it, so that the last piece is known at
-    // End; it is compressed while the caller makes the next one.
-    const std::size_t whole = round_ * kPiece;
-    while (pending_.size() > whole) {
-        Harvest();
-        flight_.input.swap(pending_);
-        pending_.assign(flight_.input, whole);
-        flight_.input.resize(whole);
-        Launch(false);
-    }
-}
-
-void ZipPacker::AddParts(std::size_t parts,
-                         const std::function<void(std::size_t, std::string&)>& make,
-                         const std::function<void(std::string_view)>& each) {
-    // What was added before goes first, as pieces of its own.
-    CompressPending(false);
-    // Two rounds of parts: one is made on the workers while the one before
-    // it is handed on by the caller's thread.
-    struct Round {
-        std::size_t first = 0, count = 0;
-        std::vector<std::string> texts, packed;
-        std::vector<unsigned long> crcs;
-        std::vector<std::exception_ptr> failures;  // a part that could not be made
-    };
-    Round rounds[2];
-    struct Waited {  // a failure handing a part on leaves no task running on this frame
-        Workers& workers;
-        ~Waited() { workers.Wait(); }
-    } waited{workers_};
-    auto handOn = [&](Round& r) {
-        for (std::size_t k = 0; k < r.count; ++k) {
-            if (r.failures[k]) std::rethrow_exception(r.failures[k]);
-            each(r.texts[k]);
-            AddPiece(r.texts[k], r.crcs[k], r.packed[k], r.packed[k].empty());
-        }
-        r.count = 0;
-    };
-    for (std::size_t next = 0, now = 0; next < parts; next += rounds[now].count, now = 1 - now) {
-        Round& r = rounds[now];
-        r.first = next;
-        r.count = std::min(round_, parts - next);
-        r.texts.resize(r.count);
-        r.packed.resize(r.count);
-        r.crcs.resize(r.count);
-        r.failures.assign(r.count, nullptr);
-        workers_.Start(r.count, [&r, &make](std::size_t k) {
-            std::string& text = r.texts[k];
-            std::string& packed = r.packed[k];
-            try {
-                text.clear();
-                make(r.first + k, text);
-                r.crcs[k] = CrcOf(text);
-                packed.resize(deflateBound(nullptr, static_cast<uLong>(text.size())) + 16);
-                packed.resize(
-                    DeflatePiece(text.data(), text.size(), false, packed.data(), packed.size()));
-            } catch (...) {
-                r.failures[k] = std::current_exception();
-            }
-        });
-        handOn(rounds[1 - now]);
-        workers_.Wait();
-    }
-    handOn(rounds[0]);
-    handOn(rounds[1]);
-}
-
 void ZipPacker::End() {
-    CompressPending(true);
-    flight_.input.clear();
-    flight_.input.shrink_to_fit();
+    // An entry whose pieces all go on is ended by an empty one.
+    if (!closed_) AddPiece(0, CrcOf({}), DeflatePiece({}, true), true);
     const Entry& e = entries_.back();
     if (e.size > 0xffffffffu || e.packed > 0xffffffffu)
         Fail("the fab zip would exceed 4 GiB at " + e.name);
@@ -243,56 +149,13 @@ void ZipPacker::End() {
     out_.Patch(e.offset + 14, Common(e).substr(10, 12));
 }
 
-// Compresses what is pending and adds it to the entry, after the round in
-// flight; with `last` the stream ends there.
-void ZipPacker::CompressPending(bool last) {
-    Harvest();
-    flight_.input.swap(pending_);
-    pending_.clear();
-    Launch(last);
-    Harvest();
-}
-
-// Begins deflating the bytes in flight, a piece per task; with `last` the
-// final piece closes the stream (an empty entry still has one).
-void ZipPacker::Launch(bool last) {
-    Flight& f = flight_;
-    const std::size_t size = f.input.size();
-    f.pieces = size == 0 ? (last ? 1 : 0) : (size + kPiece - 1) / kPiece;
-    // Room for the largest piece, which a small entry does not fill.
-    f.room = deflateBound(nullptr, static_cast<uLong>(std::min(kPiece, size))) + 16;
-    f.output.resize(f.pieces * f.room);
-    f.packed.assign(f.pieces, 0);
-    f.crcs.assign(f.pieces, 0);
-    f.active = true;
-    workers_.Start(f.pieces, [this, last](std::size_t k) {
-        Flight& g = flight_;
-        const std::string_view piece = PieceOf(g.input, k);
-        g.crcs[k] = CrcOf(piece);
-        g.packed[k] = DeflatePiece(piece.data(), piece.size(), last && k + 1 == g.pieces,
-                                   g.output.data() + k * g.room, g.room);
-    });
-}
-
-// Waits for the round in flight and adds it to the current entry, in order.
-void ZipPacker::Harvest() {
-    Flight& f = flight_;
-    if (!f.active) return;
-    workers_.Wait();
-    f.active = false;
-    for (std::size_t k = 0; k < f.pieces; ++k)
-        AddPiece(PieceOf(f.input, k), f.crcs[k],
-                 std::string_view(f.output.data() + k * f.room, f.packed[k]), f.packed[k] == 0);
-}
-
-// Adds a compressed piece to the current entry.
-void ZipPacker::AddPiece(std::string_view text, unsigned long crc, std::string_view packed,
-                         bool failed) {
+void ZipPacker::AddPiece(std::size_t size, unsigned long crc, std::string_view packed, bool last) {
     Entry& e = entries_.back();
+    closed_ = last;
     // The archive's own failures are reported when it is written, in its own step.
-    if (failed) e.failed = true;
-    e.crc = static_cast<uint32_t>(crc32_combine(e.crc, crc, static_cast<z_off_t>(text.size())));
-    e.size += text.size();
+    if (packed.empty()) e.failed = true;
+    e.crc = static_cast<uint32_t>(crc32_combine(e.crc, crc, static_cast<z_off_t>(size)));
+    e.size += size;
     e.packed += packed.size();
     out_.Append(packed);
     written_ += packed.size();

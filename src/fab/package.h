@@ -3,16 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fab/writers.h"
-
-namespace velmora {
-class Workers;
-}
 
 namespace velmora::fab {
 
@@ -50,27 +45,36 @@ class ZipOut {
     virtual void Patch(uint64_t offset, std::string_view bytes) = 0;
 };
 
-// The upload zip, each entry deflated (zlib, raw deflate) as its text comes
-// in and written as it is compressed, with its CRC-32 and sizes put into its
-// header once it ends; all stamped with the same moment, so that the same
-// files give the same bytes, whatever the number of threads that compress
-// them. Finish writes the central directory. An archive beyond the classic
-// zip format (4 GiB, 65,535 entries) is a job failure.
+// An entry's text is deflated in pieces, each by a compressor of its own,
+// so that the pieces compress side by side: a file's text in pieces of
+// kZipPiece bytes, a Gerber copy's in its parts. Every piece but the last
+// ends on a byte with an empty stored block and no final bit, so that the
+// pieces joined are one stream; the pieces, and so the bytes, follow from
+// the text alone.
+inline constexpr std::size_t kZipPiece = std::size_t{1} << 20;
+// The CRC-32 of a piece of at most a few megabytes.
+unsigned long CrcOf(std::string_view text);
+// A piece deflated; with `last` the stream ends with it. Empty when zlib
+// fails (a piece always packs to 2 bytes or more).
+std::string DeflatePiece(std::string_view piece, bool last);
+
+// The upload zip, each entry's pieces written as they come in, deflated,
+// with its CRC-32 and sizes put into its header once it ends; all stamped
+// with the same moment, so that the same files give the same bytes. Finish
+// writes the central directory. An archive beyond the classic zip format
+// (4 GiB, 65,535 entries) is a job failure.
 class ZipPacker {
   public:
-    ZipPacker(const Moment& stamp, Workers& workers, ZipOut& out);
-    ~ZipPacker();
+    ZipPacker(const Moment& stamp, ZipOut& out);
     ZipPacker(const ZipPacker&) = delete;
     ZipPacker& operator=(const ZipPacker&) = delete;
     // An entry for the file of that name, under its zip entry name (ZipEntryName).
     void Begin(const std::string& file);
-    void Add(std::string_view bytes);
-    // The entry's text made in parts, side by side: make(k, text) appends part
-    // k to an empty text, and each part, in order, goes to `each` and then into
-    // the archive. Each part is compressed as a piece of its own, so the
-    // archive's bytes follow from the parts, whatever the number of threads.
-    void AddParts(std::size_t parts, const std::function<void(std::size_t, std::string&)>& make,
-                  const std::function<void(std::string_view)>& each);
+    // A piece of `size` bytes of the entry's text, its CRC and its deflated
+    // bytes (empty: zlib failed on it, which Finish reports); `last` when it
+    // ends the stream.
+    void AddPiece(std::size_t size, unsigned long crc, std::string_view packed, bool last);
+    // Closes the stream unless its last piece did.
     void End();
     void Finish();
 
@@ -83,31 +87,14 @@ class ZipPacker {
         uint64_t packed = 0;  // deflated
         bool failed = false;  // zlib failed on a piece
     };
-    // A round of pieces being compressed on the workers.
-    struct Flight {
-        std::string input;
-        std::size_t pieces = 0;
-        std::size_t room = 0;  // output room of each piece
-        std::vector<char> output;
-        std::vector<std::size_t> packed;
-        std::vector<unsigned long> crcs;
-        bool active = false;
-    };
-    void CompressPending(bool last);
-    void Launch(bool last);
-    void Harvest();
-    void AddPiece(std::string_view text, unsigned long crc, std::string_view packed, bool failed);
     // The fields that the local header and the central directory share.
     std::string Common(const Entry& e) const;
 
-    Workers& workers_;
     ZipOut& out_;
-    const std::size_t round_;  // pieces compressed at once
     uint32_t time_ = 0, date_ = 0;
     std::vector<Entry> entries_;
     uint64_t written_ = 0;  // bytes of the archive so far
-    std::string pending_;   // the current entry's bytes not yet compressed
-    Flight flight_;
+    bool closed_ = false;   // the current entry's stream is ended
 };
 
 }  // namespace velmora::fab

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <tuple>
 
 #include "codes/codes.h"
@@ -83,7 +84,10 @@ void PutCircle(std::string& out, int64_t x, int64_t y, const std::string& radius
 // their ends.
 class ShapeWriter {
   public:
-    ShapeWriter(const Layer& layer, bool apart) : apart_(apart) {
+    static constexpr std::size_t kPerPath = 4096;
+
+    ShapeWriter(const Layer& layer, bool apart, const ShapeState& from)
+        : apart_(apart), state_(from) {
         for (const Aperture& a : layer.apertures) {
             radii_.push_back(CodeText(a.size / 2));
             widths_.push_back(ExactSizeText(a.size));
@@ -93,20 +97,21 @@ class ShapeWriter {
     void Add(const Draw& d, std::string& out) {
         if (d.flash) {
             EndPath(out);
-            Kind(out, Shape::Flash);
+            Kind(out, ShapeState::Flash);
             return PutCircle(out, d.x1, d.y1, radii_[d.aperture]);
         }
-        Kind(out, Shape::Stroke);
-        if (inPath_ && (d.aperture != aperture_ || strokes_ == kPerPath)) EndPath(out);
-        if (!inPath_) {
+        Kind(out, ShapeState::Stroke);
+        if (state_.inPath && (d.aperture != state_.aperture || state_.strokes == kPerPath))
+            EndPath(out);
+        if (!state_.inPath) {
             out += "<path stroke-width=\"";
             out += widths_[d.aperture];
             out += "\" d=\"";
-            inPath_ = true;
-            aperture_ = d.aperture;
-            strokes_ = 0;
+            state_.inPath = true;
+            state_.aperture = d.aperture;
+            state_.strokes = 0;
         }
-        ++strokes_;
+        ++state_.strokes;
         // A stroke is made in one piece: four numbers and their letters at most.
         char text[4 * (kNumberChars + 1)];
         char* p = text;
@@ -131,46 +136,106 @@ class ShapeWriter {
 
     void Finish(std::string& out) {
         EndPath(out);
-        if (apart_ && kind_ != Shape::None) out += "</g>\n";
-        kind_ = Shape::None;
+        if (apart_ && state_.kind != ShapeState::None) out += "</g>\n";
+        state_.kind = ShapeState::None;
     }
 
   private:
-    enum class Shape { None, Flash, Stroke };
-    static constexpr std::size_t kPerPath = 4096;
-
     void EndPath(std::string& out) {
-        if (!inPath_) return;
+        if (!state_.inPath) return;
         out += "\"/>\n";
-        inPath_ = false;
+        state_.inPath = false;
     }
-    void Kind(std::string& out, Shape shape) {
-        if (shape == kind_) return;
+    void Kind(std::string& out, ShapeState::Shape shape) {
+        if (shape == state_.kind) return;
         if (apart_) {
-            if (kind_ != Shape::None) out += "</g>\n";
-            out += shape == Shape::Flash ? "<g stroke=\"none\">\n" : "<g fill=\"none\">\n";
+            if (state_.kind != ShapeState::None) out += "</g>\n";
+            out += shape == ShapeState::Flash ? "<g stroke=\"none\">\n" : "<g fill=\"none\">\n";
         }
-        kind_ = shape;
+        state_.kind = shape;
     }
 
     const bool apart_;
     std::vector<std::string> radii_, widths_;
-    Shape kind_ = Shape::None;
-    bool inPath_ = false;
-    std::size_t aperture_ = 0;
-    std::size_t strokes_ = 0;
+    ShapeState state_;
 };
 
-void WriteShapes(const Layer& layer, bool apart, TextOut& out) {
-    ShapeWriter shapes(layer, apart);
-    for (const Draw& d : layer.draws) {
-        shapes.Add(d, out.text());
-        out.Spill();
+// How a part of a layer's draws ends, which is all the shape writer's state
+// after it depends on: its last draw a flash, or its last run of strokes of
+// one aperture, and whether that run began with the part.
+struct PartEnd {
+    bool any = false;
+    bool flash = false;
+    bool continues = false;  // all its draws are strokes of one aperture
+    std::size_t aperture = 0;
+    std::size_t run = 0;
+};
+
+PartEnd PartEndOf(const Layer& layer, std::size_t part, BoardPicture::Extent& extent) {
+    PartEnd e;
+    for (const Draw& d : layer.draws.PartAt(part)) {
+        const float size = layer.apertures[d.aperture].size;
+        extent.Cover(d.x1, d.y1, size);
+        if (!d.flash) extent.Cover(d.x2, d.y2, size);
+        if (d.flash) {
+            e.flash = true;
+            e.continues = false;
+            e.run = 0;
+        } else if (e.any && !e.flash && d.aperture == e.aperture) {
+            ++e.run;
+        } else {
+            e.continues = !e.any;
+            e.flash = false;
+            e.aperture = d.aperture;
+            e.run = 1;
+        }
+        e.any = true;
     }
-    shapes.Finish(out.text());
+    return e;
 }
 
-void WriteLayerGroup(const Layer& layer, TextOut& out) {
+// The shape writer's state after the draws before a part, whose end is
+// `before`, taken on from the state after the parts before that.
+struct RunSoFar {
+    ShapeState::Shape kind = ShapeState::None;
+    std::size_t aperture = 0;
+    std::size_t run = 0;  // strokes of the aperture in a row
+
+    void After(const PartEnd& e) {
+        if (!e.any) return;
+        if (e.flash) {
+            kind = ShapeState::Flash;
+        } else if (e.continues && kind == ShapeState::Stroke && aperture == e.aperture) {
+            run += e.run;
+        } else {
+            kind = ShapeState::Stroke;
+            aperture = e.aperture;
+            run = e.run;
+        }
+    }
+    ShapeState State() const {
+        ShapeState s;
+        s.kind = kind;
+        s.inPath = kind == ShapeState::Stroke;
+        s.aperture = aperture;
+        // A run is cut into paths of kPerPath strokes.
+        s.strokes = run == 0 ? 0 : (run - 1) % ShapeWriter::kPerPath + 1;
+        return s;
+    }
+};
+
+// The text of one part of a layer's shapes, from the state the parts before
+// it leave; the last part ends what is open.
+std::string ShapesPart(const Layer& layer, bool apart, std::size_t part, const ShapeState& from) {
+    std::string out;
+    ShapeWriter shapes(layer, apart, from);
+    for (const Draw& d : layer.draws.PartAt(part)) shapes.Add(d, out);
+    if (part + 1 == layer.draws.Parts()) shapes.Finish(out);
+    return out;
+}
+
+// A layer's group opens with its colours: its shapes and "</g>" follow.
+std::string LayerGroupHead(const Layer& layer) {
     const char* colour = kOutlineColour;
     const char* extra = "";
     switch (layer.role) {
@@ -185,34 +250,27 @@ void WriteLayerGroup(const Layer& layer, TextOut& out) {
         default:
             break;
     }
-    out.text() += "<g id=\"" + MarkupText(layer.fabName) + "\" fill=\"" + colour + "\" stroke=\"" +
-                  colour + "\" stroke-linecap=\"round\"" + extra + ">\n";
-    WriteShapes(layer, true, out);
-    out.Write("</g>\n");
+    return "<g id=\"" + MarkupText(layer.fabName) + "\" fill=\"" + colour + "\" stroke=\"" +
+           colour + "\" stroke-linecap=\"round\"" + extra + ">\n";
 }
 
 // Holes black; non-plated ones with a white rim.
-void WriteDrillGroup(const DrillFile& drill, TextOut& out) {
-    out.text() +=
+std::string DrillGroup(const DrillFile& drill) {
+    std::string out =
         "<g id=\"" + MarkupText(drill.fabName) + "\" fill=\"" + kHoleColour + "\"" +
         (drill.plated ? "" : " stroke=\"" + std::string(kRimColour) + "\" stroke-width=\"0.1\"") +
         ">\n";
     std::vector<std::string> radii;
     for (const Aperture& tool : drill.tools) radii.push_back(CodeText(tool.size / 2));
-    for (const Hole& h : drill.holes) {
-        PutCircle(out.text(), h.x, h.y, radii[h.tool]);
-        out.Spill();
-    }
-    out.Write("</g>\n");
+    for (const Hole& h : drill.holes) PutCircle(out, h.x, h.y, radii[h.tool]);
+    return out + "</g>\n";
 }
 
 // A resist file flashes an opening per land: drawn as a ring, so the copper
 // under it stays visible; its strokes keep their own width.
-void WriteResistGroup(const Layer& layer, const char* colour, TextOut& out) {
-    out.text() += "<g id=\"" + MarkupText(layer.fabName) + "\" fill=\"none\" stroke=\"" + colour +
-                  "\" stroke-width=\"0.08\">\n";
-    WriteShapes(layer, false, out);
-    out.Write("</g>\n");
+std::string ResistGroupHead(const Layer& layer, const char* colour) {
+    return "<g id=\"" + MarkupText(layer.fabName) + "\" fill=\"none\" stroke=\"" + colour +
+           "\" stroke-width=\"0.08\">\n";
 }
 
 std::string MarkShape(const Mark& m, const std::string& radius, const std::string& attributes) {
@@ -268,41 +326,70 @@ BoardPicture::BoardPicture(const std::vector<const Layer*>& layers,
                            const std::vector<const DrillFile*>& drills,
                            const std::vector<Finding>& findings)
     : layers_(layers), drills_(drills), findings_(findings) {
-    // What the SVG draws sets the extent, a border of 1 mm around it; the
-    // page, which draws the resist openings too, keeps it.
-    for (LayerRole role : {LayerRole::CopperBottom, LayerRole::CopperTop, LayerRole::Outline}) {
-        const Layer* layer = Find(role);
-        if (!layer) continue;
-        for (const Draw& d : layer->draws) {
-            float size = layer->apertures[d.aperture].size;
-            extent_.Cover(d.x1, d.y1, size);
-            if (!d.flash) extent_.Cover(d.x2, d.y2, size);
-        }
-        shared_.push_back({layer, nullptr,
-                           role == LayerRole::CopperBottom ? "copper-bottom"
-                           : role == LayerRole::CopperTop  ? "copper-top"
-                                                           : "outline"});
-    }
+    for (LayerRole role : {LayerRole::CopperBottom, LayerRole::CopperTop, LayerRole::Outline})
+        if (const Layer* layer = Find(role))
+            shared_.push_back({layer, nullptr,
+                               role == LayerRole::CopperBottom ? "copper-bottom"
+                               : role == LayerRole::CopperTop  ? "copper-top"
+                                                               : "outline"});
     for (const DrillFile* drill : drills_) {
         for (const Hole& h : drill->holes) extent_.Cover(h.x, h.y, drill->tools[h.tool].size);
         shared_.push_back({nullptr, drill, "holes"});
     }
+}
+
+// What the SVG draws sets the extent, a border of 1 mm around it; the page,
+// which draws the resist openings too, keeps it. The findings are known by
+// the time the files' heads are written.
+BoardPicture::Extent BoardPicture::Bounds() const {
+    Extent e = extent_;
     for (const Finding& f : findings_)
         if (f.leftOut)
             for (const Mark& m : f.places) {
-                extent_.Cover(m.x1, m.y1, 1);
-                if (!m.point) extent_.Cover(m.x2, m.y2, 1);
+                e.Cover(m.x1, m.y1, 1);
+                if (!m.point) e.Cover(m.x2, m.y2, 1);
             }
-    if (extent_.minX > extent_.maxX) extent_.minX = extent_.maxX = extent_.minY = extent_.maxY = 0;
+    if (e.minX > e.maxX) e.minX = e.maxX = e.minY = e.maxY = 0;
     const int64_t border = 1000;
-    extent_.minX -= border;
-    extent_.minY -= border;
-    extent_.maxX += border;
-    extent_.maxY += border;
+    e.minX -= border;
+    e.minY -= border;
+    e.maxX += border;
+    e.maxY += border;
+    return e;
+}
+
+// Where each part of a layer's draws begins for the shape writer, found
+// from how the parts before it end, a part per index on the workers; with
+// `covered`, the extent takes in what the layer draws.
+std::vector<ShapeState> BoardPicture::PartStarts(Workers& workers, const Layer& layer,
+                                                 bool covered) {
+    std::vector<ShapeState> starts;
+    RunSoFar before;
+    struct Summary {
+        PartEnd end;
+        Extent extent;
+    };
+    RunPipeline(
+        workers, layer.draws.Parts(), kWorksInFlight,
+        [&layer](std::size_t part) {
+            Summary s;
+            s.end = PartEndOf(layer, part, s.extent);
+            return s;
+        },
+        [&](std::size_t, Summary&& s) {
+            starts.push_back(before.State());
+            before.After(s.end);
+            if (!covered) return;
+            extent_.minX = std::min(extent_.minX, s.extent.minX);
+            extent_.minY = std::min(extent_.minY, s.extent.minY);
+            extent_.maxX = std::max(extent_.maxX, s.extent.maxX);
+            extent_.maxY = std::max(extent_.maxY, s.extent.maxY);
+        });
+    return starts;
 }
 
 void BoardPicture::SvgHead(std::string& out, const std::string& title) const {
-    const Extent& e = extent_;
+    const Extent e = Bounds();
     const std::string width = Millimetres(e.maxX - e.minX), height = Millimetres(e.maxY - e.minY);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "mm\" height=\"" +
@@ -321,7 +408,7 @@ void BoardPicture::SvgTail(std::string& out) const {
 
 void BoardPicture::PageHead(std::string& out, const std::string& title, int64_t sizeX,
                             int64_t sizeY) const {
-    const Extent& e = extent_;
+    const Extent e = Bounds();
     const std::string width = Millimetres(e.maxX - e.minX), height = Millimetres(e.maxY - e.minY);
     const Layer* resistBottom = Find(LayerRole::MaskBottom);
     const Layer* resistTop = Find(LayerRole::MaskTop);
@@ -397,25 +484,13 @@ void BoardPicture::PageHead(std::string& out, const std::string& title, int64_t 
         kBoardColour + "\"/>\n";
 }
 
-void BoardPicture::PageTail(TextOut& page) const {
-    const Layer* resistBottom = Find(LayerRole::MaskBottom);
-    const Layer* resistTop = Find(LayerRole::MaskTop);
-    for (const auto& [layer, colour, key] :
-         {std::tuple{resistTop, kTopResistColour, "resist-top"},
-          std::tuple{resistBottom, kBottomResistColour, "resist-bottom"}}) {
-        if (!layer) continue;
-        page.Write("<g id=\"" + std::string(key) + "\">\n");
-        WriteResistGroup(*layer, colour, page);
-        page.Write("</g>\n");
-    }
-
+std::string BoardPicture::PageTail() const {
     // A problem's mark, and a halo around it that shows while its entry is picked,
     // large enough to find on the whole board.
-    const Extent& e = extent_;
+    const Extent e = Bounds();
     const int64_t span = std::max(e.maxX - e.minX, e.maxY - e.minY);
     const std::string halo = Millimetres(std::max<int64_t>(1500, span / 40));
-    std::string& out = page.text();
-    out += "<g id=\"problems\">\n";
+    std::string out = "<g id=\"problems\">\n";
     for (std::size_t n = 0; n < findings_.size(); ++n) {
         const Finding& f = findings_[n];
         if (f.places.empty()) continue;
@@ -426,46 +501,91 @@ void BoardPicture::PageTail(TextOut& page) const {
                                      : " class=\"halo\" style=\"stroke-width:" + halo + "\"");
         for (const Mark& m : f.places) out += MarkShape(m, "0.6", " class=\"mark\"");
         out += "</g>\n";
-        page.Spill();
     }
     out += "</g>\n</svg>\n</main>\n";
     out += "<script>\n";
     out += PageScript();
     out += "</script>\n";
     out += "</body>\n</html>\n";
+    return out;
 }
 
-void BoardPicture::Write(TextOut& svg, TextOut& page, const std::string& title, int64_t sizeX,
-                         int64_t sizeY) const {
-    SvgHead(svg.text(), title);
-    PageHead(page.text(), title, sizeX, sizeY);
+void BoardPicture::Plan(Workers& workers, const Sink& svg, const Sink& page,
+                        const std::string& title, int64_t sizeX, int64_t sizeY, FabWorks& works) {
+    enum To { kSvg = 1, kPage = 2, kBoth = 3 };
+    auto write = [svg, page](int to, std::string_view text) {
+        if (to & kSvg) svg(text);
+        if (to & kPage) page(text);
+    };
+    auto text = [&](int to, std::string made) {
+        works.push_back({{}, [write, to, made = std::move(made)](Made&&) { write(to, made); }});
+    };
+    // A text made on a worker; the heads and tails, which tell the findings,
+    // are made in their turn, when the findings are known.
+    auto made = [&](int to, std::function<std::string()> make) {
+        works.push_back({[make = std::move(make)] {
+                             return Made{make(), 0, {}, {}};
+                         },
+                         [write, to](Made&& m) { write(to, m.text); }});
+    };
+    auto inTurn = [&](int to, std::function<std::string()> make) {
+        works.push_back({{}, [write, to, make = std::move(make)](Made&&) { write(to, make()); }});
+    };
+    auto shapes = [&](int to, const Layer& layer, bool apart, bool covered) {
+        const std::vector<ShapeState> starts = PartStarts(workers, layer, covered);
+        for (std::size_t part = 0; part < starts.size(); ++part)
+            made(to, [&layer, apart, part, from = starts[part]] {
+                return ShapesPart(layer, apart, part, from);
+            });
+    };
+    inTurn(kSvg, [this, title] {
+        std::string head;
+        SvgHead(head, title);
+        return head;
+    });
+    inTurn(kPage, [this, title, sizeX, sizeY] {
+        std::string head;
+        PageHead(head, title, sizeX, sizeY);
+        return head;
+    });
     // The shared groups go to both files; on the page each stands in a group
     // of its own key, and the drill files share "holes".
-    TextOut both([&](std::string_view piece) {
-        svg.Write(piece);
-        page.Write(piece);
-    });
     for (std::size_t n = 0; n < shared_.size(); ++n) {
         const bool opens = n == 0 || shared_[n - 1].key != shared_[n].key;
         const bool closes = n + 1 == shared_.size() || shared_[n + 1].key != shared_[n].key;
-        if (opens) {
-            both.Flush();
-            page.Write("<g id=\"" + shared_[n].key + "\">\n");
+        if (opens) text(kPage, "<g id=\"" + shared_[n].key + "\">\n");
+        if (const Layer* layer = shared_[n].layer) {
+            text(kBoth, LayerGroupHead(*layer));
+            shapes(kBoth, *layer, true, true);
+            text(kBoth, "</g>\n");
+        } else {
+            made(kBoth, [drill = shared_[n].drill] { return DrillGroup(*drill); });
         }
-        if (shared_[n].layer)
-            WriteLayerGroup(*shared_[n].layer, both);
-        else
-            WriteDrillGroup(*shared_[n].drill, both);
-        if (closes) {
-            both.Flush();
-            page.Write("</g>\n");
-        }
+        if (closes) text(kPage, "</g>\n");
     }
-    both.Flush();
-    SvgTail(svg.text());
-    svg.Flush();
-    PageTail(page);
-    page.Flush();
+    inTurn(kSvg, [this] {
+        std::string tail;
+        SvgTail(tail);
+        return tail;
+    });
+    // The page only: the resist openings, then the problems.
+    for (const auto& [role, colour, key] :
+         {std::tuple{LayerRole::MaskTop, kTopResistColour, "resist-top"},
+          std::tuple{LayerRole::MaskBottom, kBottomResistColour, "resist-bottom"}}) {
+        const Layer* layer = Find(role);
+        if (!layer) continue;
+        text(kPage, "<g id=\"" + std::string(key) + "\">\n" + ResistGroupHead(*layer, colour));
+        shapes(kPage, *layer, false, false);
+        text(kPage, "</g>\n</g>\n");
+    }
+    inTurn(kPage, [this] { return PageTail(); });
+}
+
+void BoardPicture::Write(Workers& workers, const Sink& svg, const Sink& page,
+                         const std::string& title, int64_t sizeX, int64_t sizeY) {
+    FabWorks works;
+    Plan(workers, svg, page, title, sizeX, sizeY, works);
+    RunFabWorks(workers, works);
 }
 
 }  // namespace velmora::fab

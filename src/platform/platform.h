@@ -39,6 +39,14 @@ std::string ArgumentText(int argc, char** argv);
 // The full path of the running executable, links resolved.
 std::string ExecutablePath();
 
+// The threads a job may run, up to `wanted`, within the address space the
+// process may take (a limit such as ulimit -v): each thread beyond the first
+// takes its stack and, from the C library, a heap of its own, and
+// `jobBytes`, what the job needs with one thread, stays free beside them.
+// A job short of memory then runs with fewer threads instead of failing
+// where one thread succeeds. Without a limit, `wanted`.
+int ThreadsThatFit(int wanted, uint64_t jobBytes);
+
 // True when a regular file (or a link to one) exists at the path; a folder does not count.
 bool FileExists(const std::string& path);
 // True when something stands at the path, links followed, that is neither a
@@ -61,8 +69,9 @@ bool RemoveFile(const std::string& path);
 // an open file's name), it removes the file the plain way.
 class FileRemover {
   public:
-    // `beside` false: every file goes the plain way, on the calling thread.
-    explicit FileRemover(bool beside) : beside_(beside) {}
+    // Every file goes the plain way, on the calling thread, until
+    // ReleaseBeside(true).
+    FileRemover() = default;
     // Waits until all storage handed over is given back.
     ~FileRemover();
     FileRemover(const FileRemover&) = delete;
@@ -70,11 +79,14 @@ class FileRemover {
 
     // False when the system refused, as RemoveFile.
     bool Remove(const std::string& path);
+    // Whether the storage of the files removed from now on is given back on
+    // a thread of its own: only when the job may run more than one.
+    void ReleaseBeside(bool beside) { beside_ = beside; }
 
   private:
     void Release();
 
-    bool beside_;
+    bool beside_ = false;
     std::thread releaser_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -132,6 +132,9 @@ std::string ArgumentText(int, char**) {
     return line ? Narrow(CommandTail(line)) : std::string();
 }
 
+// Windows sets no limit of a process's address space that a job meets.
+int ThreadsThatFit(int wanted, uint64_t) { return wanted; }
+
 std::string ExecutablePath() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {

@@ -2,6 +2,8 @@
 // one: the process setup, the command line, the message box on standard error
 // and code page 932 through iconv.
 #include <iconv.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -27,6 +29,31 @@ extern "C" void NoteEndRequest(int signal) {
 }
 
 }  // namespace
+
+int ThreadsThatFit(int wanted, uint64_t jobBytes) {
+    struct rlimit space {};
+    if (wanted <= 1 || ::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    // A thread's stack is the size of the main one's limit (8 MiB when it has
+    // none); the C library gives a thread a heap of up to 64 MiB.
+    struct rlimit stack {};
+    uint64_t stackBytes = uint64_t{8} << 20;
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY)
+        stackBytes = std::max<uint64_t>(stack.rlim_cur, 1 << 20);
+    const uint64_t perThread = stackBytes + (uint64_t{64} << 20);
+    // The address space that is free now tells: a reservation of the room
+    // the threads and the job need, given back at once.
+    for (int threads = wanted; threads > 1; --threads) {
+        const uint64_t bytes = jobBytes + perThread * static_cast<uint64_t>(threads - 1);
+        if (bytes > SIZE_MAX) continue;
+        void* room = ::mmap(nullptr, static_cast<std::size_t>(bytes), PROT_NONE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (room == MAP_FAILED) continue;
+        ::munmap(room, static_cast<std::size_t>(bytes));
+        return threads;
+    }
+    return 1;
+}
 
 void PrepareProcess() {
 #if defined(__GLIBC__)

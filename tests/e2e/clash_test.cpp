@@ -32,27 +32,29 @@ void PrepareBoard(const Sandbox& box) {
     box.Write("board.pad", kLayout);
 }
 
-TEST(Clashes, TwoNamesOfOneFileAreRefusedUnderDeleteFileWithEveryFileAsItWas) {
+TEST(Clashes, TwoNamesOfOneFileAreRefusedUnderTheirStepWithEveryFileAsItWas) {
     struct Case {
         const char* name;
         std::string lines;  // after kConfig, so that they win
         void (*make)(const Sandbox& box);
-        bool laterRun;  // an earlier run without the clash has left its outputs
+        // The lines of an earlier run without the clash, which leaves its
+        // outputs, beginning with output 1's name; empty for a fresh folder.
+        std::string earlier;
         // The report's description; {dir} is the folder of the layout.
         std::string description;
+        const char* step = "DeleteFile";
     };
     const Case cases[] = {
 #ifndef _WIN32
         {"the outline through a linked folder, on a fresh folder",
          ">F1 sub/x.gbr\r\n>F7 sublink/x.gbr\r\n",
-         [](const Sandbox& box) { fs::create_directory_symlink("sub", box.Dir() / "sublink"); },
-         false,
+         [](const Sandbox& box) { fs::create_directory_symlink("sub", box.Dir() / "sublink"); }, "",
          "output file 7 (board outline) {dir}/sublink/x.gbr would overwrite output file 1 "
          "(copper pattern, solder side) {dir}/sub/x.gbr"},
         {"the outline through a linked folder, on a later run",
          ">F1 sub/x.gbr\r\n>F7 sublink/x.gbr\r\n",
          [](const Sandbox& box) { fs::create_directory_symlink("sub", box.Dir() / "sublink"); },
-         true,
+         ">F1 sub/x.gbr\r\n",
          "output file 7 (board outline) {dir}/sublink/x.gbr would overwrite output file 1 "
          "(copper pattern, solder side) {dir}/sub/x.gbr"},
         {"\"..\" taken from where the link leads", ">F1 sub/x.gbr\r\n>F7 deeplink/../x.gbr\r\n",
@@ -60,31 +62,51 @@ TEST(Clashes, TwoNamesOfOneFileAreRefusedUnderDeleteFileWithEveryFileAsItWas) {
              fs::create_directory(box.Dir() / "sub" / "deep");
              fs::create_directory_symlink(box.Dir() / "sub" / "deep", box.Dir() / "deeplink");
          },
-         false,
+         "",
          "output file 7 (board outline) {dir}/deeplink/../x.gbr would overwrite output file 1 "
          "(copper pattern, solder side) {dir}/sub/x.gbr"},
         {"a list through a linked folder", ">F1 sub/x.gbr\r\n>O1 sublink/x.gbr\r\n",
-         [](const Sandbox& box) { fs::create_directory_symlink("sub", box.Dir() / "sublink"); },
-         false,
+         [](const Sandbox& box) { fs::create_directory_symlink("sub", box.Dir() / "sublink"); }, "",
          "list file 1 {dir}/sublink/x.gbr would overwrite output file 1 (copper pattern, solder "
          "side) {dir}/sub/x.gbr"},
         {"the output folder reached through a link to the layout's folder",
          ">P2 {dir}/here\r\n>F1 board.pad\r\n",
-         [](const Sandbox& box) { fs::create_directory_symlink(".", box.Dir() / "here"); }, false,
+         [](const Sandbox& box) { fs::create_directory_symlink(".", box.Dir() / "here"); }, "",
          "output file 1 (copper pattern, solder side) {dir}/here/board.pad would overwrite the "
          "layout data file {dir}/board.pad"},
 #else
         {"names in other letters, on a fresh folder", ">F7 SUB\\P1.GBR\r\n>F1 sub\\p1.gbr\r\n",
-         nullptr, false,
+         nullptr, "",
          "output file 7 (board outline) {dir}\\SUB\\P1.GBR would overwrite output file 1 "
          "(copper pattern, solder side) {dir}\\sub\\p1.gbr"},
+#endif
+#ifndef _WIN32
+        {"the fab folder a link to the output folder, on a fresh folder",
+         ">F1 board.gbl\r\n>X1 fab\r\n",
+         [](const Sandbox& box) { fs::create_directory_symlink(".", box.Dir() / "fab"); }, "",
+         "the fab copy {dir}/fab/board.gbl would overwrite output file 1 {dir}/board.gbl",
+         "FabClear"},
+        {"the fab folder a link to the output folder, on a later run",
+         ">F1 board.gbl\r\n>X1 fab\r\n",
+         [](const Sandbox& box) { fs::create_directory_symlink(".", box.Dir() / "fab"); },
+         ">F1 board.gbl\r\n",
+         "the fab copy {dir}/fab/board.gbl would overwrite output file 1 {dir}/board.gbl",
+         "FabClear"},
+        {"an earlier fab copy that is a hard link of an earlier output", ">X1 fab\r\n",
+         [](const Sandbox& box) {
+             box.Write("p2.gbr", "earlier");
+             box.Write("fab/keep", "kept");
+             fs::create_hard_link(box.Dir() / "p2.gbr", box.Dir() / "fab" / "board.gtl");
+         },
+         "", "the fab copy {dir}/fab/board.gtl would overwrite output file 2 {dir}/p2.gbr",
+         "FabClear"},
 #endif
         {"two outputs that are hard links of one earlier file", "",
          [](const Sandbox& box) {
              box.Write("p1.gbr", "earlier");
              fs::create_hard_link(box.Dir() / "p1.gbr", box.Dir() / "p2.gbr");
          },
-         false,
+         "",
          "output file 2 (copper pattern, component side) {dir}" +
              std::string(1, platform::PathSeparator()) +
              "p2.gbr would overwrite output file 1 (copper pattern, solder side) {dir}" +
@@ -102,16 +124,17 @@ TEST(Clashes, TwoNamesOfOneFileAreRefusedUnderDeleteFileWithEveryFileAsItWas) {
         box.Write("board.pad", kLayout);
         box.Write("sub/keep", "kept");
         if (c.make) c.make(box);
-        if (c.laterRun) {
-            box.WriteConfig(kConfig + ">F1 sub/x.gbr\r\n");
+        if (!c.earlier.empty()) {
+            box.WriteConfig(kConfig + c.earlier);
             ASSERT_EQ(box.RunBoard("board").exitStatus, 0);
-            ASSERT_TRUE(box.Exists("sub/x.gbr"));
+            // Output 1, named first, is there to be kept.
+            ASSERT_TRUE(box.Exists(c.earlier.substr(4, c.earlier.find('\r') - 4)));
         }
         box.WriteConfig(kConfig + placed(c.lines));
         const auto before = FilesBesideTheJob(box);
         RunResult run = box.RunBoard("board");
         EXPECT_EQ(run.exitStatus, 1) << run.err;
-        EXPECT_EQ(ExpectErrorReport(box.Read("board_.pas"), "DeleteFile"), placed(c.description));
+        EXPECT_EQ(ExpectErrorReport(box.Read("board_.pas"), c.step), placed(c.description));
         EXPECT_EQ(FilesBesideTheJob(box), before);
         EXPECT_EQ(LockFilesIn(box), std::set<std::string>{});
     }

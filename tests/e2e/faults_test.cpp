@@ -56,10 +56,12 @@ std::set<std::string> Listing(const Sandbox& box) {
 // File modes, /proc and ulimit are POSIX; the Windows build leaves these out.
 
 // Runs the executable under a shell that first sets a file-size limit of
-// `blocks` (the shell's ulimit -f unit), the way a user's batch job might.
+// `blocks` (the shell's ulimit -f unit), the way a user's batch job might;
+// with `which` "-v", a limit of the address space in KiB instead.
 // SIGXFSZ is left as the shell leaves it: Velmora ignores it itself, so a
 // write past the limit fails with an error instead of ending the process.
-RunResult RunLimited(const Sandbox& box, const std::string& base, int blocks) {
+RunResult RunLimited(const Sandbox& box, const std::string& base, int blocks,
+                     const char* which = "-f") {
     // Standard error goes through a pipe: the limit holds for files, and a
     // file would lose the very report that the test looks for.
     int pipeEnds[2];
@@ -72,7 +74,8 @@ RunResult RunLimited(const Sandbox& box, const std::string& base, int blocks) {
         ::dup2(pipeEnds[1], 2);
         ::close(pipeEnds[0]);
         if (::chdir(box.Dir().c_str()) != 0) ::_exit(127);
-        std::string script = "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" \"$1\"";
+        std::string script = std::string("ulimit ") + which + " " + std::to_string(blocks) +
+                             " && exec \"$0\" \"$1\"";
         std::string exe = box.Exe().string();
         std::string arg = (box.Dir() / base).string();
         ::execl("/bin/sh", "sh", "-c", script.c_str(), exe.c_str(), arg.c_str(),
@@ -323,6 +326,121 @@ TEST(Faults, AFileSizeLimitEndsTheJobWhereOneThreadEndsIt) {
     }
     EXPECT_GT(stoppedByTheLimit, 0) << "no limit came before the bad line";
 }
+
+// A board with fab copies: `holes` holes in rows of 400, and fill strokes
+// on each side ({bottom, top}), converted by one thread in `box`.
+void ConvertFabBoard(const Sandbox& box, int holes, std::pair<int, int> fills) {
+    Lines layout{"*** Pitch", "0", "*** Hole"};
+    for (int i = 0; i < holes; ++i)
+        layout.push_back(std::to_string(100 + i % 400) + "," + std::to_string(100 + i / 400) +
+                         ",10");
+    for (const auto& [side, count] :
+         {std::pair{"*** BottomFill", fills.first}, std::pair{"*** TopFill", fills.second}}) {
+        layout.push_back(side);
+        for (int i = 0; i < count; ++i) {
+            const std::string x = std::to_string(100 + i % 300);
+            layout.push_back(x + "," + std::to_string(100 + i % 7) + "," + x + ",300,10");
+        }
+    }
+    box.WriteConfig(kConfig + ">X1 fab\r\n");
+    box.Write("board.pad", CrLf(layout));
+    SetThreads("1");
+    ASSERT_EQ(box.RunBoard("board").exitStatus, 0) << box.Read("board_.pas");
+}
+
+// A file system that fills up while the fab copies are written, as a size
+// limit that the largest fab files pass and no output does: the job ends in
+// the same step, naming the same file, with the same files left, with eight
+// threads as with one, at every size. The copper copies and the previews are
+// made in many parts on the workers.
+TEST(Faults, AFileSizeLimitDuringTheFabCopiesEndsTheJobWhereOneThreadEndsIt) {
+    Sandbox box;
+    ConvertFabBoard(box, 16000, {20000, 20000});
+    if (HasFatalFailure()) return;
+    std::uintmax_t outputs = 0;
+    for (const char* output : {"p1.gbr", "p2.gbr", "r1.gbr", "r2.gbr", "d.nc", "d.gbr", "o.gbr"})
+        if (box.Exists(output)) outputs = std::max(outputs, fs::file_size(box.Dir() / output));
+    // The sizes of the fab files larger than every output: a limit between
+    // two of them stops the job at the larger one's first write past it.
+    std::set<std::uintmax_t> sizes = {outputs};
+    for (const auto& entry : fs::directory_iterator(box.Dir() / "fab"))
+        if (entry.file_size() > outputs) sizes.insert(entry.file_size());
+    ASSERT_GE(sizes.size(), 3u) << "fewer than two fab files are larger than every output";
+    std::vector<std::uintmax_t> limits;
+    for (auto size = sizes.begin(); std::next(size) != sizes.end(); ++size)
+        for (int third : {1, 2}) limits.push_back(*size + (*std::next(size) - *size) * third / 3);
+
+    struct Ended {
+        RunResult result;
+        std::string message;
+        std::map<std::string, std::string> files;
+    };
+    auto run = [&](const char* threads, int blocks) {
+        SetThreads(threads);
+        RunResult result = RunLimited(box, "board", blocks);
+        SetThreads("1");
+        return Ended{result, box.Read("board_.pas"), FilesBesideTheJob(box)};
+    };
+    std::set<std::string> named;  // the descriptions of the fab failures met
+    for (const std::uintmax_t limit : limits) {
+        // In the shell's unit of 512 bytes; a shell that counts 1,024 doubles it.
+        const int blocks = static_cast<int>(limit / 512);
+        SCOPED_TRACE(std::to_string(blocks) + " blocks");
+        const Ended one = run("1", blocks);
+        EXPECT_EQ(one.result.exitStatus, 1) << one.result.err;
+        for (int again = 0; again < 2; ++again) {
+            const Ended eight = run("8", blocks);
+            EXPECT_EQ(eight.result.exitStatus, one.result.exitStatus);
+            EXPECT_EQ(eight.result.err, one.result.err);
+            EXPECT_EQ(eight.message, one.message);
+            EXPECT_EQ(eight.files, one.files);
+        }
+        // The description and the step of the report, ASCII here.
+        const std::size_t at = one.message.find("cannot write");
+        ASSERT_NE(at, std::string::npos) << one.message;
+        const std::size_t step = one.message.find("\r\n", at) + 2;
+        const std::string failure = one.message.substr(at, one.message.find("\r\n", step) - at);
+        EXPECT_NE(failure.find("/fab/board"), std::string::npos) << failure;
+        named.insert(failure);
+    }
+    EXPECT_GE(named.size(), sizes.size() - 1) << "a limit met no fab file of its own";
+}
+
+// The sanitizers reserve terabytes of address space, which no limit leaves.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELMORA_TEST_SANITIZED 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(VELMORA_TEST_SANITIZED)
+
+// A limit of the address space that one thread's job fits in: with eight or
+// 64 threads wanted, the job runs with the threads that fit and ends as one
+// thread ends it, its files and fab copies byte for byte.
+TEST(Faults, AnAddressSpaceLimitThatOneThreadFitsLeavesTheJobFewerThreads) {
+    Sandbox box;
+    ConvertFabBoard(box, 4000, {100000, 0});
+    if (HasFatalFailure()) return;
+    const auto expected = FilesBesideTheJob(box);
+    // The least room, in steps of 8 MiB, in which one thread converts it.
+    int least = 0;
+    for (int kib = 16 << 10; kib <= 1 << 20 && least == 0; kib += 8 << 10)
+        if (RunLimited(box, "board", kib, "-v").exitStatus == 0) least = kib;
+    ASSERT_NE(least, 0) << "one thread did not fit in 1 GiB";
+    ASSERT_EQ(FilesBesideTheJob(box), expected);
+    // A little above the least, where one thread is not at its edge, and more.
+    for (int more : {8 << 10, 24 << 10, 72 << 10, 264 << 10})
+        for (const char* threads : {"8", "64"}) {
+            SCOPED_TRACE(std::to_string((least + more) >> 10) + " MiB, " + threads + " threads");
+            SetThreads(threads);
+            const RunResult run = RunLimited(box, "board", least + more, "-v");
+            SetThreads("1");
+            EXPECT_EQ(run.exitStatus, 0) << run.err << box.Read("board_.pas");
+            EXPECT_EQ(FilesBesideTheJob(box), expected);
+        }
+}
+#endif
 
 TEST(Faults, AMessageFileThatCannotBeWrittenEndsTheRunOnStandardError) {
     Sandbox box;

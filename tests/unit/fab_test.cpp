@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -32,11 +33,12 @@ std::string GerberText(const Layer& layer) {
 }
 
 // The SVG alone, as BoardPicture::Write streams it alongside the page.
-std::string SvgOf(const BoardPicture& picture, const std::string& title) {
+std::string SvgOf(BoardPicture&& picture, const std::string& title, int threads = 1) {
     std::string text;
-    TextOut svg([&](std::string_view piece) { text += piece; });
-    TextOut page([](std::string_view) {});
-    picture.Write(svg, page, title, 0, 0);
+    Workers workers(threads);
+    picture.Write(
+        workers, [&](std::string_view piece) { text += piece; }, [](std::string_view) {}, title, 0,
+        0);
     return text;
 }
 
@@ -532,6 +534,72 @@ TEST(PreviewSvg, ALongRunOfStrokesIsSplitIntoPathsOfAFewThousand) {
     EXPECT_NE(svg.find("<path stroke-width=\"0.250\" d=\"M4.096 0V-1\"/>"), std::string::npos);
 }
 
+// The strokes of each path of a preview, in order.
+std::vector<std::size_t> PathStrokes(const std::string& svg) {
+    std::vector<std::size_t> strokes;
+    for (std::size_t at = svg.find("<path"); at != std::string::npos;
+         at = svg.find("<path", at + 1))
+        strokes.push_back(static_cast<std::size_t>(
+            std::count(svg.begin() + static_cast<std::ptrdiff_t>(at),
+                       svg.begin() + static_cast<std::ptrdiff_t>(svg.find("\"/>", at)), 'M')));
+    return strokes;
+}
+
+// Paths of 4,096 strokes and then the rest, for runs of those lengths.
+std::vector<std::size_t> PathsOfRuns(const std::vector<std::size_t>& runs) {
+    std::vector<std::size_t> paths;
+    for (std::size_t run : runs) {
+        paths.insert(paths.end(), run / 4096, 4096);
+        if (run % 4096 != 0) paths.push_back(run % 4096);
+    }
+    return paths;
+}
+
+TEST(PreviewSvg, RunsOfStrokesAcrossThePartsOfALargeLayerAreCutAsOneWriterCutsThem) {
+    // 60,000 draws are several parts of the draw list, made apart: a run of
+    // 30,000 strokes, a land, 10,000 strokes of the same aperture, then
+    // 20,000 of another. Each run is cut into paths of 4,096 strokes from its
+    // own start, wherever the parts begin.
+    Layer layer = SmallLayer();
+    layer.draws = {};
+    // The coordinates follow from a draw's place in the list alone.
+    int32_t drawn = 0;
+    auto run = [&](std::size_t aperture, std::size_t strokes) {
+        for (std::size_t n = 0; n < strokes; ++n, ++drawn)
+            layer.draws.push_back(
+                {false, aperture, drawn % 97, drawn % 89, drawn % 83, drawn % 79});
+    };
+    run(1, 30000);
+    layer.draws.push_back({true, 0, 758, 758, 0, 0});
+    run(1, 10000);
+    run(2, 20000);
+    ASSERT_GE(layer.draws.Parts(), 3u);
+    const std::string svg = SvgOf(BoardPicture({&layer}, {}, {}), "t", 4);
+    EXPECT_EQ(PathStrokes(svg), PathsOfRuns({30000, 10000, 20000}));
+    // The land stands alone between two groups of strokes.
+    EXPECT_NE(svg.find("\"/>\n</g>\n<g stroke=\"none\">\n<circle cx=\"0.758\" cy=\"-0.758\" "
+                       "r=\"0.8\"/>\n</g>\n<g fill=\"none\">\n<path stroke-width=\"0.250\""),
+              std::string::npos);
+    EXPECT_EQ(SvgOf(BoardPicture({&layer}, {}, {}), "t", 1), svg);
+
+    // A part that begins just as a path is full: its first stroke begins the
+    // next path. The apertures' heads take one byte each, so the parts begin
+    // where they began before the apertures were changed.
+    layer.draws = {};
+    drawn = 0;
+    run(1, 60000);
+    ASSERT_GE(layer.draws.Parts(), 2u);
+    const std::size_t second = layer.draws.PartAt(1).before;
+    ASSERT_GT(second, 4096u);
+    layer.draws = {};
+    drawn = 0;
+    run(2, second - 4096);
+    run(1, 60000 - (second - 4096));
+    ASSERT_EQ(layer.draws.PartAt(1).before, second);
+    EXPECT_EQ(PathStrokes(SvgOf(BoardPicture({&layer}, {}, {}), "t", 4)),
+              PathsOfRuns({second - 4096, 60000 - (second - 4096)}));
+}
+
 TEST(FabChecks, HolesThatTouchCountAndManyFindsAreSummed) {
     // 0.8 mm holes: 800 um apart they touch, 801 um apart they do not. Twelve
     // touching pairs in a row are listed ten times, then counted.
@@ -704,15 +772,19 @@ uint32_t Le32(const std::string& s, std::size_t at) {
 struct ZipEntry {
     std::string name;
     const std::string* bytes = nullptr;
-    // With parts, the bytes after the first `addedFirst` are handed in as that
-    // many parts made on the workers.
+    // With parts, the bytes after the first `addedFirst` (a piece of their
+    // own) are that many parts, each a piece, and End closes the stream.
     std::size_t parts = 0;
     std::size_t addedFirst = 0;
 };
 
+// Adds one piece of an entry, deflated on its own.
+void AddPiece(fab::ZipPacker& packer, std::string_view piece, bool last) {
+    packer.AddPiece(piece.size(), fab::CrcOf(piece), fab::DeflatePiece(piece, last), last);
+}
+
 // The archive of whole texts, as the packer writes it.
-std::string ZipArchive(const std::vector<ZipEntry>& entries, const fab::Moment& stamp,
-                       Workers& workers) {
+std::string ZipArchive(const std::vector<ZipEntry>& entries, const fab::Moment& stamp) {
     struct Text : fab::ZipOut {
         std::string bytes;
         void Append(std::string_view more) override { bytes += more; }
@@ -720,24 +792,21 @@ std::string ZipArchive(const std::vector<ZipEntry>& entries, const fab::Moment& 
             bytes.replace(static_cast<std::size_t>(offset), more.size(), more);
         }
     } archive;
-    fab::ZipPacker packer(stamp, workers, archive);
+    fab::ZipPacker packer(stamp, archive);
     for (const ZipEntry& e : entries) {
         packer.Begin(e.name);
+        const std::string_view all(*e.bytes);
         if (e.parts == 0) {
-            packer.Add(*e.bytes);
+            const std::size_t pieces =
+                std::max<std::size_t>(1, (all.size() + fab::kZipPiece - 1) / fab::kZipPiece);
+            for (std::size_t k = 0; k < pieces; ++k)
+                AddPiece(packer, all.substr(k * fab::kZipPiece, fab::kZipPiece), k + 1 == pieces);
         } else {
-            const std::string_view all(*e.bytes);
-            packer.Add(all.substr(0, e.addedFirst));
+            if (e.addedFirst > 0) AddPiece(packer, all.substr(0, e.addedFirst), false);
             const std::string_view rest = all.substr(e.addedFirst);
             const std::size_t each = (rest.size() + e.parts - 1) / e.parts;
-            std::string handedOn;
-            packer.AddParts(
-                e.parts,
-                [&](std::size_t k, std::string& text) {
-                    text += rest.substr(std::min(rest.size(), k * each), each);
-                },
-                [&](std::string_view text) { handedOn += text; });
-            EXPECT_EQ(handedOn, rest) << e.name << ": the parts are handed on in order";
+            for (std::size_t k = 0; k < e.parts; ++k)
+                AddPiece(packer, rest.substr(std::min(rest.size(), k * each), each), false);
         }
         packer.End();
     }
@@ -745,7 +814,7 @@ std::string ZipArchive(const std::vector<ZipEntry>& entries, const fab::Moment& 
     return archive.bytes;
 }
 
-TEST(ZipArchive, LargeEntriesInPiecesAreOneStreamWhateverTheThreads) {
+TEST(ZipArchive, LargeEntriesInPiecesAreOneStream) {
     // Gerber-like text over several 1 MiB pieces, with a tail that fills none
     // whole, an entry of exactly one piece, and an empty one.
     std::string large;
@@ -764,9 +833,7 @@ TEST(ZipArchive, LargeEntriesInPiecesAreOneStreamWhateverTheThreads) {
         {"large.gtl", &large},     {"one.gbl", &onePiece},         {"empty.txt", &empty},
         {"parts.gtl", &large, 11}, {"after.gbl", &large, 5, 1000}, {"single.gko", &onePiece, 1},
         {"none.gts", &empty, 3}};
-    Workers one(1), four(4);
-    const std::string zip = ZipArchive(entries, {}, one);
-    EXPECT_EQ(ZipArchive(entries, {}, four), zip);
+    const std::string zip = ZipArchive(entries, {});
 
     std::size_t at = 0;
     for (const ZipEntry& e : entries) {
@@ -780,78 +847,6 @@ TEST(ZipArchive, LargeEntriesInPiecesAreOneStreamWhateverTheThreads) {
         at += 30 + e.name.size() + packed;
     }
     EXPECT_EQ(Le32(zip, at), 0x02014b50u) << "the central directory follows the last entry";
-}
-
-TEST(ZipPacker, APartThatFailsFailsInItsTurn) {
-    // A part that cannot be made, or that cannot be handed on (its copy's
-    // write fails) while the next round is being made: the parts before it
-    // are handed on, none after it, the failure is the part's own whatever
-    // the threads, and no task outlives the call. The parts are large enough
-    // that the round in flight is still working when the failure comes; the
-    // sanitizer run finds it writing freed memory if the call does not wait.
-    struct Discard : fab::ZipOut {
-        void Append(std::string_view) override {}
-        void Patch(uint64_t, std::string_view) override {}
-    } out;
-    struct Case {
-        std::size_t failsToMake, failsToHandOn;  // SIZE_MAX: never
-        std::vector<std::size_t> handedOn;
-    };
-    const std::vector<Case> cases = {{5, SIZE_MAX, {0, 1, 2, 3, 4}}, {SIZE_MAX, 2, {0, 1, 2}}};
-    for (const Case& c : cases)
-        for (int threads : {1, 4}) {
-            Workers workers(threads);
-            fab::ZipPacker packer({}, workers, out);
-            packer.Begin("board.gtl");
-            std::vector<std::size_t> handedOn;
-            try {
-                packer.AddParts(
-                    12,
-                    [&](std::size_t k, std::string& text) {
-                        if (k == c.failsToMake) throw std::runtime_error("made");
-                        text = std::to_string(k) + ":";
-                        uint32_t seed = static_cast<uint32_t>(k) + 1;
-                        while (text.size() < (256u << 10)) {
-                            seed = seed * 1103515245u + 12345u;
-                            text += "X" + std::to_string(seed % 600000) + "D01*\n";
-                        }
-                    },
-                    [&](std::string_view text) {
-                        handedOn.push_back(std::stoul(std::string(text.substr(0, text.find(':')))));
-                        if (handedOn.back() == c.failsToHandOn)
-                            throw std::runtime_error("handed on");
-                    });
-                ADD_FAILURE() << "a part that failed was let through";
-            } catch (const std::runtime_error& failure) {
-                EXPECT_STREQ(failure.what(), c.failsToMake != SIZE_MAX ? "made" : "handed on");
-            }
-            EXPECT_EQ(handedOn, c.handedOn) << threads;
-            std::vector<int> done(8, 0);
-            workers.ForEach(done.size(), [&](std::size_t k) { done[k] = 1; });
-            EXPECT_EQ(done, std::vector<int>(8, 1)) << threads;
-        }
-}
-
-TEST(ZipPacker, AbandonedWhileARoundIsBeingCompressedItWaitsForIt) {
-    // A failure elsewhere (a copy that cannot be written) leaves the packer
-    // between two pieces of text, with a round on the workers that reads its
-    // buffers: going away, it must wait for it. The sanitizer run finds the
-    // round reading freed memory if it does not.
-    struct Discard : fab::ZipOut {
-        void Append(std::string_view) override {}
-        void Patch(uint64_t, std::string_view) override {}
-    } out;
-    const std::string text(9 * (1u << 20), 'X');
-    Workers workers(4);
-    for (int n = 0; n < 3; ++n) {
-        fab::ZipPacker packer({}, workers, out);
-        packer.Begin("board.gtl");
-        packer.Add(text);  // more than a round: one is compressing now
-    }
-    // The workers are free for the next job's work.
-    std::vector<int> done(8, 0);
-    workers.ForEach(done.size(), [&](std::size_t k) { done[k] = 1; });
-    EXPECT_EQ(done, std::vector<int>(8, 1));
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST(Pipeline, SeveralThreadsConsumeWhatOneThreadConsumes) {
     for (const Shape& shape : kShapes) {
         Workers workers(shape.threads);
         std::vector<int> touched(100, 0);
-        workers.Start(touched.size(), [&](std::size_t n) { touched[n] = 1; });
+        workers.ForEach(touched.size(), [&](std::size_t n) { touched[n] = 1; });
         EXPECT_EQ(sequence(workers, 300, shape.window), expected) << shape.threads;
         EXPECT_EQ(sequence(workers, 300, shape.window), expected) << shape.threads;
         EXPECT_EQ(std::count(touched.begin(), touched.end(), 1), 100);

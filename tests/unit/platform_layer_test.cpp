@@ -169,7 +169,8 @@ TEST(Files, RemoverTakesTheNameAtOnce) {
         const std::size_t descriptors = OpenDescriptors();
 #endif
         {
-            platform::FileRemover remover(beside);
+            platform::FileRemover remover;
+            remover.ReleaseBeside(beside);
             for (const char* name : {"large.gbr", "small.gbr"}) {
                 EXPECT_TRUE(remover.Remove(box.Path(name))) << name;
                 EXPECT_FALSE(box.Exists(name)) << name;

@@ -135,7 +135,7 @@ void StartJob(Job& job, const std::string& argumentText, const std::string& exec
     job.threads = platform::ThreadsThatFit(
         job.threads,
         static_cast<uint64_t>(std::max<int64_t>(0, layoutBytes)) + (uint64_t{64} << 20));
-    remover.ReleaseBeside(job.threads > 1);
+    remover.ReleaseConcurrently(job.threads > 1);
     job.settings.lockPath = platform::LockPathFor(job.settings.messagePath);
     LockJobFiles(job);
     job.report.OpenMessageFile(job.settings.messagePath);

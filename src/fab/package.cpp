@@ -33,10 +33,10 @@ unsigned long CrcOf(std::string_view text) {
 }
 
 std::string DeflatePiece(std::string_view piece, bool last) {
-    // Room for the worst case, left as it is given: only what deflate writes
+    // Space for the worst case, left as it is given: only what deflate writes
     // is touched, and only that is kept.
-    const std::size_t room = deflateBound(nullptr, static_cast<uLong>(piece.size())) + 16;
-    const std::unique_ptr<char[]> out(new char[room]);
+    const std::size_t capacity = deflateBound(nullptr, static_cast<uLong>(piece.size())) + 16;
+    const std::unique_ptr<char[]> out(new char[capacity]);
     z_stream z{};
     // A window no larger than the piece, and a hash to match: a short file
     // then needs kilobytes of state instead of a quarter of a megabyte. The
@@ -53,11 +53,11 @@ std::string DeflatePiece(std::string_view piece, bool last) {
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
     z.avail_in = static_cast<uInt>(piece.size());
     z.next_out = reinterpret_cast<Bytef*>(out.get());
-    z.avail_out = static_cast<uInt>(room);
+    z.avail_out = static_cast<uInt>(capacity);
     const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     const bool done = last ? status == Z_STREAM_END : status == Z_OK && z.avail_in == 0;
     deflateEnd(&z);
-    return done ? std::string(out.get(), room - z.avail_out) : std::string();
+    return done ? std::string(out.get(), capacity - z.avail_out) : std::string();
 }
 
 std::string IsoTime(const Moment& m) {

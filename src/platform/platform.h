@@ -66,11 +66,11 @@ bool RemoveFile(const std::string& path);
 // system, taking back an earlier run's hundreds of megabytes costs as much as
 // writing them. The storage is back a few milliseconds later, while the job
 // has begun to write. Where the system cannot do this (Windows, which keeps
-// an open file's name), it removes the file the plain way.
+// an open file's name), it removes the file the usual way, on the calling thread.
 class FileRemover {
   public:
-    // Every file goes the plain way, on the calling thread, until
-    // ReleaseBeside(true).
+    // Every file goes on the calling thread until
+    // ReleaseConcurrently(true).
     FileRemover() = default;
     // Waits until all storage handed over is given back.
     ~FileRemover();
@@ -81,12 +81,12 @@ class FileRemover {
     bool Remove(const std::string& path);
     // Whether the storage of the files removed from now on is given back on
     // a thread of its own: only when the job may run more than one.
-    void ReleaseBeside(bool beside) { beside_ = beside; }
+    void ReleaseConcurrently(bool concurrently) { concurrent_ = concurrently; }
 
   private:
     void Release();
 
-    bool beside_ = false;
+    bool concurrent_ = false;
     std::thread releaser_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -86,7 +86,7 @@ ReadAtFunction ReadAt() { return ReadFileAt; }
 bool FileRemover::Remove(const std::string& path) {
     constexpr off_t kWorthIt = off_t{1} << 20;
     struct stat st {};
-    if (!beside_ || HasNul(path) || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (!concurrent_ || HasNul(path) || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size < kWorthIt)
         return RemoveFile(path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -102,7 +102,7 @@ bool FileRemover::Remove(const std::string& path) {
         try {
             releaser_ = std::thread([this] { Release(); });
         } catch (const std::system_error&) {
-            beside_ = false;  // no thread to be had: the storage goes back here
+            concurrent_ = false;  // no thread to be had: the storage goes back here
             lock.unlock();
             ::close(fd);
             return true;

@@ -41,15 +41,15 @@ int ThreadsThatFit(int wanted, uint64_t jobBytes) {
     if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY)
         stackBytes = std::max<uint64_t>(stack.rlim_cur, 1 << 20);
     const uint64_t perThread = stackBytes + (uint64_t{64} << 20);
-    // The address space that is free now tells: a reservation of the room
+    // The address space that is free now tells: a reservation of the space
     // the threads and the job need, given back at once.
     for (int threads = wanted; threads > 1; --threads) {
         const uint64_t bytes = jobBytes + perThread * static_cast<uint64_t>(threads - 1);
         if (bytes > SIZE_MAX) continue;
-        void* room = ::mmap(nullptr, static_cast<std::size_t>(bytes), PROT_NONE,
+        void* reserved = ::mmap(nullptr, static_cast<std::size_t>(bytes), PROT_NONE,
                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (room == MAP_FAILED) continue;
-        ::munmap(room, static_cast<std::size_t>(bytes));
+        if (reserved == MAP_FAILED) continue;
+        ::munmap(reserved, static_cast<std::size_t>(bytes));
         return threads;
     }
     return 1;

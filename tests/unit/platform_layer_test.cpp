@@ -159,8 +159,8 @@ std::size_t OpenDescriptors() {
 // is gone, no descriptor of a removed file is left open.
 TEST(Files, RemoverTakesTheNameAtOnce) {
     const std::string large(3u << 20, 'L');
-    for (bool beside : {false, true}) {
-        SCOPED_TRACE(beside ? "storage given back beside" : "plain removal");
+    for (bool concurrently : {false, true}) {
+        SCOPED_TRACE(concurrently ? "storage given back on a thread" : "removal on the calling thread");
         Sandbox box;
         box.Write("large.gbr", large);
         box.Write("small.gbr", "s");
@@ -170,7 +170,7 @@ TEST(Files, RemoverTakesTheNameAtOnce) {
 #endif
         {
             platform::FileRemover remover;
-            remover.ReleaseBeside(beside);
+            remover.ReleaseConcurrently(concurrently);
             for (const char* name : {"large.gbr", "small.gbr"}) {
                 EXPECT_TRUE(remover.Remove(box.Path(name))) << name;
                 EXPECT_FALSE(box.Exists(name)) << name;

@@ -16,7 +16,7 @@
 
 #include "app/driver.h"
 #include "base/failure.h"
-#include "fab/plot_reader.h"
+#include "support/plot_reader.h"
 #include "output/gerber.h"
 #include "platform/memory_files.h"
 #include "platform/platform.h"

@@ -1,6 +1,7 @@
 #include "fab/check_input.h"
 
 #include "codes/codes.h"
+#include "output/drill.h"
 #include "output/gerber.h"
 
 namespace velmora::fab {
@@ -14,19 +15,16 @@ CheckInput CheckInputOf(const Sources& from, const Translation& t) {
     for (const DrillFile& d : t.drills) in.drills.push_back(&d);
     const Settings& settings = from.settings;
     const Board& board = from.board;
-    in.outlineGiven = !from.drawing.outline.empty();
-    for (const LayoutSegment& s : from.drawing.outline) {
-        const PlotPoint a = ToPlot(settings, board, s.x1, s.y1);
-        const PlotPoint b = ToPlot(settings, board, s.x2, s.y2);
-        in.outline.push_back({{a.x, a.y}, {b.x, b.y}});
-    }
+    const DrawList& outline = from.drawn.Draws(OutputFile::Outline);
+    in.outlineGiven = !outline.empty();
+    for (const Draw& d : outline) in.outline.push_back({{d.x1, d.y1}, {d.x2, d.y2}});
     const CodeTable& lands = from.codes.landApertures;
     const CodeTable& tools = from.codes.drillTools;
     for (int32_t n = 1; n <= board.holeCount; ++n) {
         const HoleRecord& r = board.Hole(n);
         const DrillNeed need = DrillNeedOf(settings, board, r);
         const PlotPoint at = ToPlot(settings, board, r.x, r.y);
-        if (!from.Plated(r, need) && r.HasLandOn(Side::Solder) && r.HasLandOn(Side::Component) &&
+        if (HoleKind(settings, r, need) == Drawn::PlainHole && r.HasLandOn(Side::Solder) && r.HasLandOn(Side::Component) &&
             board.TrackEndsAt(Side::Solder, r.x, r.y) > 0 &&
             board.TrackEndsAt(Side::Component, r.x, r.y) > 0)
             in.jumpersAsVias.push_back({at.x, at.y});

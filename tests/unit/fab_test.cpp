@@ -14,7 +14,7 @@
 #include "fab/checks.h"
 #include "fab/numbering.h"
 #include "fab/package.h"
-#include "fab/plot_reader.h"
+#include "support/plot_reader.h"
 #include "fab/preview.h"
 #include "fab/translation.h"
 #include "fab/writers.h"
@@ -599,17 +599,20 @@ TEST(BoardSizeOf, TheOutlinesExtentOrWithoutOneTheCentresOfWhatTheCopiesDraw) {
     layers[1].role = LayerRole::DrillMap;
     layers[1].draws = {{true, 0, 90000, 90000, 0, 0}};
 
-    // The outline on the layout's grid of 0.254 mm: 200 x 130 steps are 50.8 x 33.02 mm,
-    // whatever the copies draw beyond it.
-    LayoutDrawing outlined;
-    outlined.outline = {{10, 20, 210, 20}, {210, 20, 210, 150}, {210, 150, 10, 20}};
+    // The outline as its writer drew it, in micrometres: from X2.54 to X53.34 mm and from
+    // Y5.08 to Y38.1 mm, 50.8 x 33.02 mm, whatever the copies draw beyond it.
+    DrawnFiles outlined(true);
+    DrawList& outline = *outlined.Opened(OutputFile::Outline);
+    RecordStroke(&outline, 1, Drawn::Profile, 2540, 5080, 53340, 5080);
+    RecordStroke(&outline, 1, Drawn::Profile, 53340, 5080, 53340, 38100);
+    RecordStroke(&outline, 0, Drawn::Profile, 53340, 38100, 2540, 5080);  // one no aperture fits
     const BoardSize withOutline = BoardSizeOf({settings, board, codes, outlined}, layers);
     EXPECT_EQ(withOutline.x, 50800);
     EXPECT_EQ(withOutline.y, 33020);
 
     // Without one: from X1 to X11 mm and from Y-3 to Y2 mm, the stroke's width and the
     // drill map left out.
-    const LayoutDrawing bare;
+    const DrawnFiles bare(true);
     const BoardSize withoutOutline = BoardSizeOf({settings, board, codes, bare}, layers);
     EXPECT_EQ(withoutOutline.x, 10000);
     EXPECT_EQ(withoutOutline.y, 5000);

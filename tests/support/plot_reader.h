@@ -1,5 +1,7 @@
 // Reads back the photoplot files that the job wrote: Velmora's own block
 // groups (land and drill flashes, strokes, trailers), not Gerber at large.
+// The job never reads its files back; the tests and the fuzz targets do,
+// to compare what the fab copies draw with what the written files draw.
 #pragma once
 
 #include <cstdint>

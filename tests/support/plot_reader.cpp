@@ -1,4 +1,4 @@
-#include "fab/plot_reader.h"
+#include "support/plot_reader.h"
 
 #include <algorithm>
 #include <cerrno>

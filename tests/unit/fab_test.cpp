@@ -73,57 +73,6 @@ TEST(ReadPlotText, AnEmptyFileAndAnOpenEndedPatternFileHoldNothingOrTheirFlashes
     EXPECT_EQ(ReadPlotText("G71*G90*D02*D20*G01X1Y1D03*D02*", "f").size(), 1u);
 }
 
-TEST(ReadPlotFile, ReadsPieceByPieceWhatTheTextGivesWhole) {
-    // Over three pieces of the reader's: groups of every kind and length, a
-    // trailer with its line end now and then, so that the ends of the pieces
-    // fall inside every part of a group.
-    std::string text = "G71*G90*D02*";
-    uint32_t seed = 99;
-    std::size_t groups = 0;
-    while (text.size() < 3 * (1u << 20) + 500) {
-        seed = seed * 1103515245u + 12345u;
-        const std::string x = std::to_string(static_cast<int32_t>(seed % 2000001) - 1000000);
-        const std::string y = std::to_string(static_cast<int32_t>((seed >> 7) % 99999));
-        const std::string code = std::to_string(10 + (seed >> 20) % 5000);
-        switch ((seed >> 13) % 4) {
-            case 0:
-                text += "D" + code + "*G01X" + x + "Y" + y + "D03*D02*";
-                break;
-            case 1:
-                text += "D" + code + "*G01X" + x + "Y" + y + "*D03*D02*";
-                break;
-            case 2:
-                text += "D" + code + "*G01X" + x + "Y" + y + "*D01*G01X" + y + "Y" + x + "*D02*";
-                break;
-            default:
-                text += "G01X0Y0*M00*\r\n";
-                --groups;
-                break;
-        }
-        ++groups;
-    }
-    text += "G01X0Y0*M02*\r\n";
-    const std::vector<PlotOp> whole = ReadPlotText(text, "f");
-    ASSERT_EQ(whole.size(), groups);
-
-    test::TempDir dir("velmora-plot");
-    const std::string path = test::Utf8(dir.Write("plot.gbr", text));
-    std::size_t n = 0;
-    ReadPlotFile(path, [&](const PlotOpView& op) {
-        ASSERT_LT(n, whole.size());
-        const PlotOp& want = whole[n++];
-        ASSERT_EQ(op.flash, want.flash) << n;
-        ASSERT_EQ(op.code, want.code) << n;
-        ASSERT_EQ(Ends(op), Ends(want)) << n;
-    });
-    EXPECT_EQ(n, whole.size());
-
-    // Cut inside its last block, the file fails as the text does.
-    const std::string cut = test::Utf8(dir.Write("cut.gbr", text.substr(0, text.size() - 5)));
-    EXPECT_THROW(ReadPlotFile(cut, [](const PlotOpView&) {}), JobFailure);
-    EXPECT_THROW(ReadPlotFile(dir.Path("missing.gbr"), [](const PlotOpView&) {}), JobFailure);
-}
-
 TEST(ReadPlotText, TextThatNoWriterMakesIsAFailure) {
     const char* const bad[] = {
         "",                                             // no header

@@ -16,12 +16,12 @@
 
 #include "app/driver.h"
 #include "base/failure.h"
-#include "support/fab_oracle.h"
-#include "support/plot_reader.h"
 #include "output/gerber.h"
 #include "platform/memory_files.h"
 #include "platform/platform.h"
 #include "report/job_end.h"
+#include "support/fab_oracle.h"
+#include "support/plot_reader.h"
 
 namespace velmora::fuzz {
 
@@ -270,7 +270,8 @@ class JobRuns {
                 if (found == files.end()) return std::nullopt;
                 return found->second;
             });
-        FUZZ_CHECK(difference.empty(), "the fab copies differ from the written files: " + difference);
+        FUZZ_CHECK(difference.empty(),
+                   "the fab copies differ from the written files: " + difference);
     }
 
   private:

@@ -159,17 +159,15 @@ void ConvertJob(Job& job, Workers& workers) {
     DrawnFiles& drawn = job.drawn;
     // The workers draw the first blocks of the conversion pass while the
     // resist, lands and drill files are written.
-    ConvertSections(settings, board, layout, codes, steps, drawings, drawn, workers, job.tuning,
-                    [&] {
-                        WriteSolderResist(settings, board, codes, steps, Side::Solder, drawn);
-                        WriteSolderResist(settings, board, codes, steps, Side::Component, drawn);
-                        WriteCopperLands(settings, board, codes, steps, Side::Solder, drawings,
-                                         drawn);
-                        WriteCopperLands(settings, board, codes, steps, Side::Component, drawings,
-                                         drawn);
-                        WriteNcDrill(settings, board, codes, steps, drawn);
-                        WriteDrillFlashes(settings, board, codes, steps, drawn);
-                    });
+    ConvertSections(
+        settings, board, layout, codes, steps, drawings, drawn, workers, job.tuning, [&] {
+            WriteSolderResist(settings, board, codes, steps, Side::Solder, drawn);
+            WriteSolderResist(settings, board, codes, steps, Side::Component, drawn);
+            WriteCopperLands(settings, board, codes, steps, Side::Solder, drawings, drawn);
+            WriteCopperLands(settings, board, codes, steps, Side::Component, drawings, drawn);
+            WriteNcDrill(settings, board, codes, steps, drawn);
+            WriteDrillFlashes(settings, board, codes, steps, drawn);
+        });
     // Drawn: the stored strokes are given back before the fab copies take their share.
     job.board.strokes = {};
     job.report.Write("ガーバーデータ変換処理　終了");

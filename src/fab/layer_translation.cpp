@@ -69,9 +69,9 @@ class LayerTranslator {
         const Recorded recorded = Recorded::Of(d);
         const int16_t entry = recorded.entry;
         if (entry == 0) {
-            return Problem(d, !d.flash       ? "no aperture fits the stroke (D*)"
-                              : DrillMap()   ? "no drill tool fits the hole (T0)"
-                                             : "no aperture fits the land (D*)");
+            return Problem(d, !d.flash     ? "no aperture fits the stroke (D*)"
+                              : DrillMap() ? "no drill tool fits the hole (T0)"
+                                           : "no aperture fits the land (D*)");
         }
         const std::size_t kind = !d.flash ? 0 : DrillMap() ? 2 : 1;
         const CodeTable& table = kind == 0   ? from_.codes.lineApertures
@@ -79,8 +79,7 @@ class LayerTranslator {
                                              : from_.codes.drillTools;
         const std::string& code = texts_[kind].Of(table, entry);
         const std::string source = (DrillMap() ? "T" : "D") + code;
-        if (!d.flash &&
-            std::find(ambiguous_.begin(), ambiguous_.end(), code) != ambiguous_.end())
+        if (!d.flash && std::find(ambiguous_.begin(), ambiguous_.end(), code) != ambiguous_.end())
             return Problem(d, source + " stands for more than one size in the D code table");
         const float size = table.Entry(entry).size;
         if (!(size > 0)) return Problem(d, source + " has the size " + CodeText(size) + " mm");

@@ -130,7 +130,8 @@ void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::st
     const Stroke s = stored ? *stored : Pass::ReadStroke(line);
     if (writer.drawing == Drawing::Fills) {
         std::string_view code = pass.codes.LineCode(0.3f);
-        DrawStroke(pass, file, code, Drawn::Conductor, pass.plot(s.x1, s.y1), pass.plot(s.x2, s.y2));
+        DrawStroke(pass, file, code, Drawn::Conductor, pass.plot(s.x1, s.y1),
+                   pass.plot(s.x2, s.y2));
         return;
     }
     float width = FloatField(line, 5);
@@ -140,10 +141,10 @@ void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::st
     if (!pass.settings.auxiliaryLands) return;
     const TrackEndTests from = TestTrackEnd(pass.board, writer.side, s.x1, s.y1);
     const TrackEndTests to = TestTrackEnd(pass.board, writer.side, s.x2, s.y2);
-    WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, {file, pass.draws},
-                        s.x1, s.y1, s.x2, s.y2, width, from);
-    WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, {file, pass.draws},
-                        s.x2, s.y2, s.x1, s.y1, width, to);
+    WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, {file, pass.draws}, s.x1,
+                        s.y1, s.x2, s.y2, width, from);
+    WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, {file, pass.draws}, s.x2,
+                        s.y2, s.x1, s.y1, width, to);
 }
 
 // The strokes the extent scan stored of a block's lines, from its first:
@@ -225,7 +226,11 @@ DrawnBlock DrawBlock(const BlockInputs& in, const LineBlock& block) {
             return drawn;
         }
         CodeLookups lookups(in.settings, in.board, in.tables, drawn.usage, drawn.steps);
-        Pass pass{in.settings, in.board, lookups, drawn.steps, Plotter(in.settings, in.board),
+        Pass pass{in.settings,
+                  in.board,
+                  lookups,
+                  drawn.steps,
+                  Plotter(in.settings, in.board),
                   in.record ? &drawn.draws : nullptr};
         // A track line and its auxiliary lands mostly take three strokes or fewer.
         drawn.text.capacity = block.lines * 3 * kLineStrokeSpace;

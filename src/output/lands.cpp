@@ -9,8 +9,8 @@ namespace {
 // A side's resist file is complete with its trailer; its copper pattern file
 // stays open for the tracks and fills of the conversion pass.
 std::unique_ptr<TextWriter> WriteLands(const Settings& settings, const Board& board,
-                                       CodeLookups& codes, StepTrace& steps, Side side,
-                                       bool resist, DrawnFiles& drawn) {
+                                       CodeLookups& codes, StepTrace& steps, Side side, bool resist,
+                                       DrawnFiles& drawn) {
     const bool solder = side == Side::Solder;
     const StepGuard step(steps,
                          resist ? (solder ? Step::WriteResistSolder : Step::WriteResistComponent)

@@ -2,6 +2,8 @@
 // reader reads back from the files they wrote (support/fab_oracle.h), on the
 // sample, the renumbering fixture, a generated board drawn on several
 // threads, and the kept layouts of the whole-job fuzz target.
+#include "support/fab_oracle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "support/fab_oracle.h"
 #include "support/job_files.h"
 
 namespace velmora::test {
@@ -26,10 +27,12 @@ std::string RunAndCompare(const Sandbox& box, int threads = 1, const Tuning& tun
     std::string err;
     if (RunBoardInProcess(box, job, err) != 0) return "failed: " + err;
     if (!job.settings.fabCopies) return "no fab copies";
-    return FabCopiesAgainstWrittenFiles(job, [](const std::string& path) -> std::optional<std::string> {
-        if (!std::filesystem::is_regular_file(std::filesystem::u8path(path))) return std::nullopt;
-        return ReadFile(std::filesystem::u8path(path));
-    });
+    return FabCopiesAgainstWrittenFiles(
+        job, [](const std::string& path) -> std::optional<std::string> {
+            if (!std::filesystem::is_regular_file(std::filesystem::u8path(path)))
+                return std::nullopt;
+            return ReadFile(std::filesystem::u8path(path));
+        });
 }
 
 std::string Fixture(const std::string& relative) {
@@ -64,8 +67,9 @@ TEST(FabOracle, AGeneratedBoardDrawnOnFourThreadsDrawsWhatItsFilesDraw) {
     Sandbox box;
     const std::string command = std::string("\"") + VELMORA_GENBOARD +
                                 "\" --seed 3 --holes 3000 --tracks 3000 --fills 30000 "
-                                "--outline 400 --config \"" + box.Path("bin/velmora.cfg") + "\" \"" +
-                                box.Path("board") + "\" > /dev/null";
+                                "--outline 400 --config \"" +
+                                box.Path("bin/velmora.cfg") + "\" \"" + box.Path("board") +
+                                "\" > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     box.WriteConfig(box.Read("bin/velmora.cfg") + ">X1 fab\r\n");
     Tuning small;

@@ -22,9 +22,9 @@ using Place = std::tuple<bool, int32_t, int32_t, int32_t, int32_t>;
 std::string Text(const Place& p) {
     return (std::get<0>(p) ? "flash at " : "stroke from ") + std::to_string(std::get<1>(p)) + "," +
            std::to_string(std::get<2>(p)) +
-           (std::get<0>(p) ? ""
-                           : " to " + std::to_string(std::get<3>(p)) + "," +
-                                 std::to_string(std::get<4>(p)));
+           (std::get<0>(p)
+                ? ""
+                : " to " + std::to_string(std::get<3>(p)) + "," + std::to_string(std::get<4>(p)));
 }
 
 // The places the copies list as left out, of the copy named `fabName`, each as
@@ -34,7 +34,8 @@ std::multimap<Place, int> LeftOut(const fab::Translation& t, const std::string& 
     for (const fab::Finding& f : t.problems)
         if (f.leftOut && f.text.starts_with(fabName + ":"))
             for (const fab::Mark& m : f.places)
-                places.emplace(Place{m.point, m.x1, m.y1, m.point ? 0 : m.x2, m.point ? 0 : m.y2}, 0);
+                places.emplace(Place{m.point, m.x1, m.y1, m.point ? 0 : m.x2, m.point ? 0 : m.y2},
+                               0);
     return places;
 }
 
@@ -49,7 +50,9 @@ bool TakeLeftOut(std::multimap<Place, int>& places, const Place& p) {
 // table that are written as that code.
 struct CodeSizes {
     std::vector<float> sizes;
-    bool Any(float size) const { return std::find(sizes.begin(), sizes.end(), size) != sizes.end(); }
+    bool Any(float size) const {
+        return std::find(sizes.begin(), sizes.end(), size) != sizes.end();
+    }
     // No size that an aperture can have: the copies must leave it out.
     bool None() const {
         return std::none_of(sizes.begin(), sizes.end(), [](float s) { return s > 0; });
@@ -86,7 +89,7 @@ std::string CompareLayer(const Job& job, const fab::Translation& t, const fab::L
         ++n;
         const Place place{op.flash, op.x1, op.y1, op.flash ? 0 : op.x2, op.flash ? 0 : op.y2};
         const std::string where = path + " at its " + std::to_string(n) + ". draw, " + Text(place);
-        const CodeTable& table = !op.flash ? job.codes.lineApertures
+        const CodeTable& table = !op.flash  ? job.codes.lineApertures
                                  : drillMap ? job.codes.drillTools
                                             : job.codes.landApertures;
         const CodeSizes sizes = SizesOf(table, op.code, !(op.flash && drillMap));
@@ -103,21 +106,21 @@ std::string CompareLayer(const Job& job, const fab::Translation& t, const fab::L
             continue;
         }
         if (!TakeLeftOut(leftOut, place))
-            return where + " (code " + op.code + "): the copy neither draws it so nor leaves it out";
+            return where + " (code " + op.code +
+                   "): the copy neither draws it so nor leaves it out";
         // A flash's own entry may be one without a size, or, written as T0 on
         // the drill map, none at all.
         const bool mayLeaveOut =
-            mustLeaveOut ||
-            (op.flash && (std::any_of(sizes.sizes.begin(), sizes.sizes.end(),
-                                      [](float s) { return !(s > 0); }) ||
-                          (drillMap && op.code == "0")));
+            mustLeaveOut || (op.flash && (std::any_of(sizes.sizes.begin(), sizes.sizes.end(),
+                                                      [](float s) { return !(s > 0); }) ||
+                                          (drillMap && op.code == "0")));
         if (!mayLeaveOut)
             return where + " (code " + op.code + ") is left out, though its code has a size";
     }
     if (draw != layer.draws.end()) return layer.fabName + " draws more than " + path;
     if (!leftOut.empty())
-        return layer.fabName + " leaves out what " + path + " does not draw: " +
-               Text(leftOut.begin()->first);
+        return layer.fabName + " leaves out what " + path +
+               " does not draw: " + Text(leftOut.begin()->first);
     return {};
 }
 
@@ -163,12 +166,14 @@ std::string CompareDrill(const Job& job, const fab::Translation& t, const FileBy
         }
         if (!found)
             return path + " at its " + std::to_string(n) + ". hole, " + Text(place) + " (T" +
-                   std::to_string(line.tool) + "): neither drill file drills it so or leaves it out";
+                   std::to_string(line.tool) +
+                   "): neither drill file drills it so or leaves it out";
     }
     for (int f = 0; f < 2; ++f) {
         const fab::DrillFile& file = t.drills[static_cast<std::size_t>(f)];
         if (next[f] != file.holes.size()) return file.fabName + " drills more than " + path;
-        if (!leftOut[f].empty()) return file.fabName + " leaves out what " + path + " does not drill";
+        if (!leftOut[f].empty())
+            return file.fabName + " leaves out what " + path + " does not drill";
     }
     return {};
 }

@@ -14,10 +14,10 @@
 #include "fab/checks.h"
 #include "fab/numbering.h"
 #include "fab/package.h"
-#include "support/plot_reader.h"
 #include "fab/preview.h"
 #include "fab/translation.h"
 #include "fab/writers.h"
+#include "support/plot_reader.h"
 #include "support/temp_dir.h"
 
 namespace velmora::fab {

@@ -223,6 +223,9 @@ DrawnBlock DrawBlock(const BlockInputs& in, const LineBlock& block) {
         const std::span<const Stroke> stored = StoredStrokes(in.board, block);
         if (writer->drawing == Drawing::Fills && stored.size() >= block.lines) {
             drawn.drawn = FormatFills(in, block, stored, drawn);
+            // Its draws are moved into the file's list whole: the worker
+            // gives back the room they do not take.
+            drawn.draws.Trim();
             return drawn;
         }
         CodeLookups lookups(in.settings, in.board, in.tables, drawn.usage, drawn.steps);
@@ -237,6 +240,7 @@ DrawnBlock DrawBlock(const BlockInputs& in, const LineBlock& block) {
         TextWriter file(drawn.text, platform::Files());
         DrawLines(pass, *writer, file, in.text, block);
         file.Close();
+        drawn.draws.Trim();
         drawn.drawn = true;
     } catch (...) {
         // The calling thread draws the block itself; what was made goes now.
@@ -357,7 +361,7 @@ void ConvertSections(const Settings& settings, const Board& board, const Indexed
             codes.Merge(drawn.usage);
             steps = drawn.steps;
             file->WriteAscii(drawn.text.View());
-            if (pass.draws) pass.draws->Append(drawn.draws);
+            if (pass.draws) pass.draws->Append(std::move(drawn.draws));
         });
     }
     runs.Finish();

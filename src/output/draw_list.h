@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "config/settings.h"
@@ -65,8 +66,9 @@ class DrawList {
     }
 
     void push_back(const Draw& d) {
-        if (blocks_.empty() || kBlock - used_ < kLongestDraw) {
+        if (blocks_.empty() || room_ - used_ < kLongestDraw) {
             blocks_.emplace_back(new uint8_t[kBlock]);
+            room_ = kBlock;
             starts_.push_back({count_, lastX_, lastY_, lastAperture_});
             used_ = 0;
         }
@@ -86,10 +88,38 @@ class DrawList {
         *at = kBlockEnd;  // where the next draw would begin: the block ends here for now
         ++count_;
     }
+    // Cuts the last block to the bytes it holds: a list that takes no more
+    // draws, or only in a new block, leaves no room unused.
+    void Trim() {
+        if (blocks_.empty() || room_ == used_ + 1) return;
+        std::unique_ptr<uint8_t[]> held(new uint8_t[used_ + 1]);
+        std::copy_n(blocks_.back().get(), used_ + 1, held.get());
+        blocks_.back() = std::move(held);
+        room_ = used_ + 1;
+    }
     // The draws of another list after these, as a block drawn on a worker
-    // hands its part over.
-    void Append(const DrawList& part) {
-        for (const Draw& d : part) push_back(d);
+    // hands its part over: its blocks are moved in whole, each walked from
+    // the point it starts from. The last block here is trimmed first, so
+    // that no room is left unused between the parts.
+    void Append(DrawList&& part) {
+        if (part.empty()) return;
+        Trim();
+        for (std::size_t b = 0; b < part.blocks_.size(); ++b) {
+            Start start = part.starts_[b];
+            start.before += count_;
+            if (b == 0) start.aperture = lastAperture_;
+            starts_.push_back(start);
+            blocks_.push_back(std::move(part.blocks_[b]));
+        }
+        count_ += part.count_;
+        used_ = part.used_;
+        room_ = part.room_;
+        lastX_ = part.lastX_;
+        lastY_ = part.lastY_;
+        lastAperture_ = part.lastAperture_;
+        lowest_ = std::min(lowest_, part.lowest_);
+        highest_ = std::max(highest_, part.highest_);
+        part = DrawList();
     }
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
@@ -124,7 +154,11 @@ class DrawList {
       private:
         void Load() {
             if (left_ == 0) return;
-            if (*at_ == kBlockEnd) at_ = list_->blocks_[++block_].get();
+            if (*at_ == kBlockEnd) {
+                at_ = list_->blocks_[++block_].get();
+                x_ = list_->starts_[block_].x;
+                y_ = list_->starts_[block_].y;
+            }
             const uint64_t head = Take();
             draw_.flash = (head & 2) != 0;
             draw_.aperture = static_cast<std::size_t>(head >> 2);
@@ -224,6 +258,7 @@ class DrawList {
     std::vector<Start> starts_;
     std::size_t lastAperture_ = SIZE_MAX;
     std::size_t used_ = 0;  // bytes of the last block taken
+    std::size_t room_ = 0;  // bytes the last block has
     std::size_t count_ = 0;
     int32_t lastX_ = 0, lastY_ = 0;
     int32_t lowest_ = INT32_MAX, highest_ = INT32_MIN;

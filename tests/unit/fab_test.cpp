@@ -272,30 +272,9 @@ TEST(CheckGerberRange, NamesTheFirstCoordinateBeyondTheFormat) {
     }
 }
 
-TEST(DrawList, GivesBackEveryDrawInOrderWhateverItsCoordinates) {
-    const std::vector<Draw> draws = {
-        {true, 0, 0, 0, 0, 0},
-        {false, 3, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN},  // the widest jumps both ways
-        {true, 70000, -1, 1, 0, 0},
-        {false, 1, 63, -64, 64, -65},  // around one byte of difference
-        {false, 1, 8191, -8192, 8192, -8193},
-        {true, 2, INT32_MAX, INT32_MAX, 0, 0},
-    };
-    DrawList list;
-    for (const Draw& d : draws) list.push_back(d);
-    // Enough wide draws to fill several blocks, with apertures whose heads
-    // have every low bit pattern.
-    std::vector<Draw> all = draws;
-    for (int n = 0; n < 20000; ++n) {
-        const Draw d{n % 3 == 0,
-                     static_cast<std::size_t>(n % 300),
-                     n % 2 ? INT32_MIN + n : INT32_MAX - n,
-                     -n * 977,
-                     n * 31337,
-                     INT32_MIN / 3 + n};
-        all.push_back(n % 3 == 0 ? Draw{true, d.aperture, d.x1, d.y1, 0, 0} : d);
-        list.push_back(all.back());
-    }
+// The list gives back `all` in order, whole and part by part, each part
+// knowing what came before it.
+void ExpectDraws(const DrawList& list, const std::vector<Draw>& all) {
     ASSERT_EQ(list.size(), all.size());
     std::size_t n = 0;
     for (const Draw& d : list) {
@@ -306,8 +285,6 @@ TEST(DrawList, GivesBackEveryDrawInOrderWhateverItsCoordinates) {
         EXPECT_EQ(Ends(d), Ends(want)) << n;
     }
     EXPECT_EQ(n, all.size());
-    // Walked part by part, the same draws, each part knowing what came before it.
-    ASSERT_GT(list.Parts(), 2u);
     n = 0;
     for (std::size_t part = 0; part < list.Parts(); ++part) {
         const DrawList::Part p = list.PartAt(part);
@@ -324,10 +301,72 @@ TEST(DrawList, GivesBackEveryDrawInOrderWhateverItsCoordinates) {
         EXPECT_GT(inPart, 0u) << part;
     }
     EXPECT_EQ(n, all.size());
+}
+
+// Enough wide draws to fill several blocks, with apertures whose heads have
+// every low bit pattern.
+std::vector<Draw> WideDraws(int count) {
+    std::vector<Draw> all;
+    for (int n = 0; n < count; ++n) {
+        const Draw d{n % 3 == 0,
+                     static_cast<std::size_t>(n % 300),
+                     n % 2 ? INT32_MIN + n : INT32_MAX - n,
+                     -n * 977,
+                     n * 31337,
+                     INT32_MIN / 3 + n};
+        all.push_back(n % 3 == 0 ? Draw{true, d.aperture, d.x1, d.y1, 0, 0} : d);
+    }
+    return all;
+}
+
+TEST(DrawList, GivesBackEveryDrawInOrderWhateverItsCoordinates) {
+    const std::vector<Draw> draws = {
+        {true, 0, 0, 0, 0, 0},
+        {false, 3, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN},  // the widest jumps both ways
+        {true, 70000, -1, 1, 0, 0},
+        {false, 1, 63, -64, 64, -65},  // around one byte of difference
+        {false, 1, 8191, -8192, 8192, -8193},
+        {true, 2, INT32_MAX, INT32_MAX, 0, 0},
+    };
+    DrawList list;
+    std::vector<Draw> all = draws;
+    for (const Draw& d : WideDraws(20000)) all.push_back(d);
+    for (const Draw& d : all) list.push_back(d);
+    ASSERT_GT(list.Parts(), 2u);
+    ExpectDraws(list, all);
     EXPECT_TRUE(DrawList().empty());
     EXPECT_EQ(DrawList().begin(), DrawList().end());
     EXPECT_EQ(DrawList().Parts(), 1u);
     EXPECT_EQ(DrawList().PartAt(0).begin(), DrawList().PartAt(0).end());
+}
+
+// As the conversion pass puts together what its blocks drew: parts of every
+// size appended, some trimmed, an empty one among them, and draws pushed
+// between and after them.
+TEST(DrawList, PartsAppendedWalkAsTheSameDrawsPushedOneByOne) {
+    const std::vector<Draw> all = WideDraws(30000);
+    const std::size_t cuts[] = {0, 3, 3, 4, 11, 9000, 9001, 21000, 29990, 30000};
+    DrawList list;
+    for (std::size_t c = 0; c + 1 < std::size(cuts); ++c) {
+        DrawList part;
+        for (std::size_t n = cuts[c]; n < cuts[c + 1]; ++n) part.push_back(all[n]);
+        if (c % 2) part.Trim();
+        if (c % 3 == 0 && !part.empty()) {
+            // The first draw of this part pushed on the list itself.
+            DrawList rest;
+            for (std::size_t n = cuts[c] + 1; n < cuts[c + 1]; ++n) rest.push_back(all[n]);
+            list.push_back(all[cuts[c]]);
+            part = std::move(rest);
+        }
+        list.Append(std::move(part));
+        EXPECT_TRUE(part.empty());
+    }
+    ASSERT_GT(list.Parts(), 2u);
+    ExpectDraws(list, all);
+    DrawList whole;
+    for (const Draw& d : all) whole.push_back(d);
+    EXPECT_EQ(list.Lowest(), whole.Lowest());
+    EXPECT_EQ(list.Highest(), whole.Highest());
 }
 
 TEST(GerberText, DefinesTheAperturesAndKeepsCoordinatesAndExposures) {

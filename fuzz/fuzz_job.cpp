@@ -16,11 +16,12 @@
 
 #include "app/driver.h"
 #include "base/failure.h"
-#include "fab/plot_reader.h"
 #include "output/gerber.h"
 #include "platform/memory_files.h"
 #include "platform/platform.h"
 #include "report/job_end.h"
+#include "support/fab_oracle.h"
+#include "support/plot_reader.h"
 
 namespace velmora::fuzz {
 
@@ -125,6 +126,8 @@ class JobRuns {
             allowed = JobsOwnFiles(job->settings);
             outcome.files = platform::memory::Snapshot();
             if (outcome.exitStatus == 0) CheckPlots(job->settings, job->board, outcome.files);
+            if (outcome.exitStatus == 0 && job->settings.fabCopies)
+                CheckFabCopies(*job, outcome.files);
             FUZZ_CHECK(!outcome.files.contains(Normal(job->settings.lockPath)),
                        "the lock file is left behind");
         }
@@ -256,6 +259,19 @@ class JobRuns {
             FUZZ_CHECK(inside(hole.x, hole.y),
                        drill->first + " drills at " + std::to_string(hole.x) + "," +
                            std::to_string(hole.y) + " outside the plot extent");
+    }
+
+    // The fab copies draw what the written files draw, as the plot reader
+    // reads them back, on every thread count and tuning.
+    static void CheckFabCopies(const Job& job, const Files& files) {
+        const std::string difference = test::FabCopiesAgainstWrittenFiles(
+            job, [&](const std::string& path) -> std::optional<std::string> {
+                const auto found = files.find(Normal(path));
+                if (found == files.end()) return std::nullopt;
+                return found->second;
+            });
+        FUZZ_CHECK(difference.empty(),
+                   "the fab copies differ from the written files: " + difference);
     }
 
   private:

@@ -162,16 +162,20 @@ void ConvertJob(Job& job, Workers& workers) {
     const Board& board = job.board;
     CodeLookups codes(settings, board, job.codes, steps);
     DrawingFiles drawings;
+    // The fab copies are made from what the writers drew: only then is it recorded.
+    job.drawn = DrawnFiles(settings.fabCopies);
+    DrawnFiles& drawn = job.drawn;
     // The workers draw the first blocks of the conversion pass while the
     // resist, lands and drill files are written.
-    ConvertSections(settings, board, layout, codes, steps, drawings, workers, job.tuning, [&] {
-        WriteSolderResist(settings, board, codes, steps, Side::Solder);
-        WriteSolderResist(settings, board, codes, steps, Side::Component);
-        WriteCopperLands(settings, board, codes, steps, Side::Solder, drawings);
-        WriteCopperLands(settings, board, codes, steps, Side::Component, drawings);
-        WriteNcDrill(settings, board, codes, steps);
-        WriteDrillFlashes(settings, board, codes, steps);
-    });
+    ConvertSections(
+        settings, board, layout, codes, steps, drawings, drawn, workers, job.tuning, [&] {
+            WriteSolderResist(settings, board, codes, steps, Side::Solder, drawn);
+            WriteSolderResist(settings, board, codes, steps, Side::Component, drawn);
+            WriteCopperLands(settings, board, codes, steps, Side::Solder, drawings, drawn);
+            WriteCopperLands(settings, board, codes, steps, Side::Component, drawings, drawn);
+            WriteNcDrill(settings, board, codes, steps, drawn);
+            WriteDrillFlashes(settings, board, codes, steps, drawn);
+        });
     // Drawn: the stored strokes are given back before the fab copies take their share.
     job.board.strokes = {};
     job.report.Write("ガーバーデータ変換処理　終了");
@@ -284,8 +288,11 @@ int RunJob(Job& job, const std::string& argumentText, const std::string& executa
             Workers workers(job.threads);
             ConvertJob(job, workers);
             WriteSummary(job.settings, job.codes, job.report, job.steps);
-            const FabOutcome fab = WriteFabCopies(job.settings, std::move(job.layout), job.board,
-                                                  job.codes, job.steps, workers, job.fabCopies);
+            // The layout's text is given back before the fab copies, which on
+            // a large board need the room.
+            if (job.settings.fabCopies) job.layout.Release();
+            const FabOutcome fab = WriteFabCopies(job.settings, job.board, job.codes, job.drawn,
+                                                  job.steps, workers, job.fabCopies);
             // Standard error may be a pipe that makes the notice wait: a
             // request that comes then, or after the last checkpoint, still
             // fails the job.

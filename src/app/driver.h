@@ -11,6 +11,7 @@
 #include "fab/fab.h"
 #include "layout/board.h"
 #include "layout/line_blocks.h"
+#include "output/draw_list.h"
 #include "platform/platform.h"
 #include "report/report_files.h"
 
@@ -21,7 +22,7 @@ namespace velmora {
 // the end), the step trace of the error report, the settings (fixed once the
 // configuration is read), the layout's text (read once by the count), the
 // board (fixed once the scans are done), the code tables with what the
-// writers used, and the report files.
+// writers used, what they drew, and the report files.
 struct Job {
     std::list<platform::ExclusiveLock> locks;
     StepTrace steps;
@@ -29,6 +30,8 @@ struct Job {
     IndexedLayout layout;
     Board board;
     CodeTables codes;
+    // What the writers drew into each file, for the fab copies.
+    DrawnFiles drawn;
     ReportFiles report;
     // The fab copies once made in full, kept only when the job has ended well.
     FabCopies fabCopies;

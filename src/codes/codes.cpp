@@ -48,6 +48,7 @@ int16_t CodeLookups::SizeClass(float drawnSize) {
 }
 
 std::string_view CodeLookups::Marked(CodeTable& table, int16_t n) {
+    lastEntry_ = n;
     if (n == 0) return {};
     CodeEntry& entry = table.Entry(n);
     entry.used = true;
@@ -68,6 +69,7 @@ std::string_view CodeLookups::LineCode(float wantedSize) {
         lastLineSize_ = wantedSize;
     }
     if (!usage_) return Marked(tables_->lineApertures, lastLineEntry_);
+    lastEntry_ = lastLineEntry_;
     if (lastLineEntry_ == 0) return {};
     const CodeEntry& entry = view_.lineApertures.Entry(lastLineEntry_);
     if (entry.text.empty()) Fail("a line code text not made before the workers draw");
@@ -90,6 +92,7 @@ void CodeLookups::Merge(const LineUsage& usage) {
 std::string_view CodeLookups::LandLookup(Step step, float drawnSize) {
     const StepGuard lookup(steps_, step);
     CodeTable& table = Changed().landApertures;
+    lastEntry_ = 0;
     if (table.count == 0) return {};
     // Examining an entry looks up the size class, a step of its own, which a
     // failure after it names.
@@ -108,6 +111,7 @@ float CodeLookups::HoleCode(const DrillNeed& drill) {
     const StepGuard step(steps_, Step::FindDrillTool);
     CodeTable& table = Changed().drillTools;
     int16_t n = FitEntry(table, drill.size);
+    lastEntry_ = n;
     if (n == 0) return 0;
     CodeEntry& entry = table.Entry(n);
     entry.used = true;

@@ -76,6 +76,10 @@ class CodeLookups {
     // The T code of the chosen entry, or 0; counts the hole (and the through hole).
     float HoleCode(const DrillNeed& drill);
 
+    // The entry the last lookup chose, 0 for none: the writers record it
+    // with what they drew.
+    int16_t LastEntry() const { return lastEntry_; }
+
     // Makes the code text of every line aperture, which the lookups would
     // otherwise make on first use, so that blocks drawn on the workers only
     // read them.
@@ -99,6 +103,7 @@ class CodeLookups {
     // size line after line, and the table does not change during the job.
     float lastLineSize_ = 0;
     int16_t lastLineEntry_ = -1;
+    int16_t lastEntry_ = 0;
 };
 
 }  // namespace velmora

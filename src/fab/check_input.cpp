@@ -1,8 +1,5 @@
 #include "fab/check_input.h"
 
-#include "codes/codes.h"
-#include "output/gerber.h"
-
 namespace velmora::fab {
 
 CheckInput CheckInputOf(const Sources& from, const Translation& t) {
@@ -14,34 +11,38 @@ CheckInput CheckInputOf(const Sources& from, const Translation& t) {
     for (const DrillFile& d : t.drills) in.drills.push_back(&d);
     const Settings& settings = from.settings;
     const Board& board = from.board;
-    in.outlineGiven = !from.drawing.outline.empty();
-    for (const LayoutSegment& s : from.drawing.outline) {
-        const PlotPoint a = ToPlot(settings, board, s.x1, s.y1);
-        const PlotPoint b = ToPlot(settings, board, s.x2, s.y2);
-        in.outline.push_back({{a.x, a.y}, {b.x, b.y}});
-    }
+    const DrawList& outline = from.drawn.Draws(OutputFile::Outline);
+    in.outlineGiven = !outline.empty();
+    for (const Draw& d : outline) in.outline.push_back({{d.x1, d.y1}, {d.x2, d.y2}});
+    // Each record's hole as the NC drill writer drew it, one a record in
+    // order, and its lands as the copper writers did, the first flashes of
+    // each side's file, one for each record with a land on that side.
     const CodeTable& lands = from.codes.landApertures;
     const CodeTable& tools = from.codes.drillTools;
-    for (int32_t n = 1; n <= board.holeCount; ++n) {
+    auto hole = from.drawn.Draws(OutputFile::NcDrill).begin();
+    DrawList::const_iterator landOn[2] = {from.drawn.Draws(OutputFile::CopperSolder).begin(),
+                                          from.drawn.Draws(OutputFile::CopperComponent).begin()};
+    for (int32_t n = 1; n <= board.holeCount; ++n, ++hole) {
         const HoleRecord& r = board.Hole(n);
-        const DrillNeed need = DrillNeedOf(settings, board, r);
-        const PlotPoint at = ToPlot(settings, board, r.x, r.y);
-        if (!from.Plated(r, need) && r.HasLandOn(Side::Solder) && r.HasLandOn(Side::Component) &&
-            board.TrackEndsAt(Side::Solder, r.x, r.y) > 0 &&
+        const Recorded drilled = Recorded::Of(*hole);
+        const PlotXY at{hole->x1, hole->y1};
+        if (drilled.what == Drawn::PlainHole && r.HasLandOn(Side::Solder) &&
+            r.HasLandOn(Side::Component) && board.TrackEndsAt(Side::Solder, r.x, r.y) > 0 &&
             board.TrackEndsAt(Side::Component, r.x, r.y) > 0)
-            in.jumpersAsVias.push_back({at.x, at.y});
-        const int16_t tool = FitEntry(tools, need.size);
-        if (tool == 0 || !(tools.Entry(tool).size > 0)) continue;
+            in.jumpersAsVias.push_back(at);
         float smallest = 0;
         for (Side side : {Side::Solder, Side::Component}) {
             if (!r.HasLandOn(side)) continue;
-            const int16_t land =
-                LandEntry(settings, board, lands, SizeClassOf(settings, r.Land(side)));
+            DrawList::const_iterator& flash = landOn[static_cast<std::size_t>(side)];
+            const int16_t land = Recorded::Of(*flash).entry;
+            ++flash;
             if (land == 0 || !(lands.Entry(land).size > 0)) continue;
             if (smallest == 0 || lands.Entry(land).size < smallest)
                 smallest = lands.Entry(land).size;
         }
-        if (smallest > 0) in.rings.push_back({{at.x, at.y}, smallest, tools.Entry(tool).size});
+        const int16_t tool = drilled.entry;
+        if (tool == 0 || !(tools.Entry(tool).size > 0)) continue;
+        if (smallest > 0) in.rings.push_back({at, smallest, tools.Entry(tool).size});
     }
     in.minTrack = settings.fabMinTrack;
     in.minDrill = settings.fabMinDrill;

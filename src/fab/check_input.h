@@ -1,5 +1,6 @@
 // What the fab checks (fab/checks.h) look at, gathered from the copies and,
-// for each hole, from the board record and the code tables.
+// for each hole, from the board record and what the writers drew: its
+// drill's entry and whether it is plated, its lands' entries.
 #pragma once
 
 #include "fab/checks.h"

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "fab/board_drawing.h"
 #include "fab/checks_and_previews.h"
 #include "fab/copies.h"
 #include "fab/fab_file.h"
@@ -22,19 +21,15 @@ std::string FabProblemNotice(const FabOutcome& outcome) {
 }
 
 // Translate, check, write the copies and the zip, draw the previews, report.
-FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, const Board& board,
-                          const CodeTables& codes, StepTrace& steps, Workers& workers,
+FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const CodeTables& codes,
+                          const DrawnFiles& drawn, StepTrace& steps, Workers& workers,
                           FabCopies& copies) {
     if (!settings.fabCopies) return {};
     const StepGuard step(steps, Step::WriteFabCopies);
-    const fab::LayoutDrawing drawing = fab::ReadLayoutDrawing(layout, steps);
-    layout.Release();
-    const fab::Sources from{settings, board, codes, drawing};
+    const fab::Sources from{settings, board, codes, drawn};
     const std::string base = fab::BaseName(settings);
 
-    fab::Translation t;
-    fab::TranslateLayers(from, base, workers, t);
-    t.drills = fab::TranslateDrill(from, base, t.problems);
+    fab::Translation t = fab::Translate(from, base, workers);
     const fab::BoardSize size = fab::BoardSizeOf(from, t.layers);
     fab::CheckGerberRanges(t.layers, steps);
     const fab::JobFileInfo info = fab::JobFileInfoOf(settings, t, size, steps);

@@ -1,7 +1,8 @@
 // Fab-ready copies of a finished job (configuration key "X"): RS-274X copies
 // of the photoplot files, Excellon drill files for plated and non-plated
 // holes, an SVG preview and a short report, all in a subfolder of the output
-// folder. They are made from the files the job wrote, which stay untouched.
+// folder. They are made from what the writers drew into the files the job
+// wrote, which stay untouched.
 // WriteFabCopies (fab.cpp) runs the steps in turn, each in files of its own:
 // the translation (translation.h); the copies and the zip (copies.h), then
 // the checks and the previews (checks_and_previews.h), written as one list of
@@ -18,7 +19,7 @@
 #include "base/workers.h"
 #include "config/settings.h"
 #include "layout/board.h"
-#include "layout/line_blocks.h"
+#include "output/draw_list.h"
 #include "platform/platform.h"
 
 namespace velmora {
@@ -62,12 +63,10 @@ struct FabOutcome {
     std::string reportPath;  // empty while the key is off
 };
 
-// Writes the fab copies after the summary and hands them to `copies`. Does
-// nothing while the key is off. It takes the layout: the lines it draws from
-// are read first, and the text is given back before the copies are made,
-// which on a large board need the room.
-FabOutcome WriteFabCopies(const Settings& settings, IndexedLayout&& layout, const Board& board,
-                          const CodeTables& codes, StepTrace& steps, Workers& workers,
+// Writes the fab copies after the summary, from what the writers drew, and
+// hands them to `copies`. Does nothing while the key is off.
+FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const CodeTables& codes,
+                          const DrawnFiles& drawn, StepTrace& steps, Workers& workers,
                           FabCopies& copies);
 
 // One line "velmora: fab: ..." per problem and a last one naming the report;

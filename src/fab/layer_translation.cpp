@@ -1,70 +1,99 @@
-// The layer translation: each photoplot file read back into a Gerber layer
-// (fab/translation.h).
+// The layer translation: what the writers drew into each photoplot file,
+// into a Gerber layer (fab/translation.h).
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <utility>
 
 #include "fab/file_names.h"
-#include "fab/plot_reader.h"
 #include "fab/translation.h"
-#include "output/gerber.h"
-#include "platform/platform.h"
 
 namespace velmora::fab {
 
 namespace {
 
-std::string Where(const PlotOpView& op) {
-    return op.flash ? "flash at " + At(op.x1, op.y1)
-                    : "stroke from " + At(op.x1, op.y1) + " to " + At(op.x2, op.y2);
+std::string Where(const Draw& d) {
+    return d.flash ? "flash at " + At(d.x1, d.y1)
+                   : "stroke from " + At(d.x1, d.y1) + " to " + At(d.x2, d.y2);
 }
 
-// Reads one photoplot file back against the board. Flashes follow the hole
-// table, every record for the drill map and the records with a land on the
-// file's side for the others; strokes name their aperture by D code alone.
-class LayerReader {
-  public:
-    LayerReader(const Sources& from, const LayerPlan& plan, std::string path, Layer& layer,
-                std::vector<Finding>& problems)
-        : from_(from),
-          plan_(plan),
-          path_(std::move(path)),
-          layer_(layer),
-          problems_(problems),
-          side_(plan.role == LayerRole::CopperBottom || plan.role == LayerRole::MaskBottom
-                    ? Side::Solder
-                    : Side::Component) {}
+// What a copy's flashes or strokes are, by what their writer drew.
+std::string FunctionOf(Drawn what) {
+    switch (what) {
+        case Drawn::PartPad:
+        // A jumper wire soldered into a hole that is not plated is a part of its own.
+        case Drawn::JumperPad:
+            return "ComponentPad";
+        case Drawn::ViaPad:
+            return "ViaPad";
+        case Drawn::Conductor:
+            return "Conductor";
+        case Drawn::Profile:
+            return "Profile";
+        default:
+            return {};
+    }
+}
 
-    void Read(const PlotOpView& op) {
-        Draw draw;
-        draw.flash = op.flash;
-        draw.x1 = op.x1;
-        draw.y1 = op.y1;
-        draw.x2 = op.x2;
-        draw.y2 = op.y2;
-        // Runs of strokes share their code: its aperture is looked up once a run.
-        if (!op.flash && lastStroke_.known && op.code == lastStroke_.code) {
-            draw.aperture = lastStroke_.aperture;
+// Turns the draws of one photoplot file into a layer's. Flashes and strokes
+// name the entry their writer chose; the layer's apertures are made of the
+// entries' codes and sizes, and the entries that give no aperture are left
+// out as problems.
+class LayerTranslator {
+  public:
+    LayerTranslator(const Sources& from, const LayerPlan& plan, Layer& layer,
+                    std::vector<Finding>& problems)
+        : from_(from), plan_(plan), layer_(layer), problems_(problems) {
+        if (DrillMap()) return;
+        // A stroke's D code stands for one size only when every used entry
+        // with its code agrees on it.
+        const CodeTable& lines = from.codes.lineApertures;
+        std::map<std::string, float> sizes;
+        for (int16_t n = 1; n <= lines.count; ++n) {
+            const CodeEntry& e = lines.Entry(n);
+            if (!e.used) continue;
+            auto [known, added] = sizes.try_emplace(CodeText(e.code), e.size);
+            if (!added && known->second != e.size) ambiguous_.push_back(known->first);
+        }
+    }
+
+    void Take(const Draw& d) {
+        // Runs of strokes share their entry: its aperture is looked up once a run.
+        if (!d.flash && lastStroke_ && d.aperture == lastEntry_) {
+            Draw draw = d;
+            draw.aperture = lastAperture_;
             return layer_.draws.push_back(draw);
         }
-        std::string source, function;
-        float size = 0;
-        if (op.flash ? !FlashAperture(op, source, size, function)
-                     : !StrokeAperture(op, source, size, function))
-            return;
-        if (!(size > 0)) return Problem(op, source + " has the size " + CodeText(size) + " mm");
-        draw.aperture = ApertureIndex(layer_.apertures, source, size, function);
-        if (!op.flash) lastStroke_ = {true, std::string(op.code), draw.aperture};
+        const Recorded recorded = Recorded::Of(d);
+        const int16_t entry = recorded.entry;
+        if (entry == 0) {
+            return Problem(d, !d.flash     ? "no aperture fits the stroke (D*)"
+                              : DrillMap() ? "no drill tool fits the hole (T0)"
+                                           : "no aperture fits the land (D*)");
+        }
+        const std::size_t kind = !d.flash ? 0 : DrillMap() ? 2 : 1;
+        const CodeTable& table = kind == 0   ? from_.codes.lineApertures
+                                 : kind == 1 ? from_.codes.landApertures
+                                             : from_.codes.drillTools;
+        const std::string& code = texts_[kind].Of(table, entry);
+        const std::string source = (DrillMap() ? "T" : "D") + code;
+        if (!d.flash && std::find(ambiguous_.begin(), ambiguous_.end(), code) != ambiguous_.end())
+            return Problem(d, source + " stands for more than one size in the D code table");
+        const float size = table.Entry(entry).size;
+        if (!(size > 0)) return Problem(d, source + " has the size " + CodeText(size) + " mm");
+        const bool drawing = plan_.role == LayerRole::Outline || Copper();
+        Draw draw = d;
+        draw.aperture =
+            ApertureIndex(layer_.apertures, source, size, drawing ? FunctionOf(recorded.what) : "");
+        lastStroke_ = !d.flash;
+        lastEntry_ = d.aperture;
+        lastAperture_ = draw.aperture;
         layer_.draws.push_back(draw);
     }
 
-    // Every record due a flash has had one.
     void Finish() {
-        if (NextFlashedRecord()) Mismatch(path_, flashes_ + 1, "flash is missing");
         for (const auto& [what, more] : more_)
             problems_[more.finding].text = layer_.fabName + ": " + std::to_string(more.count) +
                                            " more like these: " + what + "; left out";
@@ -76,25 +105,16 @@ class LayerReader {
         return plan_.role == LayerRole::CopperBottom || plan_.role == LayerRole::CopperTop;
     }
 
-    // The next record that the file flashes; the outline flashes none.
-    const HoleRecord* NextFlashedRecord() {
-        while (plan_.role != LayerRole::Outline && ++record_ <= from_.board.holeCount) {
-            const HoleRecord& r = from_.board.Hole(record_);
-            if (DrillMap() || r.HasLandOn(side_)) return &r;
-        }
-        return nullptr;
-    }
-
     // The first few of a kind each have an entry of their own; the rest share
     // one that counts them, so that a board of thousands of strokes that no
     // aperture fits still gets a short report. Every place stays marked.
-    void Problem(const PlotOpView& op, const std::string& what) {
+    void Problem(const Draw& d, const std::string& what) {
         constexpr std::size_t kListed = 10;
-        const Mark place{op.flash, op.x1, op.y1, op.x2, op.y2};
+        const Mark place{d.flash, d.x1, d.y1, d.x2, d.y2};
         std::size_t& seen = seen_[what];
         if (++seen <= kListed) {
             problems_.push_back(
-                {layer_.fabName + ": " + Where(op) + ": " + what + "; left out", {place}, true});
+                {layer_.fabName + ": " + Where(d) + ": " + what + "; left out", {place}, true});
             return;
         }
         auto [more, added] = more_.try_emplace(what, More{problems_.size(), 0});
@@ -103,108 +123,23 @@ class LayerReader {
         problems_[more->second.finding].places.push_back(place);
     }
 
-    // A flash must stand where its record is, with the code the writers' lookup
-    // gives; false when it is left out.
-    bool FlashAperture(const PlotOpView& op, std::string& source, float& size,
-                       std::string& function) {
-        ++flashes_;
-        const HoleRecord* hole = NextFlashedRecord();
-        if (!hole) Mismatch(path_, flashes_, "flash has no record");
-        PlotPoint at = ToPlot(from_.settings, from_.board, hole->x, hole->y);
-        if (at.x != op.x1 || at.y != op.y1) Mismatch(path_, flashes_, "flash lies elsewhere");
-        const CodeTable& table = DrillMap() ? from_.codes.drillTools : from_.codes.landApertures;
-        int16_t entry;
-        std::string_view expected;
-        if (DrillMap()) {
-            entry = FitEntry(table, DrillNeedOf(from_.settings, from_.board, *hole).size);
-            expected = toolTexts_.Of(table, entry);
-            source = "T" + std::string(op.code);
-        } else {
-            entry = LandEntry(from_.settings, from_.board, table,
-                              SizeClassOf(from_.settings, hole->Land(side_)));
-            expected = entry ? std::string_view(landTexts_.Of(table, entry)) : std::string_view();
-            source = "D" + std::string(op.code);
-        }
-        if (op.code != expected) Mismatch(path_, flashes_, "flash has another code");
-        if (entry == 0) {
-            Problem(op, DrillMap() ? "no drill tool fits the hole (T0)"
-                                   : "no aperture fits the land (D*)");
-            return false;
-        }
-        size = table.Entry(entry).size;
-        if (Copper()) function = from_.LandFunction(*hole);
-        return true;
-    }
-
-    // A stroke's aperture is known when the used entries with its code agree on the size.
-    bool StrokeAperture(const PlotOpView& op, std::string& source, float& size,
-                        std::string& function) {
-        if (op.code.empty()) {
-            Problem(op, "no aperture fits the stroke (D*)");
-            return false;
-        }
-        const auto known = LineCodes().find(op.code);
-        if (known == lineCodes_.end()) {
-            Problem(op, "D" + std::string(op.code) + " is no used D code");
-            return false;
-        }
-        if (known->second.ambiguous) {
-            Problem(op, "D" + std::string(op.code) +
-                            " stands for more than one size in the D code table");
-            return false;
-        }
-        size = known->second.size;
-        source = "D" + std::string(op.code);
-        // Copper strokes are tracks, fills and auxiliary lands, all conductor.
-        if (Copper()) function = "Conductor";
-        if (plan_.role == LayerRole::Outline) function = "Profile";
-        return true;
-    }
-
-    // The size of each used line aperture by its code text, and whether the
-    // used entries with that code disagree on it: worked out once, not per stroke.
-    struct LineCode {
-        float size = 0;
-        bool ambiguous = false;
-    };
-    const std::map<std::string, LineCode, std::less<>>& LineCodes() {
-        if (lineCodesMade_) return lineCodes_;
-        lineCodesMade_ = true;
-        const CodeTable& table = from_.codes.lineApertures;
-        for (int16_t n = 1; n <= table.count; ++n) {
-            const CodeEntry& e = table.Entry(n);
-            if (!e.used) continue;
-            auto [known, added] = lineCodes_.try_emplace(CodeText(e.code), LineCode{e.size, false});
-            if (!added && known->second.size != e.size) known->second.ambiguous = true;
-            known->second.size = e.size;
-        }
-        return lineCodes_;
-    }
-
     struct More {
         std::size_t finding;  // index of the shared entry in problems_
         std::size_t count;
     };
-    struct LastStroke {
-        bool known = false;
-        std::string code;
-        std::size_t aperture = 0;
-    };
 
     const Sources& from_;
     const LayerPlan& plan_;
-    const std::string path_;
     Layer& layer_;
     std::vector<Finding>& problems_;
-    const Side side_;
-    int32_t record_ = 0;
-    std::size_t flashes_ = 0;
-    std::map<std::string, LineCode, std::less<>> lineCodes_;
-    bool lineCodesMade_ = false;
-    EntryTexts landTexts_{true}, toolTexts_{false};
+    std::vector<std::string> ambiguous_;  // the D codes of more than one size
+    // The code texts of the line, the land and the drill table's entries; the
+    // drill flashes write their T codes without a "0" before the point.
+    EntryTexts texts_[3] = {EntryTexts(true), EntryTexts(true), EntryTexts(false)};
     std::map<std::string, std::size_t> seen_;
     std::map<std::string, More> more_;
-    LastStroke lastStroke_;
+    bool lastStroke_ = false;
+    std::size_t lastEntry_ = 0, lastAperture_ = 0;
 };
 
 Layer TranslateLayer(const Sources& from, const LayerPlan& plan, const std::string& base,
@@ -216,12 +151,11 @@ Layer TranslateLayer(const Sources& from, const LayerPlan& plan, const std::stri
     layer.fabName = base + plan.suffix;
     layer.fileFunction = plan.fileFunction;
     layer.polarity = plan.polarity;
-    std::string path = from.settings.PathOf(plan.source);
-    if (!platform::FileExists(path)) return layer;
+    if (!from.drawn.Written(plan.source)) return layer;
     layer.present = true;
-    LayerReader reader(from, plan, path, layer, problems);
-    ReadPlotFile(path, [&](const PlotOpView& op) { reader.Read(op); });
-    reader.Finish();
+    LayerTranslator translator(from, plan, layer, problems);
+    for (const Draw& d : from.drawn.Draws(plan.source)) translator.Take(d);
+    translator.Finish();
     Number(layer.apertures, 10, INT32_MAX,
            plan.role == LayerRole::DrillMap ? "a drill tool number, not an aperture" : "");
     return layer;
@@ -229,15 +163,14 @@ Layer TranslateLayer(const Sources& from, const LayerPlan& plan, const std::stri
 
 }  // namespace
 
-// The photoplot files of a large board are read back side by side, each
-// with its problems of its own, put together in the layers' order; a failure
-// is the first in that order, as one reader going through them would meet it.
+// The layers of a large board are translated side by side, each with its
+// problems of its own, put together in the layers' order; a failure is the
+// first in that order, as one translation going through them would meet it.
 void TranslateLayers(const Sources& from, const std::string& base, Workers& workers,
                      Translation& t) {
     constexpr std::size_t kCount = std::size(kLayers);
-    int64_t bytes = 0;
-    for (const LayerPlan& plan : kLayers)
-        bytes += std::max<int64_t>(0, platform::FileSize(from.settings.PathOf(plan.source)));
+    std::size_t draws = 0;
+    for (const LayerPlan& plan : kLayers) draws += from.drawn.Draws(plan.source).size();
     std::vector<Layer> layers(kCount);
     std::vector<std::vector<Finding>> problems(kCount);
     std::vector<std::exception_ptr> failures(kCount);
@@ -248,9 +181,9 @@ void TranslateLayers(const Sources& from, const std::string& base, Workers& work
             failures[n] = std::current_exception();
         }
     };
-    // Below a few megabytes the threads cost more than they save.
-    constexpr int64_t kSideBySide = int64_t{4} << 20;
-    if (bytes < kSideBySide)
+    // Below a few hundred thousand draws the threads cost more than they save.
+    constexpr std::size_t kSideBySide = 200000;
+    if (draws < kSideBySide)
         for (std::size_t n = 0; n < kCount && !(n > 0 && failures[n - 1]); ++n) translate(n);
     else
         workers.ForEach(kCount, translate);

@@ -2,27 +2,16 @@
 
 #include <algorithm>
 
-#include "base/failure.h"
 #include "fab/numbering.h"
 #include "fab/writers.h"
-#include "layout/point_table.h"
 
 namespace velmora::fab {
 
-bool Sources::IsJumper(const HoleRecord& r) const {
-    return !r.through && drawing.jumperHoles.contains(PointKey(r.x, r.y));
-}
-
-bool Sources::Plated(const HoleRecord& r, const DrillNeed& need) const {
-    return need.through || (settings.jumpersPlated && IsJumper(r));
-}
-
-std::string Sources::LandFunction(const HoleRecord& r) const {
-    if (drawing.partPads.contains(PointKey(r.x, r.y))) return "ComponentPad";
-    if (r.through || (settings.jumpersPlated && IsJumper(r))) return "ViaPad";
-    // A jumper wire soldered into a plain hole is a part of its own.
-    if (IsJumper(r)) return "ComponentPad";
-    return {};
+Translation Translate(const Sources& from, const std::string& base, Workers& workers) {
+    Translation t;
+    TranslateLayers(from, base, workers, t);
+    t.drills = TranslateDrill(from, base, t.problems);
+    return t;
 }
 
 // Centres of draws: the extent of what a copy draws, not of its ink.
@@ -34,12 +23,13 @@ BoardSize BoardSizeOf(const Sources& from, const std::vector<Layer>& layers) {
         minY = std::min(minY, py);
         maxY = std::max(maxY, py);
     };
-    for (const LayoutSegment& s : from.drawing.outline) {
-        // The grid is 0.254 mm: 254 micrometres.
-        cover(int64_t{s.x1} * 254, int64_t{s.y1} * 254);
-        cover(int64_t{s.x2} * 254, int64_t{s.y2} * 254);
+    // Every outline stroke counts, whether the copies draw it or not.
+    const DrawList& outline = from.drawn.Draws(OutputFile::Outline);
+    for (const Draw& d : outline) {
+        cover(d.x1, d.y1);
+        cover(d.x2, d.y2);
     }
-    if (from.drawing.outline.empty())
+    if (outline.empty())
         for (const Layer& layer : layers)
             if (layer.role != LayerRole::DrillMap)
                 for (const Draw& d : layer.draws) {
@@ -74,10 +64,6 @@ void Number(std::vector<Aperture>& list, int32_t lowest, int32_t highest,
         list[n].number = numbers[n].number;
         list[n].reason = numbers[n].reason;
     }
-}
-
-void Mismatch(const std::string& source, std::size_t n, const std::string& what) {
-    Fail(source + " does not match the hole table at its " + std::to_string(n) + ". " + what);
 }
 
 const std::string& EntryTexts::Of(const CodeTable& table, int16_t n) {

@@ -1,8 +1,9 @@
-// The translation of a finished job into fab copies: its photoplot files
-// into Gerber layers (fab/layer_translation.cpp) and its NC drill file into
-// drill files (fab/drill_translation.cpp), each read back against the board
-// record and the code tables, with whatever cannot be translated listed as a
-// problem. What both share stands here (fab/translation.cpp).
+// The translation of a finished job into fab copies: what the writers drew
+// into its photoplot files into Gerber layers (fab/layer_translation.cpp)
+// and what they drew into its NC drill file into drill files
+// (fab/drill_translation.cpp), each draw with the code table entry its
+// writer chose, with whatever cannot be translated listed as a problem.
+// What both share stands here (fab/translation.cpp).
 #pragma once
 
 #include <cstddef>
@@ -14,25 +15,19 @@
 #include "base/workers.h"
 #include "codes/codes.h"
 #include "config/settings.h"
-#include "fab/board_drawing.h"
 #include "fab/model.h"
 #include "layout/board.h"
+#include "output/draw_list.h"
 
 namespace velmora::fab {
 
-// What the fab copies are made from: the job's settings, its board and its
-// code tables as the writers left them.
+// What the fab copies are made from: the job's settings, its board, its
+// code tables and what its writers drew, as they left them.
 struct Sources {
     const Settings& settings;
     const Board& board;
     const CodeTables& codes;
-    const LayoutDrawing& drawing;
-
-    bool IsJumper(const HoleRecord& r) const;
-    // Through holes are plated; jumper holes too when the configuration says so.
-    bool Plated(const HoleRecord& r, const DrillNeed& need) const;
-    // What a copper land is, by what the layout put there.
-    std::string LandFunction(const HoleRecord& r) const;
+    const DrawnFiles& drawn;
 };
 
 // The fab copies as data, and what could not be translated.
@@ -41,6 +36,9 @@ struct Translation {
     std::vector<DrillFile> drills;  // plated, then non-plated
     std::vector<Finding> problems;
 };
+
+// The whole translation: the layers, then the drill files.
+Translation Translate(const Sources& from, const std::string& base, Workers& workers);
 
 // The Gerber layers, one per entry of kLayers (a file the job did not write
 // is not present), with their problems in the layers' order.
@@ -70,9 +68,6 @@ std::size_t ApertureIndex(std::vector<Aperture>& list, const std::string& source
 // not the job's code.
 void Number(std::vector<Aperture>& list, int32_t lowest, int32_t highest,
             const std::string& alwaysRenumber);
-
-// A written file that does not follow from the hole table: a job failure.
-[[noreturn]] void Mismatch(const std::string& source, std::size_t n, const std::string& what);
 
 // The code texts of a table's entries, each made once: a board flashes and
 // drills thousands of times with a handful of entries. Entry 0, no entry, is

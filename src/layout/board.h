@@ -26,6 +26,12 @@ struct HoleRecord {
     int16_t drill = 0;        // 0.1 mm; 0: no size given
     bool noLand = false;      // flashed on neither copper nor resist
     bool through = false;     // a through hole (plated)
+    bool part = false;        // a part's pad stands here
+    bool jumper = false;      // a jumper hole stands here
+
+    // A jumper hole that is not also a through hole: plated only when the
+    // configuration says so.
+    bool Jumper() const { return jumper && !through; }
 
     float Land(Side side) const { return side == Side::Solder ? solderLand : componentLand; }
     // A flash of this record belongs to the side's copper and resist files.

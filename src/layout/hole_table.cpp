@@ -36,6 +36,7 @@ HoleRecord Candidate(StepTrace& steps, Section section, std::string_view text) {
             c.solderLand = FloatField(line, 5);
             c.componentLand = FloatField(line, 6);
             c.noLand = ZeroField(line, 2);
+            c.part = true;
             break;
         case Section::ThruHole:
             c.x = IntegerField(line, 1);
@@ -50,6 +51,7 @@ HoleRecord Candidate(StepTrace& steps, Section section, std::string_view text) {
             c.y = IntegerField(line, 2);
             c.solderLand = FloatField(line, 3);
             c.componentLand = FloatField(line, 4);
+            c.jumper = true;
             break;
         default:  // Section::Hole
             c.x = IntegerField(line, 1);
@@ -76,6 +78,8 @@ void Merge(HoleRecord& stored, const HoleRecord& candidate) {
         stored.through = candidate.through;
     }
     if (!candidate.noLand) stored.noLand = false;
+    if (candidate.part) stored.part = true;
+    if (candidate.jumper) stored.jumper = true;
 }
 
 }  // namespace

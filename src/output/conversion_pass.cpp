@@ -63,6 +63,7 @@ struct Pass {
     CodeLookups& codes;
     StepTrace& steps;
     Plotter plot;
+    DrawList* draws = nullptr;  // where the strokes are recorded, if they are
 
     // The coordinates of a track or fill line past the strokes the extent
     // scan stored, read again by the same rule.
@@ -104,6 +105,13 @@ void EndRun(DrawingFiles& files, const SectionWriter& writer, TextWriter& file, 
     if (writer.drawing == Drawing::Fills) file.WriteLine(kStopTrailer);
 }
 
+// A stroke written, and recorded with the entry its lookup chose.
+void DrawStroke(Pass& pass, TextWriter& file, std::string_view code, Drawn what, PlotPoint from,
+                PlotPoint to) {
+    WriteStroke(file, code, from, to);
+    RecordStroke(pass.draws, pass.codes.LastEntry(), what, from.x, from.y, to.x, to.y);
+}
+
 // One line, with the stroke the extent scan stored of it if it did. The
 // outline is drawn 0.5 mm wide, fills 0.3 mm; a track's width comes from the
 // value table.
@@ -116,26 +124,27 @@ void DrawLine(Pass& pass, const SectionWriter& writer, TextWriter& file, std::st
         int16_t x2 = DirectIntegerField(line, 3);
         int16_t y2 = DirectIntegerField(line, 4);
         std::string_view code = pass.codes.LineCode(0.5f);
-        WriteStroke(file, code, pass.plot(x1, y1), pass.plot(x2, y2));
+        DrawStroke(pass, file, code, Drawn::Profile, pass.plot(x1, y1), pass.plot(x2, y2));
         return;
     }
     const Stroke s = stored ? *stored : Pass::ReadStroke(line);
     if (writer.drawing == Drawing::Fills) {
         std::string_view code = pass.codes.LineCode(0.3f);
-        WriteStroke(file, code, pass.plot(s.x1, s.y1), pass.plot(s.x2, s.y2));
+        DrawStroke(pass, file, code, Drawn::Conductor, pass.plot(s.x1, s.y1),
+                   pass.plot(s.x2, s.y2));
         return;
     }
     float width = FloatField(line, 5);
     const int16_t sizeClass = pass.codes.SizeClass(width);
     std::string_view code = pass.codes.LineCode(pass.codes.Value(Quantity::TrackWidth, sizeClass));
-    WriteStroke(file, code, pass.plot(s.x1, s.y1), pass.plot(s.x2, s.y2));
+    DrawStroke(pass, file, code, Drawn::Conductor, pass.plot(s.x1, s.y1), pass.plot(s.x2, s.y2));
     if (!pass.settings.auxiliaryLands) return;
     const TrackEndTests from = TestTrackEnd(pass.board, writer.side, s.x1, s.y1);
     const TrackEndTests to = TestTrackEnd(pass.board, writer.side, s.x2, s.y2);
-    WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, s.x1, s.y1, s.x2,
-                        s.y2, width, from);
-    WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, file, s.x2, s.y2, s.x1,
-                        s.y1, width, to);
+    WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, {file, pass.draws}, s.x1,
+                        s.y1, s.x2, s.y2, width, from);
+    WriteAuxiliaryLands(pass.settings, pass.board, pass.codes, pass.steps, {file, pass.draws}, s.x2,
+                        s.y2, s.x1, s.y1, width, to);
 }
 
 // The strokes the extent scan stored of a block's lines, from its first:
@@ -158,6 +167,7 @@ void DrawLines(Pass& pass, const SectionWriter& writer, TextWriter& file, const 
 // calling thread then draws it itself.
 struct DrawnBlock {
     MemoryText text;
+    DrawList draws;  // when the job records them
     LineUsage usage;
     StepTrace steps;
     bool drawn = false;
@@ -169,6 +179,7 @@ struct BlockInputs {
     const Board& board;
     const LayoutText& text;
     const CodeTables& tables;
+    bool record;  // the strokes, for the fab copies
 };
 
 // The fast path of a block of fill lines whose strokes the extent scan
@@ -178,6 +189,7 @@ bool FormatFills(const BlockInputs& in, const LineBlock& block, std::span<const 
                  DrawnBlock& drawn) {
     CodeLookups lookups(in.settings, in.board, in.tables, drawn.usage, drawn.steps);
     const std::string_view code = lookups.LineCode(0.3f);
+    DrawList* const draws = in.record ? &drawn.draws : nullptr;
     Plotter plot(in.settings, in.board);
     const int32_t margin = plot.Margin();
     // Space for the longest text the block can have, not filled beforehand:
@@ -190,6 +202,7 @@ bool FormatFills(const BlockInputs& in, const LineBlock& block, std::span<const 
         PlotPoint from, to;
         if (!plot.Fit(margin, s.x1, s.y1, from) || !plot.Fit(margin, s.x2, s.y2, to)) return false;
         p = PutStroke(p, code, from, to);
+        RecordStroke(draws, lookups.LastEntry(), Drawn::Conductor, from.x, from.y, to.x, to.y);
     }
     drawn.text.size = static_cast<std::size_t>(p - start);
     return true;
@@ -210,15 +223,24 @@ DrawnBlock DrawBlock(const BlockInputs& in, const LineBlock& block) {
         const std::span<const Stroke> stored = StoredStrokes(in.board, block);
         if (writer->drawing == Drawing::Fills && stored.size() >= block.lines) {
             drawn.drawn = FormatFills(in, block, stored, drawn);
+            // Its draws are moved into the file's list whole: the worker
+            // gives back the room they do not take.
+            drawn.draws.Trim();
             return drawn;
         }
         CodeLookups lookups(in.settings, in.board, in.tables, drawn.usage, drawn.steps);
-        Pass pass{in.settings, in.board, lookups, drawn.steps, Plotter(in.settings, in.board)};
+        Pass pass{in.settings,
+                  in.board,
+                  lookups,
+                  drawn.steps,
+                  Plotter(in.settings, in.board),
+                  in.record ? &drawn.draws : nullptr};
         // A track line and its auxiliary lands mostly take three strokes or fewer.
         drawn.text.capacity = block.lines * 3 * kLineStrokeSpace;
         TextWriter file(drawn.text, platform::Files());
         DrawLines(pass, *writer, file, in.text, block);
         file.Close();
+        drawn.draws.Trim();
         drawn.drawn = true;
     } catch (...) {
         // The calling thread draws the block itself; what was made goes now.
@@ -232,8 +254,8 @@ DrawnBlock DrawBlock(const BlockInputs& in, const LineBlock& block) {
 // trailer.
 class Runs {
   public:
-    Runs(Pass& pass, DrawingFiles& files, const LayoutText& text)
-        : pass_(pass), files_(files), text_(text) {}
+    Runs(Pass& pass, DrawingFiles& files, DrawnFiles& drawn, const LayoutText& text)
+        : pass_(pass), files_(files), drawn_(drawn), text_(text) {}
 
     // The file a block's lines go to, its run begun or the one before ended
     // as the block says; nullptr for a block that no writer draws.
@@ -248,6 +270,7 @@ class Runs {
         if (!run_) {
             const StepGuard runStep(pass_.steps, writer_->step);
             run_ = &BeginRun(pass_.settings, files_, *writer_);
+            pass_.draws = drawn_.Opened(writer_->file);
         }
         runEnd_ = block.end;
         return run_;
@@ -261,6 +284,7 @@ class Runs {
   private:
     Pass& pass_;
     DrawingFiles& files_;
+    DrawnFiles& drawn_;
     const LayoutText& text_;
     const SectionWriter* writer_ = nullptr;
     TextWriter* run_ = nullptr;  // the file of the run being drawn
@@ -275,7 +299,7 @@ TrackEndTests TestTrackEnd(const Board& board, Side side, int16_t x, int16_t y) 
 }
 
 void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLookups& codes,
-                         StepTrace& steps, TextWriter& file, int16_t x, int16_t y, int16_t otherX,
+                         StepTrace& steps, StrokeOut out, int16_t x, int16_t y, int16_t otherX,
                          int16_t otherY, float width, TrackEndTests tests) {
     const StepGuard step(steps, Step::WriteAuxiliaryLands);
     int16_t sizeClass = codes.SizeClass(width);
@@ -301,26 +325,28 @@ void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLooku
         int64_t toY = static_cast<int64_t>(from.y) + offset(-sy);
         if (toX < INT32_MIN || toX > INT32_MAX || toY < INT32_MIN || toY > INT32_MAX)
             Fail("the end of an auxiliary land does not fit a signed 32-bit integer");
-        WriteStroke(file, code, from, {static_cast<int32_t>(toX), static_cast<int32_t>(toY)});
+        const PlotPoint to{static_cast<int32_t>(toX), static_cast<int32_t>(toY)};
+        WriteStroke(out.file, code, from, to);
+        RecordStroke(out.draws, codes.LastEntry(), Drawn::Conductor, from.x, from.y, to.x, to.y);
     };
     if (tests.pad) stroke();
     if (tests.freeEnd) stroke();
 }
 
 void ConvertSections(const Settings& settings, const Board& board, const IndexedLayout& layout,
-                     CodeLookups& codes, StepTrace& steps, DrawingFiles& files, Workers& workers,
-                     const Tuning& tuning, const std::function<void()>& first) {
+                     CodeLookups& codes, StepTrace& steps, DrawingFiles& files, DrawnFiles& drawn,
+                     Workers& workers, const Tuning& tuning, const std::function<void()>& first) {
     // The decoder of a layout with bytes above 0x7F is not shared.
     const bool parallel = workers.Threads() > 1 && layout.text.Ascii() && layout.index.complete;
     if (parallel) codes.MakeLineTexts();
-    const BlockInputs inputs{settings, board, layout.text, codes.Tables()};
+    const BlockInputs inputs{settings, board, layout.text, codes.Tables(), drawn.Recording()};
     const std::vector<LineBlock>& blocks = layout.index.blocks;
     Pipeline drawing(workers, parallel ? blocks.size() : 0, tuning.BlocksInFlight(workers.Threads()),
                      [&](std::size_t i) { return DrawBlock(inputs, blocks[i]); });
     if (first) first();
     const StepGuard step(steps, Step::ConvertSections);
     Pass pass{settings, board, codes, steps, Plotter(settings, board)};
-    Runs runs(pass, files, layout.text);
+    Runs runs(pass, files, drawn, layout.text);
     if (!parallel) {
         ForEachBlock(layout, [&](const LineBlock& block) {
             if (runs.Enter(block)) runs.Draw(block);
@@ -330,10 +356,12 @@ void ConvertSections(const Settings& settings, const Board& board, const Indexed
             TextWriter* file = runs.Enter(blocks[i]);
             if (!file) return;
             if (!drawn.drawn) return runs.Draw(blocks[i]);
-            // What drawing the block here would have left: the marks, the step, the text.
+            // What drawing the block here would have left: the marks, the step,
+            // the text and the strokes recorded.
             codes.Merge(drawn.usage);
             steps = drawn.steps;
             file->WriteAscii(drawn.text.View());
+            if (pass.draws) pass.draws->Append(std::move(drawn.draws));
         });
     }
     runs.Finish();

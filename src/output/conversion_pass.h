@@ -14,6 +14,7 @@
 #include "config/settings.h"
 #include "layout/board.h"
 #include "layout/line_blocks.h"
+#include "output/draw_list.h"
 #include "output/gerber.h"
 
 namespace velmora {
@@ -36,16 +37,25 @@ TrackEndTests TestTrackEnd(const Board& board, Side side, int16_t x, int16_t y);
 // meets the failure as one thread would: the bytes written before it, the
 // step and the description are those of one thread. `first` runs on the
 // calling thread while the workers begin to draw: the writers that come
-// before the pass, which change nothing the drawing reads.
+// before the pass, which change nothing the drawing reads. The strokes go
+// into `drawn` when it records: a block drawn on a worker records its own,
+// appended in layout order with its text.
 void ConvertSections(const Settings& settings, const Board& board, const IndexedLayout& layout,
-                     CodeLookups& codes, StepTrace& steps, DrawingFiles& files, Workers& workers,
-                     const Tuning& tuning, const std::function<void()>& first = {});
+                     CodeLookups& codes, StepTrace& steps, DrawingFiles& files, DrawnFiles& drawn,
+                     Workers& workers, const Tuning& tuning,
+                     const std::function<void()>& first = {});
+
+// Where a stroke goes: its file's text, and the file's draws when they are recorded.
+struct StrokeOut {
+    TextWriter& file;
+    DrawList* draws = nullptr;
+};
 
 // Draws the auxiliary lands of one track end into the track's copper pattern
 // file: a short stroke towards the other end, at a pad and at a free end, as
 // the end's tests say.
 void WriteAuxiliaryLands(const Settings& settings, const Board& board, CodeLookups& codes,
-                         StepTrace& steps, TextWriter& file, int16_t x, int16_t y, int16_t otherX,
+                         StepTrace& steps, StrokeOut out, int16_t x, int16_t y, int16_t otherX,
                          int16_t otherY, float width, TrackEndTests tests);
 
 }  // namespace velmora

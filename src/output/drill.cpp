@@ -17,17 +17,25 @@ void WriteDrillHeadText(const Settings& settings, StepTrace& steps, TextWriter& 
     if (settings.drillHeadOwnLine) file.Write("\r\n");
 }
 
+Drawn HoleKind(const Settings& settings, const HoleRecord& record, const DrillNeed& need) {
+    return need.through || (settings.jumpersPlated && record.Jumper()) ? Drawn::PlatedHole
+                                                                       : Drawn::PlainHole;
+}
+
 void WriteNcDrill(const Settings& settings, const Board& board, CodeLookups& codes,
-                  StepTrace& steps) {
+                  StepTrace& steps, DrawnFiles& drawn) {
     const StepGuard step(steps, Step::WriteNcDrill);
     int16_t previous = 0;
     auto file = OpenOutput(settings, OutputFile::NcDrill, TextWriter::Mode::Create);
+    DrawList* const draws = drawn.Opened(OutputFile::NcDrill);
     WriteDrillHeadText(settings, steps, *file);
     file->WriteLine("G90");
     file->WriteLine("X0Y0");
     for (int32_t n = 1; n <= board.holeCount; ++n) {
         const HoleRecord& record = board.Hole(n);
-        float code = codes.HoleCode(DrillNeedOf(settings, board, record));
+        const DrillNeed need = DrillNeedOf(settings, board, record);
+        float code = codes.HoleCode(need);
+        const int16_t entry = codes.LastEntry();
         std::optional<int16_t> tool = RoundToInt16(code);
         if (!tool) Fail("the T code " + CodeText(code) + " does not fit a signed 16-bit integer");
         if (*tool != previous) {
@@ -42,15 +50,17 @@ void WriteNcDrill(const Settings& settings, const Board& board, CodeLookups& cod
         file->Write("Y");
         file->WriteNumber(at.y);
         file->WriteLine("M05");
+        if (draws) RecordFlash(draws, entry, HoleKind(settings, record, need), at.x, at.y);
     }
     file->WriteLine("M02");
     file->Close();
 }
 
 void WriteDrillFlashes(const Settings& settings, const Board& board, CodeLookups& codes,
-                       StepTrace& steps) {
+                       StepTrace& steps, DrawnFiles& drawn) {
     const StepGuard step(steps, Step::WriteDrillFlashes);
     auto file = OpenOutput(settings, OutputFile::DrillFlashes, TextWriter::Mode::Create);
+    DrawList* const draws = drawn.Opened(OutputFile::DrillFlashes);
     file->Write(kGerberHeader);
     // A board has a few drill tools and many holes: each code's text is made once.
     std::vector<std::pair<float, std::string>> texts;
@@ -62,8 +72,12 @@ void WriteDrillFlashes(const Settings& settings, const Board& board, CodeLookups
     };
     for (int32_t n = 1; n <= board.holeCount; ++n) {
         const HoleRecord& record = board.Hole(n);
-        float code = codes.HoleCode(DrillNeedOf(settings, board, record));
-        WriteDrillFlash(*file, textOf(code), ToPlot(settings, board, record.x, record.y));
+        const DrillNeed need = DrillNeedOf(settings, board, record);
+        float code = codes.HoleCode(need);
+        const PlotPoint at = ToPlot(settings, board, record.x, record.y);
+        WriteDrillFlash(*file, textOf(code), at);
+        if (draws)
+            RecordFlash(draws, codes.LastEntry(), HoleKind(settings, record, need), at.x, at.y);
     }
     file->WriteLine(kStopTrailer);
     file->Close();

@@ -6,13 +6,18 @@
 #include "codes/codes.h"
 #include "config/settings.h"
 #include "layout/board.h"
+#include "output/draw_list.h"
 
 namespace velmora {
 
+// Whether a hole is plated: a through hole that asks for its own drill, or
+// a jumper hole when the configuration plates them.
+Drawn HoleKind(const Settings& settings, const HoleRecord& record, const DrillNeed& need);
+
 void WriteNcDrill(const Settings& settings, const Board& board, CodeLookups& codes,
-                  StepTrace& steps);
+                  StepTrace& steps, DrawnFiles& drawn);
 void WriteDrillFlashes(const Settings& settings, const Board& board, CodeLookups& codes,
-                       StepTrace& steps);
+                       StepTrace& steps, DrawnFiles& drawn);
 // The head text of the NC drill file, alone or on a line of its own.
 void WriteDrillHeadText(const Settings& settings, StepTrace& steps, TextWriter& file);
 

@@ -9,8 +9,8 @@ namespace {
 // A side's resist file is complete with its trailer; its copper pattern file
 // stays open for the tracks and fills of the conversion pass.
 std::unique_ptr<TextWriter> WriteLands(const Settings& settings, const Board& board,
-                                       CodeLookups& codes, StepTrace& steps, Side side,
-                                       bool resist) {
+                                       CodeLookups& codes, StepTrace& steps, Side side, bool resist,
+                                       DrawnFiles& drawn) {
     const bool solder = side == Side::Solder;
     const StepGuard step(steps,
                          resist ? (solder ? Step::WriteResistSolder : Step::WriteResistComponent)
@@ -20,13 +20,16 @@ std::unique_ptr<TextWriter> WriteLands(const Settings& settings, const Board& bo
                : (solder ? OutputFile::CopperSolder : OutputFile::CopperComponent);
     auto file = OpenOutput(settings, output, TextWriter::Mode::Create);
     file->Write(kGerberHeader);
+    DrawList* const draws = drawn.Opened(output);
     Plotter plot(settings, board);
     for (int32_t n = 1; n <= board.holeCount; ++n) {
         const HoleRecord& record = board.Hole(n);
         if (!record.HasLandOn(side)) continue;
         const float size = record.Land(side);
         std::string_view code = resist ? codes.ResistCode(size) : codes.LandCode(size);
-        WriteLandFlash(*file, code, plot(record.x, record.y));
+        const PlotPoint at = plot(record.x, record.y);
+        WriteLandFlash(*file, code, at);
+        if (draws) RecordFlash(draws, codes.LastEntry(), LandKind(settings, record), at.x, at.y);
     }
     if (resist) file->WriteLine(kStopTrailer);
     return file;
@@ -34,14 +37,21 @@ std::unique_ptr<TextWriter> WriteLands(const Settings& settings, const Board& bo
 
 }  // namespace
 
+Drawn LandKind(const Settings& settings, const HoleRecord& record) {
+    if (record.part) return Drawn::PartPad;
+    if (record.through || (settings.jumpersPlated && record.Jumper())) return Drawn::ViaPad;
+    if (record.Jumper()) return Drawn::JumperPad;
+    return Drawn::Land;
+}
+
 void WriteSolderResist(const Settings& settings, const Board& board, CodeLookups& codes,
-                       StepTrace& steps, Side side) {
-    WriteLands(settings, board, codes, steps, side, true)->Close();
+                       StepTrace& steps, Side side, DrawnFiles& drawn) {
+    WriteLands(settings, board, codes, steps, side, true, drawn)->Close();
 }
 
 void WriteCopperLands(const Settings& settings, const Board& board, CodeLookups& codes,
-                      StepTrace& steps, Side side, DrawingFiles& files) {
-    files.Copper(side) = WriteLands(settings, board, codes, steps, side, false);
+                      StepTrace& steps, Side side, DrawingFiles& files, DrawnFiles& drawn) {
+    files.Copper(side) = WriteLands(settings, board, codes, steps, side, false, drawn);
 }
 
 }  // namespace velmora

@@ -318,11 +318,9 @@ InProcess RunInProcess(const Sandbox& box, int threads, const Tuning& tuning) {
     Job job;
     job.threads = threads;
     job.tuning = tuning;
-    std::ostringstream err;
-    std::streambuf* const old = std::cerr.rdbuf(err.rdbuf());
-    const int status = RunJob(job, "\"" + box.Path("board") + "\"", box.Exe().string());
-    std::cerr.rdbuf(old);
-    return {status, err.str(), FilesBesideTheJob(box), box.Read("board_.pas"), box.Read("p1.gbr")};
+    std::string err;
+    const int status = RunBoardInProcess(box, job, err);
+    return {status, err, FilesBesideTheJob(box), box.Read("board_.pas"), box.Read("p1.gbr")};
 }
 
 // Blocks of 1,000 lines and 10,000 strokes stored: the bottom fill run of

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
+
 namespace velmora::test {
 
 namespace {
@@ -19,6 +22,15 @@ Lines SplitCrLf(const std::string& text) {
 }
 
 }  // namespace
+
+int RunBoardInProcess(const Sandbox& box, Job& job, std::string& err) {
+    std::ostringstream caught;
+    std::streambuf* const old = std::cerr.rdbuf(caught.rdbuf());
+    const int status = RunJob(job, "\"" + box.Path("board") + "\"", box.Exe().string());
+    std::cerr.rdbuf(old);
+    err = caught.str();
+    return status;
+}
 
 Lines Concat(Lines a, const Lines& b) {
     a.insert(a.end(), b.begin(), b.end());

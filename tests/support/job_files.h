@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/driver.h"
 #include "support/sandbox.h"
 
 namespace velmora::test {
@@ -53,6 +54,11 @@ struct Outputs {
 Outputs Convert(const Sandbox& box, const std::string& config, const Lines& layout);
 // The same in a sandbox of its own, gone after the run.
 Outputs Convert(const std::string& config, const Lines& layout);
+
+// Runs "board" of the sandbox in this process, on the threads and with the
+// tuning that `job` has, with standard error caught into `err`; gives the
+// exit status and leaves `job` as the job ended.
+int RunBoardInProcess(const Sandbox& box, Job& job, std::string& err);
 
 // Every file below the sandbox, the executable and its configuration
 // included, by its relative name with "/", with its raw bytes (a large file

@@ -15,10 +15,10 @@
 #include "fab/checks.h"
 #include "fab/numbering.h"
 #include "fab/package.h"
-#include "fab/plot_reader.h"
 #include "fab/preview.h"
 #include "fab/translation.h"
 #include "fab/writers.h"
+#include "support/plot_reader.h"
 #include "support/temp_dir.h"
 
 namespace velmora::fab {
@@ -73,57 +73,6 @@ TEST(ReadPlotText, AnEmptyFileAndAnOpenEndedPatternFileHoldNothingOrTheirFlashes
     EXPECT_TRUE(ReadPlotText("G71*G90*D02*", "f").empty());
     EXPECT_TRUE(ReadPlotText("G71*G90*D02*G01X0Y0*M00*\r\n", "f").empty());
     EXPECT_EQ(ReadPlotText("G71*G90*D02*D20*G01X1Y1D03*D02*", "f").size(), 1u);
-}
-
-TEST(ReadPlotFile, ReadsPieceByPieceWhatTheTextGivesWhole) {
-    // Over three pieces of the reader's: groups of every kind and length, a
-    // trailer with its line end now and then, so that the ends of the pieces
-    // fall inside every part of a group.
-    std::string text = "G71*G90*D02*";
-    uint32_t seed = 99;
-    std::size_t groups = 0;
-    while (text.size() < 3 * (1u << 20) + 500) {
-        seed = seed * 1103515245u + 12345u;
-        const std::string x = std::to_string(static_cast<int32_t>(seed % 2000001) - 1000000);
-        const std::string y = std::to_string(static_cast<int32_t>((seed >> 7) % 99999));
-        const std::string code = std::to_string(10 + (seed >> 20) % 5000);
-        switch ((seed >> 13) % 4) {
-            case 0:
-                text += "D" + code + "*G01X" + x + "Y" + y + "D03*D02*";
-                break;
-            case 1:
-                text += "D" + code + "*G01X" + x + "Y" + y + "*D03*D02*";
-                break;
-            case 2:
-                text += "D" + code + "*G01X" + x + "Y" + y + "*D01*G01X" + y + "Y" + x + "*D02*";
-                break;
-            default:
-                text += "G01X0Y0*M00*\r\n";
-                --groups;
-                break;
-        }
-        ++groups;
-    }
-    text += "G01X0Y0*M02*\r\n";
-    const std::vector<PlotOp> whole = ReadPlotText(text, "f");
-    ASSERT_EQ(whole.size(), groups);
-
-    test::TempDir dir("velmora-plot");
-    const std::string path = test::Utf8(dir.Write("plot.gbr", text));
-    std::size_t n = 0;
-    ReadPlotFile(path, [&](const PlotOpView& op) {
-        ASSERT_LT(n, whole.size());
-        const PlotOp& want = whole[n++];
-        ASSERT_EQ(op.flash, want.flash) << n;
-        ASSERT_EQ(op.code, want.code) << n;
-        ASSERT_EQ(Ends(op), Ends(want)) << n;
-    });
-    EXPECT_EQ(n, whole.size());
-
-    // Cut inside its last block, the file fails as the text does.
-    const std::string cut = test::Utf8(dir.Write("cut.gbr", text.substr(0, text.size() - 5)));
-    EXPECT_THROW(ReadPlotFile(cut, [](const PlotOpView&) {}), JobFailure);
-    EXPECT_THROW(ReadPlotFile(dir.Path("missing.gbr"), [](const PlotOpView&) {}), JobFailure);
 }
 
 TEST(ReadPlotText, TextThatNoWriterMakesIsAFailure) {
@@ -325,30 +274,9 @@ TEST(CheckGerberRange, NamesTheFirstCoordinateBeyondTheFormat) {
     }
 }
 
-TEST(DrawList, GivesBackEveryDrawInOrderWhateverItsCoordinates) {
-    const std::vector<Draw> draws = {
-        {true, 0, 0, 0, 0, 0},
-        {false, 3, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN},  // the widest jumps both ways
-        {true, 70000, -1, 1, 0, 0},
-        {false, 1, 63, -64, 64, -65},  // around one byte of difference
-        {false, 1, 8191, -8192, 8192, -8193},
-        {true, 2, INT32_MAX, INT32_MAX, 0, 0},
-    };
-    DrawList list;
-    for (const Draw& d : draws) list.push_back(d);
-    // Enough wide draws to fill several blocks, with apertures whose heads
-    // have every low bit pattern.
-    std::vector<Draw> all = draws;
-    for (int n = 0; n < 20000; ++n) {
-        const Draw d{n % 3 == 0,
-                     static_cast<std::size_t>(n % 300),
-                     n % 2 ? INT32_MIN + n : INT32_MAX - n,
-                     -n * 977,
-                     n * 31337,
-                     INT32_MIN / 3 + n};
-        all.push_back(n % 3 == 0 ? Draw{true, d.aperture, d.x1, d.y1, 0, 0} : d);
-        list.push_back(all.back());
-    }
+// The list gives back `all` in order, whole and part by part, each part
+// knowing what came before it.
+void ExpectDraws(const DrawList& list, const std::vector<Draw>& all) {
     ASSERT_EQ(list.size(), all.size());
     std::size_t n = 0;
     for (const Draw& d : list) {
@@ -359,8 +287,6 @@ TEST(DrawList, GivesBackEveryDrawInOrderWhateverItsCoordinates) {
         EXPECT_EQ(Ends(d), Ends(want)) << n;
     }
     EXPECT_EQ(n, all.size());
-    // Walked part by part, the same draws, each part knowing what came before it.
-    ASSERT_GT(list.Parts(), 2u);
     n = 0;
     for (std::size_t part = 0; part < list.Parts(); ++part) {
         const DrawList::Part p = list.PartAt(part);
@@ -377,10 +303,72 @@ TEST(DrawList, GivesBackEveryDrawInOrderWhateverItsCoordinates) {
         EXPECT_GT(inPart, 0u) << part;
     }
     EXPECT_EQ(n, all.size());
+}
+
+// Enough wide draws to fill several blocks, with apertures whose heads have
+// every low bit pattern.
+std::vector<Draw> WideDraws(int count) {
+    std::vector<Draw> all;
+    for (int n = 0; n < count; ++n) {
+        const Draw d{n % 3 == 0,
+                     static_cast<std::size_t>(n % 300),
+                     n % 2 ? INT32_MIN + n : INT32_MAX - n,
+                     -n * 977,
+                     n * 31337,
+                     INT32_MIN / 3 + n};
+        all.push_back(n % 3 == 0 ? Draw{true, d.aperture, d.x1, d.y1, 0, 0} : d);
+    }
+    return all;
+}
+
+TEST(DrawList, GivesBackEveryDrawInOrderWhateverItsCoordinates) {
+    const std::vector<Draw> draws = {
+        {true, 0, 0, 0, 0, 0},
+        {false, 3, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN},  // the widest jumps both ways
+        {true, 70000, -1, 1, 0, 0},
+        {false, 1, 63, -64, 64, -65},  // around one byte of difference
+        {false, 1, 8191, -8192, 8192, -8193},
+        {true, 2, INT32_MAX, INT32_MAX, 0, 0},
+    };
+    DrawList list;
+    std::vector<Draw> all = draws;
+    for (const Draw& d : WideDraws(20000)) all.push_back(d);
+    for (const Draw& d : all) list.push_back(d);
+    ASSERT_GT(list.Parts(), 2u);
+    ExpectDraws(list, all);
     EXPECT_TRUE(DrawList().empty());
     EXPECT_EQ(DrawList().begin(), DrawList().end());
     EXPECT_EQ(DrawList().Parts(), 1u);
     EXPECT_EQ(DrawList().PartAt(0).begin(), DrawList().PartAt(0).end());
+}
+
+// As the conversion pass puts together what its blocks drew: parts of every
+// size appended, some trimmed, an empty one among them, and draws pushed
+// between and after them.
+TEST(DrawList, PartsAppendedWalkAsTheSameDrawsPushedOneByOne) {
+    const std::vector<Draw> all = WideDraws(30000);
+    const std::size_t cuts[] = {0, 3, 3, 4, 11, 9000, 9001, 21000, 29990, 30000};
+    DrawList list;
+    for (std::size_t c = 0; c + 1 < std::size(cuts); ++c) {
+        DrawList part;
+        for (std::size_t n = cuts[c]; n < cuts[c + 1]; ++n) part.push_back(all[n]);
+        if (c % 2) part.Trim();
+        if (c % 3 == 0 && !part.empty()) {
+            // The first draw of this part pushed on the list itself.
+            DrawList rest;
+            for (std::size_t n = cuts[c] + 1; n < cuts[c + 1]; ++n) rest.push_back(all[n]);
+            list.push_back(all[cuts[c]]);
+            part = std::move(rest);
+        }
+        list.Append(std::move(part));
+        EXPECT_TRUE(part.empty());
+    }
+    ASSERT_GT(list.Parts(), 2u);
+    ExpectDraws(list, all);
+    DrawList whole;
+    for (const Draw& d : all) whole.push_back(d);
+    EXPECT_EQ(list.Lowest(), whole.Lowest());
+    EXPECT_EQ(list.Highest(), whole.Highest());
 }
 
 TEST(GerberText, DefinesTheAperturesAndKeepsCoordinatesAndExposures) {
@@ -667,17 +655,20 @@ TEST(BoardSizeOf, TheOutlinesExtentOrWithoutOneTheCentresOfWhatTheCopiesDraw) {
     layers[1].role = LayerRole::DrillMap;
     layers[1].draws = {{true, 0, 90000, 90000, 0, 0}};
 
-    // The outline on the layout's grid of 0.254 mm: 200 x 130 steps are 50.8 x 33.02 mm,
-    // whatever the copies draw beyond it.
-    LayoutDrawing outlined;
-    outlined.outline = {{10, 20, 210, 20}, {210, 20, 210, 150}, {210, 150, 10, 20}};
+    // The outline as its writer drew it, in micrometres: from X2.54 to X53.34 mm and from
+    // Y5.08 to Y38.1 mm, 50.8 x 33.02 mm, whatever the copies draw beyond it.
+    DrawnFiles outlined(true);
+    DrawList& outline = *outlined.Opened(OutputFile::Outline);
+    RecordStroke(&outline, 1, Drawn::Profile, 2540, 5080, 53340, 5080);
+    RecordStroke(&outline, 1, Drawn::Profile, 53340, 5080, 53340, 38100);
+    RecordStroke(&outline, 0, Drawn::Profile, 53340, 38100, 2540, 5080);  // one no aperture fits
     const BoardSize withOutline = BoardSizeOf({settings, board, codes, outlined}, layers);
     EXPECT_EQ(withOutline.x, 50800);
     EXPECT_EQ(withOutline.y, 33020);
 
     // Without one: from X1 to X11 mm and from Y-3 to Y2 mm, the stroke's width and the
     // drill map left out.
-    const LayoutDrawing bare;
+    const DrawnFiles bare(true);
     const BoardSize withoutOutline = BoardSizeOf({settings, board, codes, bare}, layers);
     EXPECT_EQ(withoutOutline.x, 10000);
     EXPECT_EQ(withoutOutline.y, 5000);

@@ -66,6 +66,7 @@ struct Expected {
     float solder, component;
     int16_t drill;
     bool noLand, through;
+    bool part = false, jumper = false;  // a part's pad, a jumper hole at the position
 };
 
 void ExpectRecord(const HoleRecord& r, const Expected& e) {
@@ -76,6 +77,8 @@ void ExpectRecord(const HoleRecord& r, const Expected& e) {
     EXPECT_EQ(r.drill, e.drill);
     EXPECT_EQ(r.noLand, e.noLand);
     EXPECT_EQ(r.through, e.through);
+    EXPECT_EQ(r.part, e.part);
+    EXPECT_EQ(r.jumper, e.jumper);
 }
 
 TEST_F(HoleTableTest, CountsHeadsWithTheirDataLines) {
@@ -141,12 +144,12 @@ TEST_F(HoleTableTest, CandidateRecordOfEachSection) {
           "*** Hole", "500,90,12"});
     EXPECT_EQ(steps.Text(), "PickData");
     ASSERT_EQ(board.holeCount, 7);
-    ExpectRecord(Record(1), {100, 50, 10, 7, 0, false, false});
-    ExpectRecord(Record(2), {200, 60, 10, 10, 0, true, false});
-    ExpectRecord(Record(3), {210, 60, 5, 5, 0, true, false});
-    ExpectRecord(Record(4), {220, 60, 5, 5, 0, true, false});
+    ExpectRecord(Record(1), {100, 50, 10, 7, 0, false, false, true});
+    ExpectRecord(Record(2), {200, 60, 10, 10, 0, true, false, true});
+    ExpectRecord(Record(3), {210, 60, 5, 5, 0, true, false, true});
+    ExpectRecord(Record(4), {220, 60, 5, 5, 0, true, false, true});
     ExpectRecord(Record(5), {300, 70, 14, 5, 8, false, true});
-    ExpectRecord(Record(6), {400, 80, 10, 15, 0, false, false});
+    ExpectRecord(Record(6), {400, 80, 10, 15, 0, false, false, false, true});
     ExpectRecord(Record(7), {500, 90, 0, 0, 12, true, false});
     EXPECT_EQ(board.FindHole(300, 70), 5);
     EXPECT_EQ(board.FindHole(500, 90), 7);
@@ -169,10 +172,10 @@ TEST_F(HoleTableTest, MergeRulesForOnePosition) {
          {100, 50, 14, 14, 10, false, false}},
         {"pad, then through hole",
          {"*** Parts", "R1,1,100,50,10,7", "*** ThruHole", "100,50,14,5,8"},
-         {100, 50, 10, 5, 8, false, true}},
+         {100, 50, 10, 5, 8, false, true, true}},
         {"through hole, then pad",
          {"*** ThruHole", "100,50,14,5,8", "*** Parts", "R1,1,100,50,10,7"},
-         {100, 50, 10, 5, 8, false, true}},
+         {100, 50, 10, 5, 8, false, true, true}},
         {"equal drills keep the stored through flag (set)",
          {"*** ThruHole", "10,10,5,5,8", "*** Hole", "10,10,8"},
          {10, 10, 5, 5, 8, false, true}},
@@ -184,25 +187,25 @@ TEST_F(HoleTableTest, MergeRulesForOnePosition) {
          {10, 10, 5, 5, 9, false, true}},
         {"a candidate land of 0 or less changes nothing",
          {"*** ThruHole", "10,10,5,6,3", "*** JumperHole", "10,10,-1,0"},
-         {10, 10, 5, 6, 3, false, true}},
+         {10, 10, 5, 6, 3, false, true, false, true}},
         {"a stored land of 0 takes a positive candidate",
          {"*** Parts", "R1,1,10,10,0,7", "R2,1,10,10,-3,0", "*** JumperHole", "10,10,9,9"},
-         {10, 10, 9, 7, 0, false, false}},
+         {10, 10, 9, 7, 0, false, false, true, true}},
         {"a stored negative land takes a positive candidate",
          {"*** Parts", "R1,1,10,10,-3,-2", "*** JumperHole", "10,10,9,4"},
-         {10, 10, 9, 4, 0, false, false}},
+         {10, 10, 9, 4, 0, false, false, true, true}},
         {"of two positive lands the smaller stays",
          {"*** JumperHole", "10,10,10,7", "10,10,7,10", "10,10,8,8"},
-         {10, 10, 7, 7, 0, false, false}},
+         {10, 10, 7, 7, 0, false, false, false, true}},
         {"no-land flag stays set while every line sets it",
          {"*** Hole", "10,10,3", "*** Parts", "R1,0,10,10,5,5"},
-         {10, 10, 5, 5, 3, true, false}},
+         {10, 10, 5, 5, 3, true, false, true}},
         {"one line without the flag clears it",
          {"*** Hole", "10,10,3", "*** Parts", "R1,0,10,10,5,5", "*** JumperHole", "10,10,0,0"},
-         {10, 10, 5, 5, 3, false, false}},
+         {10, 10, 5, 5, 3, false, false, true, true}},
         {"a pad with land clears the flag of a hole",
          {"*** Parts", "R1,0,10,10,5,5", "R2,1,10,10,6,6"},
-         {10, 10, 5, 5, 0, false, false}},
+         {10, 10, 5, 5, 0, false, false, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +228,7 @@ TEST_F(HoleTableTest, RecordsInOrderOfFirstOccurrenceAndNeverMergedAcrossOneUnit
         EXPECT_EQ(board.FindHole(xy[n - 1][0], xy[n - 1][1]), n);
     }
     ExpectRecord(Record(1), {10, 10, 4, 4, 5, false, true});
-    ExpectRecord(Record(2), {11, 10, 7, 7, 3, false, false});
+    ExpectRecord(Record(2), {11, 10, 7, 7, 3, false, false, false, true});
 }
 
 TEST_F(HoleTableTest, OnlyDataLinesOfTheFourSectionsAreRead) {

@@ -1,16 +1,10 @@
-#include "fab/plot_reader.h"
+#include "support/plot_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <climits>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "base/failure.h"
-#include "platform/platform.h"
 
 namespace velmora::fab {
 
@@ -41,32 +35,20 @@ bool TakeMove(std::string_view block, int32_t& x, int32_t& y, std::string_view& 
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The text's blocks, each up to its "*". The file is one line of blocks; line
 // ends stand only after trailers and are no part of any block, so they are
-// dropped as the text comes in. A file is read a piece at a time: a block
-// group that runs past what has come in makes the reader rewind to the
-// group's start and take in more (NeedMore).
-struct NeedMore {};
-
+// dropped first.
 class BlockStream {
   public:
-    // The whole text, at hand.
     BlockStream(std::string_view text, const std::string& what) : what_(what) {
-        Take(text.data(), text.size());
-        ended_ = true;
+        for (char c : text)
+            if (c != '\r' && c != '\n') text_ += c;
     }
-    // The file's text, read as it is needed.
-    BlockStream(std::FILE* file, const std::string& what) : what_(what), file_(file) {}
 
     // The next block; false at the end of the text, which is where a block ends.
     bool Next(std::string_view& block) {
         const std::size_t star = text_.find('*', at_);
         if (star == std::string::npos) {
-            if (!ended_) throw NeedMore{};
             if (at_ < text_.size()) Unreadable(what_, "it ends inside a block");
             return false;
         }
@@ -77,134 +59,11 @@ class BlockStream {
     }
     std::size_t Blocks() const { return blocks_; }
 
-    // The groups of nearly every block, read straight off the text: a land
-    // flash, a drill flash or a stroke, exactly as the writers put them. False,
-    // with nothing taken, for anything else and for a group that runs past
-    // the text at hand: the reading block by block then says what is wrong.
-    bool QuickGroup(PlotOpView& op) {
-        const char* const begin = text_.data() + at_;
-        const char* const end = text_.data() + text_.size();
-        const char* p = begin;
-        auto take = [&]<std::size_t N>(const char(&text)[N]) { return TakeText(p, end, text); };
-        if (!take("D")) return false;
-        const char* const code = p;
-        while (p < end && p - code < 10 && *p >= '0' && *p <= '9') ++p;
-        if (p == code) return false;
-        const std::string_view codeText(code, static_cast<std::size_t>(p - code));
-        int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        if (!take("*G01X") || !TakeDigits(p, end, x1) || !take("Y") || !TakeDigits(p, end, y1))
-            return false;
-        std::size_t blocks = 0;
-        bool flash = true;
-        if (take("D03*D02*")) {
-            blocks = 3;
-        } else if (take("*D03*D02*")) {
-            blocks = 4;
-        } else if (take("*D01*G01X") && TakeDigits(p, end, x2) && take("Y") &&
-                   TakeDigits(p, end, y2) && take("*D02*")) {
-            blocks = 5;
-            flash = false;
-        } else {
-            return false;
-        }
-        op = PlotOpView{flash, codeText, x1, y1, x2, y2};
-        at_ += static_cast<std::size_t>(p - begin);
-        blocks_ += blocks;
-        return true;
-    }
-
-    // A group starts here: a rewind comes back to it.
-    void Mark() {
-        mark_ = at_;
-        markBlocks_ = blocks_;
-    }
-    // Back to the mark, with more of the file behind it.
-    void RewindAndTakeMore() {
-        at_ = mark_;
-        blocks_ = markBlocks_;
-        text_.erase(0, mark_);
-        at_ -= mark_;
-        mark_ = 0;
-        // A small first piece, larger ones after it: most files are short.
-        // A group longer than a piece (a damaged file) takes in at least as
-        // much as is held, so that its text is searched a bounded number of
-        // times over. Not zeroed: only what is read into it is taken.
-        pieceSize_ = pieceSize_ == 0 ? kFirstPiece : std::min(2 * pieceSize_, kPiece);
-        pieceSize_ = std::max(pieceSize_, text_.size());
-        piece_.reset(new char[pieceSize_]);
-        errno = 0;
-        const std::size_t got = std::fread(piece_.get(), 1, pieceSize_, file_);
-        if (got == 0) {
-            if (std::ferror(file_)) Fail("cannot read " + what_ + ": " + SystemReason());
-            ended_ = true;
-        }
-        Take(piece_.get(), got);
-    }
-
   private:
-    // The literal `text` at `p`, passed over; each is a handful of characters,
-    // compared in place.
-    template <std::size_t N>
-    static bool TakeText(const char*& p, const char* end, const char (&text)[N]) {
-        constexpr std::size_t size = N - 1;
-        if (static_cast<std::size_t>(end - p) < size) return false;
-        for (std::size_t i = 0; i < size; ++i)
-            if (p[i] != text[i]) return false;
-        p += size;
-        return true;
-    }
-
-    // A signed decimal that fits 32 bits, as TakeNumber reads it; false for
-    // anything it would refuse, and for more than ten digits.
-    static bool TakeDigits(const char*& p, const char* end, int32_t& value) {
-        const char* q = p;
-        const bool negative = q < end && *q == '-';
-        if (negative) ++q;
-        const char* const digits = q;
-        int64_t v = 0;
-        while (q < end && q - digits < 11 && *q >= '0' && *q <= '9') v = v * 10 + (*q++ - '0');
-        if (q == digits || q - digits > 10) return false;
-        if (negative) v = -v;
-        if (v < INT32_MIN || v > INT32_MAX) return false;
-        value = static_cast<int32_t>(v);
-        p = q;
-        return true;
-    }
-
-    static constexpr std::size_t kFirstPiece = std::size_t{1} << 14;
-    static constexpr std::size_t kPiece = std::size_t{1} << 18;
-
-    // Appends the bytes without their CRs and LFs. Each is searched for once,
-    // however many lines the piece holds.
-    void Take(const char* bytes, std::size_t size) {
-        const char* p = bytes;
-        const char* const end = bytes + size;
-        auto next = [&](char c) {
-            const void* at = std::memchr(p, c, static_cast<std::size_t>(end - p));
-            return at ? static_cast<const char*>(at) : end;
-        };
-        const char* lf = next('\n');
-        const char* cr = next('\r');
-        while (p < end) {
-            const char* stop = std::min(lf, cr);
-            text_.append(p, stop);
-            if (stop == end) break;
-            p = stop + 1;
-            if (lf < p) lf = next('\n');
-            if (cr < p) cr = next('\r');
-        }
-    }
-
     const std::string& what_;
-    std::FILE* file_ = nullptr;
     std::string text_;
-    std::unique_ptr<char[]> piece_;
-    std::size_t pieceSize_ = 0;
     std::size_t at_ = 0;
     std::size_t blocks_ = 0;
-    std::size_t mark_ = 0;
-    std::size_t markBlocks_ = 0;
-    bool ended_ = false;
 };
 
 // Walks the blocks after the header, one block group at a time.
@@ -222,9 +81,7 @@ class GroupReader {
 
     // A trailer (passed over) or one flash or stroke, put into `op`; false
     // for a trailer, and `end` at the end of the text.
-    bool ReadGroup(PlotOpView& op, bool& end) {
-        end = false;
-        if (in_.QuickGroup(op)) return true;
+    bool ReadGroup(PlotOp& op, bool& end) {
         std::string_view block;
         end = !in_.Next(block);
         if (end) return false;
@@ -238,7 +95,7 @@ class GroupReader {
         if (!block.starts_with("D") || block.find_first_of("GXYM") != std::string_view::npos)
             Unreadable(what_, "block " + std::to_string(in_.Blocks()) + " \"" + std::string(block) +
                                   "\" does not select an aperture");
-        op = PlotOpView{};
+        op = PlotOp{};
         op.code = block.substr(1);
         std::string_view tail;
         std::string_view move = Next("a move");
@@ -259,7 +116,7 @@ class GroupReader {
 
   private:
     // What follows a move of its own: a drill flash, or the end of a stroke.
-    void ReadExposure(PlotOpView& op) {
+    void ReadExposure(PlotOp& op) {
         std::string_view tail;
         std::string_view exposure = Next("D01 or D03");
         if (exposure == "D03") {  // drill flash
@@ -296,51 +153,17 @@ class GroupReader {
     const std::string& what_;
 };
 
-// What `read` reads, from its start again whenever the text at hand ends inside it.
-template <typename Read>
-auto WithMoreText(BlockStream& in, Read read) {
-    for (;;) {
-        in.Mark();
-        try {
-            return read();
-        } catch (const NeedMore&) {
-            in.RewindAndTakeMore();
-        }
-    }
-}
-
-// Reads the header and then every group.
-void ReadGroups(BlockStream& in, const std::string& what, const PlotOpSink& sink) {
-    GroupReader reader(in, what);
-    WithMoreText(in, [&] { reader.ReadHeader(); });
-    PlotOpView op;
-    for (bool end = false; !end;)
-        if (WithMoreText(in, [&] { return reader.ReadGroup(op, end); })) sink(op);
-}
-
 }  // namespace
 
 std::vector<PlotOp> ReadPlotText(std::string_view text, const std::string& what) {
     BlockStream in(text, what);
+    GroupReader reader(in, what);
+    reader.ReadHeader();
     std::vector<PlotOp> ops;
-    ReadGroups(in, what, [&](const PlotOpView& op) {
-        ops.push_back({op.flash, std::string(op.code), op.x1, op.y1, op.x2, op.y2});
-    });
+    PlotOp op;
+    for (bool end = false; !end;)
+        if (reader.ReadGroup(op, end)) ops.push_back(op);
     return ops;
-}
-
-void ReadPlotFile(const std::string& path, const PlotOpSink& sink) {
-    errno = 0;
-    std::FILE* file = platform::OpenFile(path, "rb");
-    if (!file) Fail("cannot open " + path + " for reading: " + SystemReason());
-    try {
-        BlockStream in(file, path);
-        ReadGroups(in, path, sink);
-    } catch (...) {
-        std::fclose(file);
-        throw;
-    }
-    std::fclose(file);
 }
 
 std::vector<DrillLine> ReadDrillText(std::string_view text, std::string_view head, bool headOwnLine,

@@ -1,9 +1,10 @@
 // Reads back the photoplot files that the job wrote: Velmora's own block
 // groups (land and drill flashes, strokes, trailers), not Gerber at large.
+// The job never reads its files back; the tests and the fuzz targets do,
+// to compare what the fab copies draw with what the written files draw.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,23 +17,10 @@ struct PlotOp {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
-// One flash or stroke as the reader meets it; `code` views the reader's
-// text and lasts until the call that receives it returns.
-struct PlotOpView {
-    bool flash = false;
-    std::string_view code;
-    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
-using PlotOpSink = std::function<void(const PlotOpView&)>;
-
 // The flashes and strokes of a file's text, in file order. Trailers in the
 // middle (one per fill run) are passed over. Any other text is a job failure
 // naming `what`.
 std::vector<PlotOp> ReadPlotText(std::string_view text, const std::string& what);
-
-// The same for the file at `path`, read a piece at a time, each flash or
-// stroke handed to `sink`: a photoplot file may be tens of megabytes.
-void ReadPlotFile(const std::string& path, const PlotOpSink& sink);
 
 // One hole line of the NC drill file: the T code in force and the position.
 struct DrillLine {

@@ -2,11 +2,11 @@
 // into a Gerber layer (fab/translation.h).
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <iterator>
 #include <map>
 #include <utility>
 
+#include "base/pipeline.h"
 #include "fab/file_names.h"
 #include "fab/translation.h"
 
@@ -171,27 +171,29 @@ void TranslateLayers(const Sources& from, const std::string& base, Workers& work
     constexpr std::size_t kCount = std::size(kLayers);
     std::size_t draws = 0;
     for (const LayerPlan& plan : kLayers) draws += from.drawn.Draws(plan.source).size();
-    std::vector<Layer> layers(kCount);
-    std::vector<std::vector<Finding>> problems(kCount);
-    std::vector<std::exception_ptr> failures(kCount);
-    auto translate = [&](std::size_t n) {
-        try {
-            layers[n] = TranslateLayer(from, kLayers[n], base, problems[n]);
-        } catch (...) {
-            failures[n] = std::current_exception();
-        }
+    struct Translated {
+        Layer layer;
+        std::vector<Finding> problems;
     };
+    auto translate = [&](std::size_t n) {
+        Translated done;
+        done.layer = TranslateLayer(from, kLayers[n], base, done.problems);
+        return done;
+    };
+    // Taken in layer order, and only into the translation once all are made:
+    // a failure leaves it as it was, whatever the threads.
+    std::vector<Translated> made;
+    auto take = [&](std::size_t, Translated&& done) { made.push_back(std::move(done)); };
     // Below a few hundred thousand draws the threads cost more than they save.
-    constexpr std::size_t kSideBySide = 200000;
-    if (draws < kSideBySide)
-        for (std::size_t n = 0; n < kCount && !(n > 0 && failures[n - 1]); ++n) translate(n);
-    else
-        workers.ForEach(kCount, translate);
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
-    for (std::size_t n = 0; n < kCount; ++n) {
-        t.layers.push_back(std::move(layers[n]));
-        for (Finding& p : problems[n]) t.problems.push_back(std::move(p));
+    constexpr std::size_t kConcurrently = 200000;
+    if (draws < kConcurrently) {
+        for (std::size_t n = 0; n < kCount; ++n) take(n, translate(n));
+    } else {
+        RunPipeline(workers, kCount, kCount, translate, take);
+    }
+    for (Translated& done : made) {
+        t.layers.push_back(std::move(done.layer));
+        for (Finding& p : done.problems) t.problems.push_back(std::move(p));
     }
 }
 

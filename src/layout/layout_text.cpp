@@ -7,7 +7,7 @@
 
 #include "base/chars.h"
 #include "base/end_request.h"
-#include "base/workers.h"
+#include "base/pipeline.h"
 
 namespace velmora {
 
@@ -22,13 +22,16 @@ void LayoutText::ScanChunks(Workers& workers) {
     const std::size_t size = bytes_.size;
     const std::size_t count = (size + kChunk - 1) / kChunk;
     chunks_.assign(count, Chunk{});
-    std::vector<uint8_t> ascii(count, 1);
+    bool ascii = true;
     std::vector<std::size_t> feeds(count, 0);
     // Each chunk on its own: which bytes lie above 0x7F, its line feeds,
     // and its first line start (`size` when none begins in it). Nothing looks
     // past the chunk's end, so a line of any length costs its bytes once.
-    // A batch of chunks at a time, so that a request to end is answered
-    // soon on a text of any size.
+    struct Look {
+        bool ascii = true;
+        std::size_t feeds = 0;
+        std::size_t firstLine = 0;
+    };
     auto look = [&](std::size_t n) {
         const std::size_t begin = n * kChunk;
         const std::size_t end = std::min(begin + kChunk, size);
@@ -54,20 +57,34 @@ void LayoutText::ScanChunks(Workers& workers) {
             bits |= static_cast<unsigned char>(text[i]);
             found += text[i] == '\n';
         }
-        ascii[n] = (bits & 0x8080808080808080ull) == 0;
-        feeds[n] = found;
-        std::size_t first = begin;
+        Look result{(bits & 0x8080808080808080ull) == 0, found, begin};
         if (begin != 0 && text[begin - 1] != '\n') {
             const std::size_t feed = FindLineFeed(text, begin, end);
-            first = feed >= end - 1 ? size : feed + 1;
+            result.firstLine = feed >= end - 1 ? size : feed + 1;
         }
-        chunks_[n].firstLine = first;
+        return result;
     };
-    constexpr std::size_t kBatch = 4096;  // 64 MiB
-    for (std::size_t from = 0; from < count; from += kBatch) {
-        AnswerEndRequest();
-        workers.ForEach(std::min(kBatch, count - from), [&](std::size_t n) { look(from + n); });
-    }
+    // A batch of 64 chunks (1 MiB) a time on the pipeline, taken in order; a
+    // request to end is answered between batches, soon on a text of any size.
+    constexpr std::size_t kBatch = 64;
+    const std::size_t batches = (count + kBatch - 1) / kBatch;
+    RunPipeline(
+        workers, batches, 2 * static_cast<std::size_t>(workers.Threads()),
+        [&](std::size_t b) {
+            std::vector<Look> looks;
+            for (std::size_t n = b * kBatch; n < std::min(count, (b + 1) * kBatch); ++n)
+                looks.push_back(look(n));
+            return looks;
+        },
+        [&](std::size_t b, std::vector<Look>&& looks) {
+            if (b % 64 == 0) AnswerEndRequest();
+            for (std::size_t k = 0; k < looks.size(); ++k) {
+                const std::size_t n = b * kBatch + k;
+                ascii = ascii && looks[k].ascii;
+                feeds[n] = looks[k].feeds;
+                chunks_[n].firstLine = looks[k].firstLine;
+            }
+        });
     // From the last chunk back, the next line start after each chunk's
     // first one: the first line start of a later chunk, or the end.
     std::size_t nextStart = size;
@@ -96,7 +113,7 @@ void LayoutText::ScanChunks(Workers& workers) {
         }
         chunk.whole = !star && chunk.lines > 0;
     }
-    ascii_ = std::all_of(ascii.begin(), ascii.end(), [](uint8_t a) { return a != 0; });
+    ascii_ = ascii;
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/chars.h"
 #include "base/end_request.h"
@@ -17,6 +18,50 @@ void LayoutText::Read(const std::string& path, const FileSystem& system, Workers
     ScanChunks(workers);
 }
 
+namespace {
+
+// One chunk on its own: whether all its bytes are ASCII, its line feeds, and
+// its first line start (`size` when none begins in it). Nothing looks past the
+// chunk's end, so a line of any length costs its bytes once.
+struct ChunkLook {
+    bool ascii = true;
+    std::size_t feeds = 0;
+    std::size_t firstLine = 0;
+};
+
+ChunkLook LookAtChunk(const char* text, std::size_t size, std::size_t begin, std::size_t end) {
+    uint64_t bits = 0;
+    std::size_t found = 0;
+    std::size_t i = begin;
+    // Each byte of `lanes` counts the line feeds of its place in up to
+    // 255 words; the bytes are then added up with one multiplication.
+    while (i + 8 <= end) {
+        uint64_t lanes = 0;
+        for (int words = 0; words < 255 && i + 8 <= end; ++words, i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            bits |= word;
+            lanes += BytesEqual(word, '\n') >> 7;
+        }
+        found += static_cast<std::size_t>(
+            ((lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull)) *
+                0x0001000100010001ull >>
+            48);
+    }
+    for (; i < end; ++i) {
+        bits |= static_cast<unsigned char>(text[i]);
+        found += text[i] == '\n';
+    }
+    ChunkLook look{(bits & 0x8080808080808080ull) == 0, found, begin};
+    if (begin != 0 && text[begin - 1] != '\n') {
+        const std::size_t feed = FindLineFeed(text, begin, end);
+        look.firstLine = feed >= end - 1 ? size : feed + 1;
+    }
+    return look;
+}
+
+}  // namespace
+
 void LayoutText::ScanChunks(Workers& workers) {
     const char* text = bytes_.data.get();
     const std::size_t size = bytes_.size;
@@ -24,45 +69,8 @@ void LayoutText::ScanChunks(Workers& workers) {
     chunks_.assign(count, Chunk{});
     bool ascii = true;
     std::vector<std::size_t> feeds(count, 0);
-    // Each chunk on its own: which bytes lie above 0x7F, its line feeds,
-    // and its first line start (`size` when none begins in it). Nothing looks
-    // past the chunk's end, so a line of any length costs its bytes once.
-    struct Look {
-        bool ascii = true;
-        std::size_t feeds = 0;
-        std::size_t firstLine = 0;
-    };
-    auto look = [&](std::size_t n) {
-        const std::size_t begin = n * kChunk;
-        const std::size_t end = std::min(begin + kChunk, size);
-        uint64_t bits = 0;
-        std::size_t found = 0;
-        std::size_t i = begin;
-        // Each byte of `lanes` counts the line feeds of its place in up to
-        // 255 words; the bytes are then added up with one multiplication.
-        while (i + 8 <= end) {
-            uint64_t lanes = 0;
-            for (int words = 0; words < 255 && i + 8 <= end; ++words, i += 8) {
-                uint64_t word;
-                std::memcpy(&word, text + i, 8);
-                bits |= word;
-                lanes += BytesEqual(word, '\n') >> 7;
-            }
-            found += static_cast<std::size_t>(
-                ((lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull)) *
-                    0x0001000100010001ull >>
-                48);
-        }
-        for (; i < end; ++i) {
-            bits |= static_cast<unsigned char>(text[i]);
-            found += text[i] == '\n';
-        }
-        Look result{(bits & 0x8080808080808080ull) == 0, found, begin};
-        if (begin != 0 && text[begin - 1] != '\n') {
-            const std::size_t feed = FindLineFeed(text, begin, end);
-            result.firstLine = feed >= end - 1 ? size : feed + 1;
-        }
-        return result;
+    auto bounds = [&](std::size_t n) {
+        return std::pair{n * kChunk, std::min(n * kChunk + kChunk, size)};
     };
     // A batch of 64 chunks (1 MiB) a time on the pipeline, taken in order; a
     // request to end is answered between batches, soon on a text of any size.
@@ -71,12 +79,12 @@ void LayoutText::ScanChunks(Workers& workers) {
     RunPipeline(
         workers, batches, 2 * static_cast<std::size_t>(workers.Threads()),
         [&](std::size_t b) {
-            std::vector<Look> looks;
+            std::vector<ChunkLook> looks;
             for (std::size_t n = b * kBatch; n < std::min(count, (b + 1) * kBatch); ++n)
-                looks.push_back(look(n));
+                looks.push_back(LookAtChunk(text, size, bounds(n).first, bounds(n).second));
             return looks;
         },
-        [&](std::size_t b, std::vector<Look>&& looks) {
+        [&](std::size_t b, std::vector<ChunkLook>&& looks) {
             if (b % 64 == 0) AnswerEndRequest();
             for (std::size_t k = 0; k < looks.size(); ++k) {
                 const std::size_t n = b * kBatch + k;
@@ -90,15 +98,10 @@ void LayoutText::ScanChunks(Workers& workers) {
     std::size_t nextStart = size;
     for (std::size_t n = count; n-- > 0;) {
         Chunk& chunk = chunks_[n];
-        const std::size_t begin = n * kChunk;
-        const std::size_t end = std::min(begin + kChunk, size);
+        const auto [begin, end] = bounds(n);
         chunk.nextLine = nextStart;
-        chunk.laterLine = nextStart;
         if (chunk.firstLine < size) nextStart = chunk.firstLine;
-        if (chunk.firstLine >= end || chunk.nextLine >= size) {
-            chunk.nextLine = std::max(chunk.firstLine, chunk.nextLine);
-            continue;
-        }
+        if (chunk.firstLine >= end || chunk.nextLine >= size) continue;
         // The lines that begin from its first line start to the next one's:
         // its line feeds but the one before its first line start, and the one
         // that ends the line running on past its end.

@@ -62,10 +62,9 @@ class LayoutText {
     static constexpr std::size_t kChunk = std::size_t{1} << 14;
     struct Chunk {
         std::size_t firstLine = 0;
-        std::size_t nextLine = 0;
+        std::size_t nextLine = 0;  // the first line start of a later chunk, or the end
         std::size_t lines = 0;
         bool whole = false;  // no line begins with '*', and nextLine is a line start
-        std::size_t laterLine = 0;  // the first line start of a later chunk, or the end
     };
     void ScanChunks(Workers& workers);
     // Byte index of the first LF at or after `at`, or the size when there is none.
@@ -102,7 +101,7 @@ inline std::size_t LayoutText::LineFeedFrom(std::size_t at) const {
     const std::size_t end = std::min(size, (c + 1) * kChunk);
     const std::size_t feed = FindLineFeed(text, at, end);
     if (feed != end) return feed;
-    const std::size_t later = chunks_[c].laterLine;
+    const std::size_t later = chunks_[c].nextLine;
     if (later < size) return later - 1;
     // No line begins after this chunk: the line ends with the text, or with
     // a line feed that is its last byte.

@@ -11,6 +11,9 @@ namespace velmora::fab {
 
 namespace {
 
+// The most parts of the contact search's rows.
+constexpr std::size_t kMostRowParts = 1024;
+
 // What one part of the rows found, taken in order.
 struct PartFinds {
     std::vector<ShapePair> joined, nearCopper, nearPlainHole, nearEdge;
@@ -341,7 +344,8 @@ ContactLimits ContactLimitsOf(const Settings& settings) {
             std::max<int64_t>(0, WholeMicrometres(settings.fabEdgeClearance))};
 }
 
-Contacts FindContacts(const BoardShapes& board, const ContactLimits& limits, Workers& workers) {
+Contacts FindContacts(const BoardShapes& board, const ContactLimits& limits, Workers& workers,
+                      std::size_t entriesInPart) {
     const std::vector<Shape>& shapes = board.shapes;
     Contacts out;
     out.marks.assign(shapes.size(), 0);
@@ -354,17 +358,18 @@ Contacts FindContacts(const BoardShapes& board, const ContactLimits& limits, Wor
     std::sort(out.runs.begin(), out.runs.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     const ShapeGrid cells(grid.shapes, std::max({limits.copper, limits.plainHole, limits.edge}));
-    // Parts of rows: enough for the workers to share, few enough to cost
-    // nothing; eight rows at least, so that a small board is not cut into
-    // parts that each cost more to start than their rows to search.
-    const std::size_t parts = std::clamp<std::size_t>(cells.Rows() / 8, 1, 1024);
+    // Runs of rows with about as many entries each, so that the workers
+    // share the rows' work evenly whichever rows are busy; a few thousand
+    // entries at least, so that a small board is not cut into parts that
+    // each cost more to start than their rows to search.
+    const std::vector<std::size_t> parts = cells.RunsOfRows(
+        std::clamp<std::size_t>(cells.Entries() / std::max<std::size_t>(1, entriesInPart), 1,
+                                kMostRowParts));
     auto produce = [&](std::size_t part) {
         PartFinds finds;
         RowJoins joins;
         ShapeGrid::Scratch scratch;
-        const std::size_t begin = cells.Rows() * part / parts;
-        const std::size_t end = cells.Rows() * (part + 1) / parts;
-        for (std::size_t row = begin; row < end; ++row) {
+        for (std::size_t row = parts[part]; row < parts[part + 1]; ++row) {
             joins.Reset(cells.InRow(row));
             cells.PairsInRow(row, scratch, [&](uint32_t a, uint32_t b, uint32_t i, uint32_t j) {
                 Pair(grid.shapes, {a, b, i, j}, limits, joins, finds);
@@ -390,7 +395,7 @@ Contacts FindContacts(const BoardShapes& board, const ContactLimits& limits, Wor
         append(out.nearPlainHole, finds.nearPlainHole);
         append(out.nearEdge, finds.nearEdge);
     };
-    RunPipeline(workers, parts, 2 * workers.Threads() + 2, produce, consume);
+    RunPipeline(workers, parts.size() - 1, 2 * workers.Threads() + 2, produce, consume);
     for (uint32_t n = 0; n < shapes.size(); ++n) out.group[n] = Root(out.group, n);
     // A pair whose shapes' rows meet twice was named twice.
     for (auto* list : {&out.nearCopper, &out.nearPlainHole, &out.nearEdge}) {

@@ -4,6 +4,7 @@
 // is joined (union-find); what the checks need is kept as pairs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -51,6 +52,12 @@ struct Contacts {
     const Shape& Measured(const std::vector<Shape>& shapes, uint32_t n) const;
 };
 
-Contacts FindContacts(const BoardShapes& board, const ContactLimits& limits, Workers& workers);
+// The rows' search goes to the workers in parts of about `entriesInPart`
+// row entries each; the parts change how the work is shared, never what is
+// found (tests make them tiny).
+inline constexpr std::size_t kEntriesInRowPart = 2048;
+
+Contacts FindContacts(const BoardShapes& board, const ContactLimits& limits, Workers& workers,
+                      std::size_t entriesInPart = kEntriesInRowPart);
 
 }  // namespace velmora::fab

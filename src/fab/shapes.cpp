@@ -194,6 +194,20 @@ ShapeGrid::ShapeGrid(const std::vector<Shape>& shapes, int64_t margin)
     }
 }
 
+std::vector<std::size_t> ShapeGrid::RunsOfRows(std::size_t parts) const {
+    std::vector<std::size_t> begin{0};
+    const uint64_t entries = entries_.size();
+    for (std::size_t p = 1; p < parts && rows_ > 0; ++p) {
+        // The first row with the part's share of the entries before it.
+        const auto share = static_cast<uint32_t>(entries * p / parts);
+        const auto row = static_cast<std::size_t>(
+            std::lower_bound(rowStart_.begin(), rowStart_.end() - 1, share) - rowStart_.begin());
+        if (row > begin.back() && row < rows_) begin.push_back(row);
+    }
+    begin.push_back(rows_);
+    return begin;
+}
+
 std::size_t ShapeGrid::RowOf(int64_t y) const {
     return static_cast<std::size_t>(std::clamp<int64_t>((y - originY_) / height_, 0,
                                                         static_cast<int64_t>(rows_) - 1));

@@ -81,6 +81,10 @@ class ShapeGrid {
     std::size_t Rows() const { return rows_; }
     // The shapes entered in `row`.
     std::size_t InRow(std::size_t row) const { return rowStart_[row + 1] - rowStart_[row]; }
+    std::size_t Entries() const { return entries_.size(); }
+    // The rows cut into at most `parts` runs of rows with about as many
+    // entries each: where each run begins, then Rows().
+    std::vector<std::size_t> RunsOfRows(std::size_t parts) const;
 
     // What finding a row's pairs needs, kept from row to row.
     // None is the empty stretch, which overlaps nothing.
@@ -109,18 +113,20 @@ class ShapeGrid {
         for (const Entry& e : scratch.entries) {
             for (uint8_t side = 0; side < scratch.active.size(); ++side) {
                 if (!SidesMeet(side, e.side)) continue;
-                // Those that end before this one begins leave the sweep.
+                // Those that end before this one begins leave the sweep, in
+                // the same pass; one moves only when one before it has left.
                 std::vector<Entry>& active = scratch.active[side];
                 std::size_t kept = 0;
-                for (const Entry& a : active)
-                    if (a.at.x1 >= e.at.x0) active[kept++] = a;
-                active.resize(kept);
-                for (const Entry& a : active) {
+                for (std::size_t k = 0; k < active.size(); ++k) {
+                    if (active[k].at.x1 < e.at.x0) continue;
+                    if (kept != k) active[kept] = active[k];
+                    const Entry& a = active[kept++];
                     if (a.above.x0 <= e.above.x1 && e.above.x0 <= a.above.x1)
                         continue;  // met above
                     if (a.shape < e.shape) pair(a.shape, e.shape, a.entry, e.entry);
                     else pair(e.shape, a.shape, e.entry, a.entry);
                 }
+                active.resize(kept);
             }
             scratch.active[e.side].push_back(e);
         }

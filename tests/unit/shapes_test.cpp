@@ -96,7 +96,8 @@ TEST(ShapeGrid, CandidatePairsCoverEveryPairWithinTheMargin) {
 
 // Fills on a few lines of both sides, lying over and beside each other,
 // some drawn twice: the fills that touch are one group, as a test of every
-// pair says, and what is found is the same at any number of threads.
+// pair says, and what is found is the same at any number of threads and
+// whatever the parts of the search.
 TEST(Contacts, FillsThatTouchAreOneGroupAtAnyThreads) {
     std::mt19937 random(11);
     for (int board = 0; board < 60; ++board) {
@@ -154,12 +155,18 @@ TEST(Contacts, FillsThatTouchAreOneGroupAtAnyThreads) {
                 const auto [f2, t2] = span(alone.Measured(s, j));
                 EXPECT_TRUE(t1 < f2 || t2 < f1) << i << " " << j;
             }
-        for (int threads : {3, 8}) {
+        // Parts of the rows' search down to a row each.
+        for (const auto& [threads, entriesInPart] :
+             {std::pair{3, kEntriesInRowPart}, std::pair{8, kEntriesInRowPart}, std::pair{3, std::size_t{1}},
+              std::pair{8, std::size_t{5}}}) {
+            SCOPED_TRACE(threads);
+            SCOPED_TRACE(entriesInPart);
             Workers workers(threads);
-            const Contacts shared = FindContacts(b, {127, 200, 300}, workers);
+            const Contacts shared = FindContacts(b, {127, 200, 300}, workers, entriesInPart);
             EXPECT_EQ(shared.group, alone.group);
             EXPECT_EQ(shared.copy, alone.copy);
             EXPECT_EQ(shared.nearCopper, alone.nearCopper);
+            EXPECT_EQ(shared.marks, alone.marks);
             ASSERT_EQ(shared.runs.size(), alone.runs.size());
             auto ends = [](const Shape& run) { return std::array{run.x1, run.y1, run.x2, run.y2}; };
             for (std::size_t r = 0; r < alone.runs.size(); ++r) {

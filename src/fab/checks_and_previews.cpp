@@ -11,6 +11,24 @@
 
 namespace velmora::fab {
 
+CheckRun::CheckRun(const Sources& from, const Translation& t, const BoardGeometry& geometry,
+                   Workers& workers)
+    : checks_(workers, kShapeChecks + 1, kShapeChecks + 1,
+              [&from, &t, shapes = &geometry.shapes, contacts = &geometry.contacts,
+               nets = &geometry.nets](std::size_t check) {
+                  if (check < kShapeChecks)
+                      return RunShapeCheck({from, t, *shapes, *contacts, *nets}, check);
+                  return RunFabChecks(CheckInputOf(from, t));
+              }) {}
+
+std::vector<Finding> CheckRun::Findings() {
+    std::vector<Finding> found;
+    checks_.Consume([&found](std::size_t, std::vector<Finding>&& findings) {
+        for (Finding& f : findings) found.push_back(std::move(f));
+    });
+    return found;
+}
+
 ChecksAndPreviews::ChecksAndPreviews(const Sources& from, Translation& t,
                                      const BoardGeometry& geometry, const std::string& base,
                                      const BoardSize& size, StepTrace& steps, WrittenFiles& written)
@@ -23,20 +41,8 @@ ChecksAndPreviews::ChecksAndPreviews(const Sources& from, Translation& t,
       written_(written) {}
 
 void ChecksAndPreviews::Plan(Workers& workers, FabWorks& works) {
-    // The checks read the copies, which nothing changes while the works run;
-    // their findings join the problems in the checks' step.
+    // The checks' findings are among the problems already.
     works.push_back({{}, [this](Made&&) { const StepGuard check(steps_, Step::CheckFab); }});
-    works.push_back({[this] {
-                         std::vector<Finding> found = RunShapeChecks(
-                             {from_, t_, geometry_.shapes, geometry_.contacts, geometry_.nets});
-                         for (Finding& f : RunFabChecks(CheckInputOf(from_, t_)))
-                             found.push_back(std::move(f));
-                         return Made{{}, 0, {}, std::move(found)};
-                     },
-                     [this](Made&& made) {
-                         for (Finding& finding : made.findings)
-                             t_.problems.push_back(std::move(finding));
-                     }});
     works.push_back({{}, [this](Made&&) {
                          const StepGuard preview(steps_, Step::WriteFabPreview);
                          svg_.emplace(InFolder(from_.settings, base_ + kPreviewSuffix), written_);

@@ -1,13 +1,17 @@
-// The fab checks and the previews, after the zip. They only read what the
-// translation made, and the checks add to its problems, which the previews
-// show: the checks are made on a worker and their findings taken in their
-// step, then the previews are written in theirs, their pieces made on the
-// workers (fab/fab_work.h).
+// The fab checks, and the previews after the zip. The checks only read what
+// the translation made, and their findings join its problems before any
+// copy is written, so that every piece of the previews, which show them, is
+// made on the workers (fab/fab_work.h); the checks' step and the previews'
+// come in their turn after the zip.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "base/pipeline.h"
 #include "base/step.h"
 #include "base/workers.h"
 #include "fab/contacts.h"
@@ -27,6 +31,22 @@ struct BoardGeometry {
     const BoardNets& nets;
     // The nets as the preview page shows them; none: the page shows none.
     const PictureNets* pictureNets = nullptr;
+};
+
+// The fab checks, begun on the workers when it is made, while the calling
+// thread goes on with what needs no workers (the netlist, the notes): the
+// shape checks each on its own, then the checks of sizes and holes. What
+// they read must stay unchanged until Findings() has returned.
+class CheckRun {
+  public:
+    CheckRun(const Sources& from, const Translation& t, const BoardGeometry& geometry,
+             Workers& workers);
+    // Every finding, in the checks' order.
+    std::vector<Finding> Findings();
+
+  private:
+    using Check = std::function<std::vector<Finding>(std::size_t)>;
+    Pipeline<Check> checks_;
 };
 
 // Holds the preview files while the works run; `written` notes them.

@@ -212,8 +212,8 @@ std::pair<uint64_t, uint64_t> OrderOf(const Shape& s, uint32_t n) {
 // lies in one part, so each part is sorted on its own and its runs found
 // in turn. The parts' bounds change how the work is shared, never a run.
 struct FillParts {
-    std::vector<uint8_t> part;  // of each fill
-    std::vector<std::size_t> size;
+    std::vector<uint32_t> fills;     // part by part, each in the board's order
+    std::vector<std::size_t> begin;  // where each part begins in them, then their end
 };
 
 FillParts CutFills(const std::vector<Shape>& shapes, const std::vector<uint32_t>& fills) {
@@ -240,18 +240,18 @@ FillParts CutFills(const std::vector<Shape>& shapes, const std::vector<uint32_t>
     std::vector<std::size_t> before((std::size_t{8} << kBinBits) + 1, 0);
     for (uint32_t n : fills) ++before[bin(shapes[n]) + 1];
     for (std::size_t b = 1; b < before.size(); ++b) before[b] += before[b - 1];
-    FillParts cut;
     const std::size_t parts = std::clamp<std::size_t>(fills.size() / 16, 1, kMostParts);
     std::vector<uint8_t> partOfBin(before.size());
     for (std::size_t b = 0; b < before.size(); ++b)
         partOfBin[b] = static_cast<uint8_t>(fills.empty() ? 0 : before[b] * parts / fills.size());
-    cut.size.assign(parts, 0);
-    cut.part.reserve(fills.size());
-    for (uint32_t n : fills) {
-        const uint8_t p = partOfBin[bin(shapes[n])];
-        cut.part.push_back(p);
-        ++cut.size[p];
-    }
+    // Counted, then laid out part by part.
+    FillParts cut;
+    cut.begin.assign(parts + 1, 0);
+    for (uint32_t n : fills) ++cut.begin[partOfBin[bin(shapes[n])] + std::size_t{1}];
+    for (std::size_t p = 1; p <= parts; ++p) cut.begin[p] += cut.begin[p - 1];
+    std::vector<std::size_t> next(cut.begin.begin(), cut.begin.end() - 1);
+    cut.fills.resize(fills.size());
+    for (uint32_t n : fills) cut.fills[next[partOfBin[bin(shapes[n])]]++] = n;
     return cut;
 }
 
@@ -308,9 +308,9 @@ GridShapes RunsOfFill(const std::vector<Shape>& shapes, std::vector<bool>& first
     // board has, and no more than the parts in flight stand beside them.
     auto produce = [&](std::size_t part) {
         std::vector<std::pair<uint64_t, uint64_t>> order;
-        order.reserve(cut.size[part]);
-        for (std::size_t i = 0; i < fills.size(); ++i)
-            if (cut.part[i] == part) order.push_back(OrderOf(shapes[fills[i]], fills[i]));
+        order.reserve(cut.begin[part + 1] - cut.begin[part]);
+        for (std::size_t i = cut.begin[part]; i < cut.begin[part + 1]; ++i)
+            order.push_back(OrderOf(shapes[cut.fills[i]], cut.fills[i]));
         std::sort(order.begin(), order.end());
         return RunsIn(shapes, order);
     };
@@ -326,7 +326,7 @@ GridShapes RunsOfFill(const std::vector<Shape>& shapes, std::vector<bool>& first
             grid.of.push_back(standing);
         }
     };
-    RunPipeline(workers, cut.size.size(), 2 * workers.Threads() + 2, produce, consume);
+    RunPipeline(workers, cut.begin.size() - 1, 2 * workers.Threads() + 2, produce, consume);
     return grid;
 }
 

@@ -188,7 +188,7 @@ void CopiesAndZip::PlanText(const std::string& name, std::string text, FabWorks&
         const bool last = k + 1 == pieces;
         const std::string_view piece = std::string_view(whole).substr(k * kZipPiece, kZipPiece);
         works.push_back({[piece, last] {
-                             return Made{{}, CrcOf(piece), DeflatePiece(piece, last), {}};
+                             return Made{{}, CrcOf(piece), DeflatePiece(piece, last)};
                          },
                          [this, piece, last](Made&& made) {
                              zip_.AddPiece(piece.size(), made.crc, made.packed, last);

@@ -45,6 +45,8 @@ FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const Co
     const fab::Contacts contacts =
         fab::FindContacts(shapes, fab::ContactLimitsOf(settings), workers);
     const fab::BoardNets nets = fab::FindNets(board, shapes, contacts);
+    // The checks on the workers while the netlist and the notes are made here.
+    fab::CheckRun checks(from, t, {shapes, contacts, nets}, workers);
     // The netlist and the copper copies' attributes name the same pads.
     const std::vector<fab::RecordCopper> records = fab::RecordCoppers(from, t);
     const fab::Netlist netlist = fab::NetlistOf(records, nets, base + fab::kNetlistSuffix);
@@ -56,6 +58,7 @@ FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const Co
     const fab::BoardFacts facts = fab::BoardFactsOf({from, t, shapes, contacts, nets});
     fab::AddBuildTo(info, settings, facts, t.problems);
     const std::string notes = fab::NotesText(settings, info, facts, base);
+    for (fab::Finding& finding : checks.Findings()) t.problems.push_back(std::move(finding));
 
     // The folder is made in the copies' own step.
     const StepGuard folder(steps, Step::WriteFabCopies);

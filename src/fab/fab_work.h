@@ -17,13 +17,11 @@
 namespace velmora::fab {
 
 // What a work is made into: a piece of a file's text, and for the zip its
-// CRC-32 and its deflated bytes (empty when zlib failed on it); or the
-// checks' findings.
+// CRC-32 and its deflated bytes (empty when zlib failed on it).
 struct Made {
     std::string text;
     unsigned long crc = 0;
     std::string packed;
-    std::vector<Finding> findings;
 };
 
 struct FabWork {

@@ -16,6 +16,9 @@ namespace velmora::fab {
 
 namespace {
 
+// The problems' marks drawn in one piece of the page: about a megabyte.
+constexpr std::size_t kMarksInPart = 8192;
+
 // The plot's y axis points up, the picture's down.
 std::string SvgX(int64_t x) { return Millimetres(x); }
 std::string SvgY(int64_t y) { return Millimetres(-y); }
@@ -372,28 +375,46 @@ void BoardPicture::PageHead(std::string& out, const std::string& title, int64_t 
         "<g id=\"sheet\">\n";
 }
 
-std::string BoardPicture::PageTail() const {
-    // A problem's mark, and a halo around it that shows while its entry is picked,
-    // large enough to find on the whole board.
+// The halo of a problem's mark, which shows while its entry is picked: large
+// enough to find on the whole board.
+std::string BoardPicture::HaloWidth() const {
     const Extent e = Bounds();
     const int64_t span = std::max(e.maxX - e.minX, e.maxY - e.minY);
-    const std::string halo = Millimetres(std::max<int64_t>(1500, span / 40));
-    std::string out = "<g id=\"problems\">\n";
-    for (std::size_t n = 0; n < findings_.size(); ++n) {
-        const Finding& f = findings_[n];
-        if (f.places.empty()) continue;
-        out += "<g id=\"problem-" + std::to_string(n) + "\">\n";
-        for (const Mark& m : f.places)
-            out += MarkShape(m, halo,
-                             m.point ? " class=\"halo\""
-                                     : " class=\"halo\" style=\"stroke-width:" + halo + "\"");
-        for (const Mark& m : f.places) out += MarkShape(m, "0.6", " class=\"mark\"");
-        out += "</g>\n";
+    return Millimetres(std::max<int64_t>(1500, span / 40));
+}
+
+// Each problem's places count twice, their halos then their marks, and a
+// part draws those from `from` to before `to`: the parts in turn draw every
+// problem's group, opened in the part that draws its first and closed in
+// the one that draws its last.
+std::string BoardPicture::ProblemMarks(std::size_t from, std::size_t to,
+                                       const std::string& halo) const {
+    std::string out;
+    const auto first = std::upper_bound(marksBefore_.begin(), marksBefore_.end(), from);
+    for (auto n = static_cast<std::size_t>(first - marksBefore_.begin()) - 1;
+         n < findings_.size() && marksBefore_[n] < to; ++n) {
+        const std::vector<Mark>& places = findings_[n].places;
+        if (places.empty()) continue;
+        const std::size_t begin = marksBefore_[n], end = marksBefore_[n + 1];
+        if (begin >= from) out += "<g id=\"problem-" + std::to_string(n) + "\">\n";
+        for (std::size_t k = std::max(from, begin); k < std::min(to, end); ++k) {
+            const std::size_t i = k - begin;
+            if (i < places.size()) {
+                const Mark& m = places[i];
+                out += MarkShape(m, halo,
+                                 m.point ? " class=\"halo\""
+                                         : " class=\"halo\" style=\"stroke-width:" + halo + "\"");
+            } else {
+                out += MarkShape(places[i - places.size()], "0.6", " class=\"mark\"");
+            }
+        }
+        if (end <= to) out += "</g>\n";
     }
-    out +=
-        "</g>\n</g>\n</svg>\n<p id=\"side\" class=\"note\" hidden>Bottom view, mirrored</p>\n"
-        "<p id=\"measured\" class=\"note\" hidden></p>\n</main>\n";
-    if (nets_) out += NetTable();
+    return out;
+}
+
+std::string BoardPicture::PageEnd() const {
+    std::string out = nets_ ? NetTable() : std::string();
     out += "<script>\n";
     out += PageScript();
     out += "</script>\n";
@@ -418,10 +439,12 @@ std::string BoardPicture::NetTable() const {
         json += (p ? "," : "") + JsonString(nets_->nets->pins[p].name);
     json += "]}";
     std::string out = "<script type=\"application/json\" id=\"net-data\">";
-    for (char c : json)
-        out += c == '<'   ? std::string("\\u003c")
-               : c == '&' ? std::string("\\u0026")
-                          : std::string(1, c);
+    out.reserve(out.size() + json.size() + 16);
+    for (char c : json) {
+        if (c == '<') out += "\\u003c";
+        else if (c == '&') out += "\\u0026";
+        else out += c;
+    }
     return out + "</script>\n";
 }
 
@@ -435,16 +458,12 @@ void BoardPicture::Plan(Workers& workers, const Sink& svg, const Sink& page,
     auto text = [&](int to, std::string made) {
         works.push_back({{}, [write, to, made = std::move(made)](Made&&) { write(to, made); }});
     };
-    // A text made on a worker; the heads and tails, which tell the findings,
-    // are made in their turn, when the findings are known.
+    // A text made on a worker.
     auto made = [&](int to, std::function<std::string()> make) {
         works.push_back({[make = std::move(make)] {
-                             return Made{make(), 0, {}, {}};
+                             return Made{make(), 0, {}};
                          },
                          [write, to](Made&& m) { write(to, m.text); }});
-    };
-    auto inTurn = [&](int to, std::function<std::string()> make) {
-        works.push_back({{}, [write, to, make = std::move(make)](Made&&) { write(to, make()); }});
     };
     auto shapes = [&](int to, const Layer& layer, const ShapeNets* nets, bool apart, bool covered) {
         const std::vector<ShapeState> starts = PartStarts(workers, layer, nets, covered);
@@ -453,12 +472,12 @@ void BoardPicture::Plan(Workers& workers, const Sink& svg, const Sink& page,
                 return ShapesPart(layer, nets, apart, part, from);
             });
     };
-    inTurn(kSvg, [this, title] {
+    made(kSvg, [this, title] {
         std::string head;
         SvgHead(head, title);
         return head;
     });
-    inTurn(kPage, [this, title, sizeX, sizeY] {
+    made(kPage, [this, title, sizeX, sizeY] {
         std::string head;
         PageHead(head, title, sizeX, sizeY);
         return head;
@@ -478,7 +497,7 @@ void BoardPicture::Plan(Workers& workers, const Sink& svg, const Sink& page,
         }
         if (closes) text(kPage, "</g>\n");
     }
-    inTurn(kSvg, [this] {
+    made(kSvg, [this] {
         std::string tail;
         SvgTail(tail);
         return tail;
@@ -493,7 +512,16 @@ void BoardPicture::Plan(Workers& workers, const Sink& svg, const Sink& page,
         shapes(kPage, *layer, nullptr, false, false);
         text(kPage, "</g>\n</g>\n");
     }
-    inTurn(kPage, [this] { return PageTail(); });
+    marksBefore_.assign(1, 0);
+    for (const Finding& f : findings_) marksBefore_.push_back(marksBefore_.back() + 2 * f.places.size());
+    text(kPage, "<g id=\"problems\">\n");
+    const std::string halo = HaloWidth();
+    for (std::size_t from = 0; from < marksBefore_.back(); from += kMarksInPart)
+        made(kPage, [this, from, halo] { return ProblemMarks(from, from + kMarksInPart, halo); });
+    text(kPage,
+         "</g>\n</g>\n</svg>\n<p id=\"side\" class=\"note\" hidden>Bottom view, mirrored</p>\n"
+         "<p id=\"measured\" class=\"note\" hidden></p>\n</main>\n");
+    made(kPage, [this] { return PageEnd(); });
 }
 
 void BoardPicture::Write(Workers& workers, const Sink& svg, const Sink& page,

@@ -33,7 +33,8 @@ class BoardPicture {
     using Extent = PictureExtent;
 
     // `layers`: the copies that are present (the drill map is not drawn).
-    // `findings`: what the previews mark, read when their heads are written.
+    // `findings`: what the previews mark, all of them by the time the works
+    // are planned, and unchanged while they run.
     // `nets`, when given, must outlive the picture.
     BoardPicture(const std::vector<const Layer*>& layers,
                  const std::vector<const DrillFile*>& drills, const std::vector<Finding>& findings,
@@ -86,8 +87,11 @@ class BoardPicture {
     void SvgHead(std::string& out, const std::string& title) const;
     void SvgTail(std::string& out) const;
     void PageHead(std::string& out, const std::string& title, int64_t sizeX, int64_t sizeY) const;
-    // The problems' marks and the page's end.
-    std::string PageTail() const;
+    std::string HaloWidth() const;
+    // The marks of the problems' places from `from` to before `to`.
+    std::string ProblemMarks(std::size_t from, std::size_t to, const std::string& halo) const;
+    // The page's end: the table of the nets and the script.
+    std::string PageEnd() const;
 
     std::vector<const Layer*> layers_;
     std::vector<const DrillFile*> drills_;
@@ -96,6 +100,9 @@ class BoardPicture {
     Extent extent_;  // of what the SVG draws, the findings aside
     // Copper bottom, copper top, outline (when present), then one per drill file.
     std::vector<Shared> shared_;
+    // Each finding's first mark among all, counting a place twice (its halo
+    // and its mark), then their number.
+    std::vector<std::size_t> marksBefore_;
 };
 
 }  // namespace velmora::fab

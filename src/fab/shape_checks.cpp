@@ -19,18 +19,25 @@ class Checker {
             else if (layer.present && layer.role == LayerRole::CopperTop) names_[1] = layer.fabName;
     }
 
-    void Run(std::vector<Finding>& out) {
-        // How many shapes each group holds: a hole's own land that is alone
-        // in its group joins it to nothing.
-        groupSize_.assign(shapes_.size(), 0);
-        for (uint32_t root : in_.contacts.group) ++groupSize_[root];
-        const Outline outline = OutlineOf(in_.shapes);
-        CheckOutline(outline, out);
-        CheckEdges(outline, out);
-        CheckCopperClearance(out);
-        CheckHoleClearance(out);
-        CheckPlainHolesReached(out);
-        CheckTrackEnds(out);
+    void Run(std::size_t check, std::vector<Finding>& out) {
+        switch (check) {
+            case 0: {
+                const Outline outline = OutlineOf(in_.shapes);
+                CheckOutline(outline, out);
+                CheckEdges(outline, out);
+                break;
+            }
+            case 1: CheckCopperClearance(out); break;
+            case 2: CheckHoleClearance(out); break;
+            case 3:
+                // How many shapes each group holds: a hole's own land that is
+                // alone in its group joins it to nothing.
+                groupSize_.assign(shapes_.size(), 0);
+                for (uint32_t root : in_.contacts.group) ++groupSize_[root];
+                CheckPlainHolesReached(out);
+                break;
+            default: CheckTrackEnds(out); break;
+        }
     }
 
   private:
@@ -301,9 +308,9 @@ void Checker::CheckTrackEnds(std::vector<Finding>& out) const {
 
 }  // namespace
 
-std::vector<Finding> RunShapeChecks(const ShapeCheckInput& in) {
+std::vector<Finding> RunShapeCheck(const ShapeCheckInput& in, std::size_t check) {
     std::vector<Finding> out;
-    Checker(in).Run(out);
+    Checker(in).Run(check, out);
     return out;
 }
 

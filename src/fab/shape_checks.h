@@ -10,6 +10,7 @@
 // - a track end that touches nothing.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "fab/contacts.h"
@@ -27,6 +28,10 @@ struct ShapeCheckInput {
     const BoardNets& nets;
 };
 
-std::vector<Finding> RunShapeChecks(const ShapeCheckInput& in);
+// The checks one at a time, so that they can run side by side: check k,
+// below kShapeChecks, gives its findings; in the checks' order they are the
+// findings of them all.
+inline constexpr std::size_t kShapeChecks = 5;
+std::vector<Finding> RunShapeCheck(const ShapeCheckInput& in, std::size_t check);
 
 }  // namespace velmora::fab

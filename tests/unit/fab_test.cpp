@@ -13,6 +13,7 @@
 #include "base/workers.h"
 #include "config/config_reader.h"
 #include "fab/checks.h"
+#include "fab/finds.h"
 #include "fab/numbering.h"
 #include "fab/package.h"
 #include "fab/preview.h"
@@ -609,6 +610,54 @@ TEST(PreviewSvg, RunsOfStrokesAcrossThePartsOfALargeLayerAreCutAsOneWriterCutsTh
     ASSERT_EQ(layer.draws.PartAt(1).before, second);
     EXPECT_EQ(PathStrokes(SvgOf(BoardPicture({&layer}, {}, {}), "t", 4)),
               PathsOfRuns({second - 4096, 60000 - (second - 4096)}));
+}
+
+// A problem's places are drawn in parts of some thousands on the workers:
+// each problem's group still holds all its halos and then all its marks, in
+// the order of its places, wherever a part begins: the 16,378 marks of one
+// problem cross from the first part through the second, ending where it
+// ends, and the next begins the third; a problem without places has no group.
+TEST(PreviewPage, ProblemMarksStayInTheirGroupsAcrossTheParts) {
+    const std::size_t places[] = {3, 0, 8189, 2};
+    std::vector<Finding> findings(4);
+    for (std::size_t n = 0; n < 4; ++n) {
+        findings[n].text = "problem " + std::to_string(n);
+        for (std::size_t i = 0; i < places[n]; ++i)
+            findings[n].places.push_back(
+                PointMark(static_cast<int32_t>(1000 * i), -static_cast<int32_t>(1000 * n)));
+    }
+    findings[3].places[1] = StrokeMark(1000, -3000, 5000, -3000);
+    // Nothing drawn: the picture is the 2 mm border, and the halo its least, 1.5 mm.
+    std::string expected = "<g id=\"problems\">\n";
+    for (std::size_t n = 0; n < 4; ++n) {
+        if (places[n] == 0) continue;
+        expected += "<g id=\"problem-" + std::to_string(n) + "\">\n";
+        const std::string cy = "\" cy=\"" + std::to_string(n) + ".000\" r=\"";
+        for (std::size_t i = 0; i < places[n]; ++i)
+            expected += n == 3 && i == 1 ? "<line x1=\"1.000\" y1=\"3.000\" x2=\"5.000\" y2=\"3.000\" "
+                                           "class=\"halo\" style=\"stroke-width:1.500\"/>\n"
+                                         : "<circle cx=\"" + std::to_string(i) + ".000" + cy +
+                                               "1.500\" class=\"halo\"/>\n";
+        for (std::size_t i = 0; i < places[n]; ++i)
+            expected += n == 3 && i == 1 ? "<line x1=\"1.000\" y1=\"3.000\" x2=\"5.000\" y2=\"3.000\" "
+                                           "class=\"mark\"/>\n"
+                                         : "<circle cx=\"" + std::to_string(i) + ".000" + cy +
+                                               "0.6\" class=\"mark\"/>\n";
+        expected += "</g>\n";
+    }
+    expected += "</g>\n</g>\n</svg>\n";
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        std::string page;
+        Workers workers(threads);
+        BoardPicture({}, {}, findings)
+            .Write(
+                workers, [](std::string_view) {}, [&](std::string_view piece) { page += piece; },
+                "t", 0, 0);
+        const std::size_t at = page.find("<g id=\"problems\">");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(page.substr(at, expected.size()), expected);
+    }
 }
 
 TEST(FabChecks, HolesThatTouchCountAndManyFindsAreSummed) {

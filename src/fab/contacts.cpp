@@ -33,23 +33,9 @@ uint32_t Root(std::vector<uint32_t>& parent, uint32_t n) {
 // on. A row of fills that all touch passes on fewer joins than it has fills.
 struct RowJoins {
     std::vector<uint32_t> parent;
-    std::vector<uint8_t> ends;  // a track's ends found touching in the row
     void Reset(std::size_t entries) {
         parent.resize(entries);
         for (uint32_t n = 0; n < entries; ++n) parent[n] = n;
-        ends.assign(entries, 0);
-    }
-    // Whether `s` is a track with an end not yet found touching that lies
-    // within reach of `other`'s box.
-    bool EndsOpen(const Shape& s, uint32_t entry, const Shape& other) const {
-        if (s.kind != ShapeKind::Track || ends[entry] == 3) return false;
-        const int64_t reach = (int64_t{s.width} + other.width) / 2 + 1;
-        auto near = [&](int64_t x, int64_t y) {
-            return std::min(other.x1, other.x2) - reach <= x &&
-                   x <= std::max(other.x1, other.x2) + reach &&
-                   std::min(other.y1, other.y2) - reach <= y && y <= std::max(other.y1, other.y2) + reach;
-        };
-        return (!(ends[entry] & 1) && near(s.x1, s.y1)) || (!(ends[entry] & 2) && near(s.x2, s.y2));
     }
     bool Joined(uint32_t i, uint32_t j) { return Root(parent, i) == Root(parent, j); }
     bool Join(uint32_t i, uint32_t j) {
@@ -60,27 +46,38 @@ struct RowJoins {
     }
 };
 
+// The grid's shapes: each shape of the board that stands for itself, the
+// runs of fill (RunsOfFill), then a disc at each end of each track, as wide
+// as the track, which finds what the end touches: so the pairs of shapes
+// need only say what touches what, and a track that meets many others along
+// its length costs no test of its ends for each of them.
+struct GridShapes {
+    std::vector<Shape> shapes;
+    std::vector<uint32_t> of;  // the shape of the board that each stands for
+    std::size_t firstEnd = 0;  // where the tracks' ends begin
+    std::vector<uint8_t> endBits;  // of each end: bit 0, 1 its track's first, second end
+    bool End(uint32_t g) const { return g >= firstEnd; }
+};
+
 // A pair of the grid: the shapes and their entries in the row.
 struct Candidate {
     uint32_t a, b, i, j;
 };
 
-Round EndOf(const Shape& s, int end) {
-    return end == 0 ? Round{s.x1, s.y1, s.x1, s.y1, s.width} : Round{s.x2, s.y2, s.x2, s.y2, s.width};
-}
-
-// A track's ends that touch `other`, as bits. An auxiliary land is drawn at
-// a track's end whatever it meets: it is no part that the end reaches.
-uint8_t EndsTouching(const Shape& track, const Shape& other) {
-    if (track.kind != ShapeKind::Track || other.kind == ShapeKind::AuxiliaryLand) return 0;
-    uint8_t bits = 0;
-    for (int end = 0; end < 2; ++end)
-        if (CompareGap(EndOf(track, end), other.AsRound(), 0) <= 0)
-            bits = static_cast<uint8_t>(bits | (1u << end));
-    return bits;
-}
-
 bool Hole(const Shape& s) { return s.side == kBothSides; }
+
+// A track's end against what lies near it: copper of its side but the track
+// itself and an auxiliary land (drawn at a track's end whatever it meets,
+// it is no part that the end reaches), or a hole.
+void EndPair(const GridShapes& grid, uint32_t end, uint32_t other, PartFinds& out) {
+    if (grid.End(other) || grid.of[other] == grid.of[end]) return;
+    const Shape& e = grid.shapes[end];
+    const Shape& o = grid.shapes[other];
+    if (o.side == kNoSide || (o.Copper() && o.side != e.side) || o.kind == ShapeKind::AuxiliaryLand)
+        return;
+    if (CompareGap(e.AsRound(), o.AsRound(), 0) <= 0)
+        out.marks.push_back({end, grid.endBits[end - grid.firstEnd]});
+}
 
 // Copper of one side against copper of the same side or a hole.
 void CopperPair(const std::vector<Shape>& shapes, const Candidate& c, const ContactLimits& limits,
@@ -89,24 +86,12 @@ void CopperPair(const std::vector<Shape>& shapes, const Candidate& c, const Cont
     const Shape& sa = shapes[a];
     const Shape& sb = shapes[b];
     const bool joins = sb.Copper() || sb.kind == ShapeKind::PlatedHole;
-    // Joined copper has one net, and nothing more to find but a track's ends.
-    if (joins && !row.EndsOpen(sa, c.i, sb) && !row.EndsOpen(sb, c.j, sa) && row.Joined(c.i, c.j))
-        return;
+    // Joined copper has one net, and nothing more to find.
+    if (joins && row.Joined(c.i, c.j)) return;
     const bool touching = CompareGap(sa.AsRound(), sb.AsRound(), 0) <= 0;
     if (touching && joins && row.Join(c.i, c.j)) out.joined.push_back({a, b});
-    if (touching) {
-        if (uint8_t e = EndsTouching(sa, sb)) {
-            out.marks.push_back({a, e});
-            row.ends[c.i] = static_cast<uint8_t>(row.ends[c.i] | e);
-        }
-        if (uint8_t e = EndsTouching(sb, sa)) {
-            out.marks.push_back({b, e});
-            row.ends[c.j] = static_cast<uint8_t>(row.ends[c.j] | e);
-        }
-    }
     if (!Hole(sb)) {
-        if (!touching && !row.Joined(c.i, c.j) &&
-            CompareGap(sa.AsRound(), sb.AsRound(), limits.copper) < 0)
+        if (!touching && CompareGap(sa.AsRound(), sb.AsRound(), limits.copper) < 0)
             out.nearCopper.push_back({a, b});
         return;
     }
@@ -119,8 +104,11 @@ void CopperPair(const std::vector<Shape>& shapes, const Candidate& c, const Cont
         out.nearPlainHole.push_back({a, b});
 }
 
-void Pair(const std::vector<Shape>& shapes, Candidate c, const ContactLimits& limits,
-          RowJoins& row, PartFinds& out) {
+void Pair(const GridShapes& grid, Candidate c, const ContactLimits& limits, RowJoins& row,
+          PartFinds& out) {
+    if (grid.End(c.b)) return EndPair(grid, c.b, c.a, out);
+    if (grid.End(c.a)) return EndPair(grid, c.a, c.b, out);
+    const std::vector<Shape>& shapes = grid.shapes;
     // The copper first, then a hole, then an edge.
     if (shapes[c.b].side < shapes[c.a].side) {
         std::swap(c.a, c.b);
@@ -177,17 +165,12 @@ std::vector<bool> FirstOfAlike(const std::vector<Shape>& shapes, Contacts& out) 
     return first;
 }
 
-// The grid's shapes: each shape that stands for itself, and for the fills of
-// one side and width along one level or upright line whose axes overlap or
-// meet, one stroke from the first end to the last: the union of their
-// shapes is its shape exactly. A board whose fills lie over each other in
-// many pieces costs the grid its runs of fill. The fills a run takes in are
-// joined to the first of them, which stands for the run.
-struct GridShapes {
-    std::vector<Shape> shapes;
-    std::vector<uint32_t> of;  // the shape of the board that each stands for
-};
-
+// The runs of fill: for the fills of one side and width along one level or
+// upright line whose axes overlap or meet, one stroke from the first end to
+// the last: the union of their shapes is its shape exactly. A board whose
+// fills lie over each other in many pieces costs the grid its runs of fill.
+// The fills a run takes in are joined to the first of them, which stands
+// for the run.
 bool Level(const Shape& s) { return s.y1 == s.y2 && s.x1 != s.x2; }
 bool Upright(const Shape& s) { return s.x1 == s.x2 && s.y1 != s.y2; }
 
@@ -330,6 +313,30 @@ GridShapes RunsOfFill(const std::vector<Shape>& shapes, std::vector<bool>& first
     return grid;
 }
 
+// A disc at each end of each track of the grid; a track that is a point
+// has one, for both its ends.
+void AddTrackEnds(GridShapes& grid) {
+    grid.firstEnd = grid.shapes.size();
+    for (std::size_t g = 0; g < grid.firstEnd; ++g) {
+        const Shape s = grid.shapes[g];
+        if (s.kind != ShapeKind::Track) continue;
+        const bool point = s.x1 == s.x2 && s.y1 == s.y2;
+        for (int end = 0; end < (point ? 1 : 2); ++end) {
+            Shape disc = s;
+            if (end == 0) {
+                disc.x2 = s.x1;
+                disc.y2 = s.y1;
+            } else {
+                disc.x1 = s.x2;
+                disc.y1 = s.y2;
+            }
+            grid.shapes.push_back(disc);
+            grid.of.push_back(grid.of[g]);
+            grid.endBits.push_back(static_cast<uint8_t>(point ? 3 : 1 << end));
+        }
+    }
+}
+
 }  // namespace
 
 const Shape& Contacts::Measured(const std::vector<Shape>& shapes, uint32_t n) const {
@@ -352,7 +359,8 @@ Contacts FindContacts(const BoardShapes& board, const ContactLimits& limits, Wor
     out.group.resize(shapes.size());
     for (uint32_t n = 0; n < shapes.size(); ++n) out.group[n] = n;
     std::vector<bool> first = FirstOfAlike(shapes, out);
-    const GridShapes grid = RunsOfFill(board.shapes, first, out, workers);
+    GridShapes grid = RunsOfFill(board.shapes, first, out, workers);
+    AddTrackEnds(grid);
     out.copy.resize(shapes.size());
     for (std::size_t n = 0; n < shapes.size(); ++n) out.copy[n] = !first[n];
     std::sort(out.runs.begin(), out.runs.end(),
@@ -372,7 +380,7 @@ Contacts FindContacts(const BoardShapes& board, const ContactLimits& limits, Wor
         for (std::size_t row = parts[part]; row < parts[part + 1]; ++row) {
             joins.Reset(cells.InRow(row));
             cells.PairsInRow(row, scratch, [&](uint32_t a, uint32_t b, uint32_t i, uint32_t j) {
-                Pair(grid.shapes, {a, b, i, j}, limits, joins, finds);
+                Pair(grid, {a, b, i, j}, limits, joins, finds);
             });
         }
         return finds;

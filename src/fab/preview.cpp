@@ -513,7 +513,8 @@ void BoardPicture::Plan(Workers& workers, const Sink& svg, const Sink& page,
         text(kPage, "</g>\n</g>\n");
     }
     marksBefore_.assign(1, 0);
-    for (const Finding& f : findings_) marksBefore_.push_back(marksBefore_.back() + 2 * f.places.size());
+    for (const Finding& f : findings_)
+        marksBefore_.push_back(marksBefore_.back() + 2 * f.places.size());
     text(kPage, "<g id=\"problems\">\n");
     const std::string halo = HaloWidth();
     for (std::size_t from = 0; from < marksBefore_.back(); from += kMarksInPart)

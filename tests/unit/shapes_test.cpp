@@ -1,3 +1,5 @@
+#include "fab/shapes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "fab/geometry.h"
 #include "fab/nets.h"
 #include "fab/outline.h"
-#include "fab/shapes.h"
 #include "layout/board.h"
 
 namespace velmora::fab {
@@ -55,6 +56,27 @@ TEST(Geometry, GapsCompareExactlyAtTheLimit) {
 // The grid names every pair within the margin whose sides meet, as
 // comparing every pair with every other does, on random small boards of
 // strokes and discs on the four sides.
+// Each of `count` shapes' group by a test of every pair: the lowest shape
+// of those joined to it.
+template <typename Joined>
+std::vector<uint32_t> GroupsOfEveryPair(std::size_t count, Joined&& joined) {
+    std::vector<uint32_t> parent(count);
+    for (uint32_t n = 0; n < count; ++n) parent[n] = n;
+    auto root = [&](uint32_t n) {
+        while (parent[n] != n) n = parent[n];
+        return n;
+    };
+    for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t j = i + 1; j < count; ++j)
+            if (joined(i, j)) {
+                const uint32_t ri = root(i), rj = root(j);
+                parent[std::max(ri, rj)] = std::min(ri, rj);
+            }
+    std::vector<uint32_t> groups(count);
+    for (uint32_t n = 0; n < count; ++n) groups[n] = root(n);
+    return groups;
+}
+
 TEST(ShapeGrid, CandidatePairsCoverEveryPairWithinTheMargin) {
     std::mt19937 random(7);
     for (int board = 0; board < 200; ++board) {
@@ -68,12 +90,13 @@ TEST(ShapeGrid, CandidatePairsCoverEveryPairWithinTheMargin) {
             const bool disc = random() % 3 == 0, longOne = random() % 8 == 0;
             const int32_t reach = longOne ? span : span / 8 + 1;
             auto near = [&](int32_t v) {
-                return v + static_cast<int32_t>(random() % static_cast<uint32_t>(2 * reach)) - reach;
+                return v + static_cast<int32_t>(random() % static_cast<uint32_t>(2 * reach)) -
+                       reach;
             };
             const auto side = static_cast<uint8_t>(random() % 4);
-            shapes.push_back(disc ? Stroke(x, y, x, y, static_cast<int32_t>(random() % 3000), side)
-                                  : Stroke(x, y, near(x), near(y),
-                                           static_cast<int32_t>(random() % 800), side));
+            shapes.push_back(
+                disc ? Stroke(x, y, x, y, static_cast<int32_t>(random() % 3000), side)
+                     : Stroke(x, y, near(x), near(y), static_cast<int32_t>(random() % 800), side));
         }
         const int64_t margin = static_cast<int64_t>(random() % 1000);
         std::multiset<std::pair<uint32_t, uint32_t>> named;
@@ -110,38 +133,32 @@ TEST(Contacts, FillsThatTouchAreOneGroupAtAnyThreads) {
             b.begin[side == kBottom ? kBottomCopper : kTopCopper] = s.size();
             for (int n = 0; n < count; ++n) {
                 if (!s.empty() && pick(10) == 0) {  // drawn again
-                    Shape again = s[static_cast<std::size_t>(pick(static_cast<uint32_t>(s.size())))];
+                    Shape again =
+                        s[static_cast<std::size_t>(pick(static_cast<uint32_t>(s.size())))];
                     again.side = side;
                     s.push_back(again);
                     continue;
                 }
-                const int32_t line = 1000 * pick(12), from = pick(30000), to = from + 1 + pick(4000);
+                const int32_t line = 1000 * pick(12), from = pick(30000),
+                              to = from + 1 + pick(4000);
                 const int32_t width = 200 + 100 * (line / 1000 % 3);  // one for each line
                 s.push_back(pick(2) ? Stroke(from, line, to, line, width, side, ShapeKind::Fill)
                                     : Stroke(line, from, line, to, width, side, ShapeKind::Fill));
             }
         }
         b.begin[kPlated] = b.begin[kNonPlated] = b.begin[kOutline] = b.begin[kGroups] = s.size();
-        std::vector<uint32_t> parent(s.size());
-        for (uint32_t n = 0; n < s.size(); ++n) parent[n] = n;
-        auto root = [&](uint32_t n) {
-            while (parent[n] != n) n = parent[n];
-            return n;
-        };
-        for (uint32_t i = 0; i < s.size(); ++i)
-            for (uint32_t j = i + 1; j < s.size(); ++j)
-                if (s[i].side == s[j].side && CompareGap(s[i].AsRound(), s[j].AsRound(), 0) <= 0) {
-                    const uint32_t ri = root(i), rj = root(j);
-                    parent[std::max(ri, rj)] = std::min(ri, rj);
-                }
-        std::vector<uint32_t> expected(s.size());
-        for (uint32_t n = 0; n < s.size(); ++n) expected[n] = root(n);
+        const std::vector<uint32_t> expected =
+            GroupsOfEveryPair(s.size(), [&](uint32_t i, uint32_t j) {
+                return s[i].side == s[j].side && CompareGap(s[i].AsRound(), s[j].AsRound(), 0) <= 0;
+            });
         Workers one(1);
         const Contacts alone = FindContacts(b, {127, 200, 300}, one);
         EXPECT_EQ(alone.group, expected);
         // A run takes in every fill of its line that overlaps or meets it:
         // two that stand for themselves lie apart.
-        auto way = [](const Shape& f) { return f.y1 == f.y2 ? std::pair{f.y1, 0} : std::pair{f.x1, 1}; };
+        auto way = [](const Shape& f) {
+            return f.y1 == f.y2 ? std::pair{f.y1, 0} : std::pair{f.x1, 1};
+        };
         auto span = [](const Shape& f) {
             return f.y1 == f.y2 ? std::pair{std::min(f.x1, f.x2), std::max(f.x1, f.x2)}
                                 : std::pair{std::min(f.y1, f.y2), std::max(f.y1, f.y2)};
@@ -157,8 +174,8 @@ TEST(Contacts, FillsThatTouchAreOneGroupAtAnyThreads) {
             }
         // Parts of the rows' search down to a row each.
         for (const auto& [threads, entriesInPart] :
-             {std::pair{3, kEntriesInRowPart}, std::pair{8, kEntriesInRowPart}, std::pair{3, std::size_t{1}},
-              std::pair{8, std::size_t{5}}}) {
+             {std::pair{3, kEntriesInRowPart}, std::pair{8, kEntriesInRowPart},
+              std::pair{3, std::size_t{1}}, std::pair{8, std::size_t{5}}}) {
             SCOPED_TRACE(threads);
             SCOPED_TRACE(entriesInPart);
             Workers workers(threads);
@@ -177,6 +194,98 @@ TEST(Contacts, FillsThatTouchAreOneGroupAtAnyThreads) {
     }
 }
 
+// Tracks, fills, lands, auxiliary lands and holes of both sides, many on a
+// few lines so that they lie along and over each other: a track's end is
+// marked where its end touches other copper of its side (no auxiliary land)
+// or a hole, a non-plated hole where copper of a side but its own centred
+// land reaches it, and copper that touches is one group, as a test of every
+// pair says.
+TEST(Contacts, TrackEndsAndReachedHolesAreThoseATestOfEveryPairFinds) {
+    std::mt19937 random(23);
+    for (int board = 0; board < 150; ++board) {
+        SCOPED_TRACE(board);
+        BoardShapes b;
+        auto& s = b.shapes;
+        auto pick = [&](uint32_t n) { return static_cast<int32_t>(random() % n); };
+        // Coordinates on a coarse grid half of the time, so that ends meet exactly.
+        auto at = [&] { return pick(2) ? 500 * pick(12) : pick(6000); };
+        const int count = 5 + pick(60);
+        for (uint8_t side : {kBottom, kTop}) {
+            b.begin[side == kBottom ? kBottomCopper : kTopCopper] = s.size();
+            for (int n = 0; n < count; ++n) {
+                const int32_t x = at(), y = at(), width = 100 + 50 * pick(10);
+                switch (pick(6)) {
+                    case 0:
+                        s.push_back(Stroke(x, y, x, y, 2 * width, side, ShapeKind::Land));
+                        break;
+                    case 1:
+                        s.push_back(Stroke(x, y, x, y, width, side, ShapeKind::AuxiliaryLand));
+                        break;
+                    case 2:
+                        s.push_back(Stroke(x, y, x + pick(3000), y, width, side, ShapeKind::Fill));
+                        break;
+                    case 3:
+                        s.push_back(Stroke(x, y, x, y, width, side));
+                        break;  // a point
+                    default:
+                        s.push_back(pick(2) ? Stroke(x, y, pick(2) ? x : at(), at(), width, side)
+                                            : Stroke(x, y, at(), pick(2) ? y : at(), width, side));
+                }
+            }
+        }
+        b.begin[kPlated] = s.size();
+        for (int n = pick(6); n > 0; --n) {
+            const int32_t x = at(), y = at();
+            s.push_back(Stroke(x, y, x, y, 300 + pick(900), kBothSides, ShapeKind::PlatedHole));
+        }
+        b.begin[kNonPlated] = s.size();
+        for (int n = pick(6); n > 0; --n) {
+            // Some on a land's centre, which is the hole's own.
+            const Shape& land = s[static_cast<std::size_t>(pick(static_cast<uint32_t>(count)))];
+            const int32_t x = pick(2) ? land.x1 : at(), y = pick(2) ? land.y1 : at();
+            s.push_back(Stroke(x, y, x, y, 300 + pick(900), kBothSides, ShapeKind::PlainHole));
+        }
+        b.begin[kOutline] = b.begin[kGroups] = s.size();
+
+        std::vector<uint8_t> marks(s.size(), 0);
+        auto touch = [](const Round& p, const Shape& q) {
+            return CompareGap(p, q.AsRound(), 0) <= 0;
+        };
+        for (uint32_t i = 0; i < s.size(); ++i)
+            for (uint32_t j = 0; j < s.size(); ++j) {
+                if (i == j || !SidesMeet(s[i].side, s[j].side) || !touch(s[i].AsRound(), s[j]))
+                    continue;
+                if (s[i].kind == ShapeKind::Track && s[j].kind != ShapeKind::AuxiliaryLand) {
+                    const bool point = s[i].x1 == s[i].x2 && s[i].y1 == s[i].y2;
+                    if (touch({s[i].x1, s[i].y1, s[i].x1, s[i].y1, s[i].width}, s[j]))
+                        marks[i] |= point ? 3 : 1;
+                    if (touch({s[i].x2, s[i].y2, s[i].x2, s[i].y2, s[i].width}, s[j]))
+                        marks[i] |= 2;
+                }
+                const bool ownLand =
+                    s[i].kind == ShapeKind::Land && s[i].x1 == s[j].x1 && s[i].y1 == s[j].y1;
+                if (s[j].kind == ShapeKind::PlainHole && s[i].Copper() && !ownLand)
+                    marks[j] |= static_cast<uint8_t>(1u << s[i].side);
+            }
+        // Copper joins copper of its side and plated holes.
+        auto joins = [&](const Shape& p, const Shape& q) {
+            return p.Copper() && (q.Copper() || q.kind == ShapeKind::PlatedHole);
+        };
+        const std::vector<uint32_t> groups =
+            GroupsOfEveryPair(s.size(), [&](uint32_t i, uint32_t j) {
+                return SidesMeet(s[i].side, s[j].side) &&
+                       (joins(s[i], s[j]) || joins(s[j], s[i])) && touch(s[i].AsRound(), s[j]);
+            });
+        for (const auto& [threads, entriesInPart] :
+             {std::pair{1, kEntriesInRowPart}, std::pair{4, std::size_t{3}}}) {
+            Workers workers(threads);
+            const Contacts found = FindContacts(b, {127, 200, 300}, workers, entriesInPart);
+            EXPECT_EQ(found.marks, marks);
+            EXPECT_EQ(found.group, groups);
+        }
+    }
+}
+
 // A small board: two pads joined by a track on the bottom, a fill touching
 // the track's middle, a lone track on the top, a plated hole whose top land
 // meets that track.
@@ -187,11 +296,11 @@ struct SmallBoard {
     SmallBoard() {
         auto& s = shapes.shapes;
         shapes.begin[kBottomCopper] = s.size();
-        s.push_back(Stroke(0, 0, 0, 0, 1500, kBottom, ShapeKind::Land));        // 0 pad of record 1
-        s.push_back(Stroke(10000, 0, 10000, 0, 1500, kBottom, ShapeKind::Land));  // 1 record 2
-        s.push_back(Stroke(0, 0, 10000, 0, 300));                               // 2 joins them
+        s.push_back(Stroke(0, 0, 0, 0, 1500, kBottom, ShapeKind::Land));  // 0 pad of record 1
+        s.push_back(Stroke(10000, 0, 10000, 0, 1500, kBottom, ShapeKind::Land));    // 1 record 2
+        s.push_back(Stroke(0, 0, 10000, 0, 300));                                   // 2 joins them
         s.push_back(Stroke(5000, 200, 5000, 3000, 300, kBottom, ShapeKind::Fill));  // 3 touches 2
-        s.push_back(Stroke(0, 5000, 4000, 5000, 300));                          // 4 alone
+        s.push_back(Stroke(0, 5000, 4000, 5000, 300));                              // 4 alone
         shapes.begin[kTopCopper] = s.size();
         s.push_back(Stroke(20000, 0, 20000, 0, 1500, kTop, ShapeKind::Land));  // 5 record 3
         s.push_back(Stroke(20000, 0, 25000, 0, 300, kTop));                    // 6
@@ -236,7 +345,8 @@ TEST(Nets, ANetWithoutPinsSkipsANumberThatAPinTook) {
     SmallBoard b;
     b.board.padNames[2].name = "N1";
     Workers workers(1);
-    const BoardNets nets = FindNets(b.board, b.shapes, FindContacts(b.shapes, {127, 200, 300}, workers));
+    const BoardNets nets =
+        FindNets(b.board, b.shapes, FindContacts(b.shapes, {127, 200, 300}, workers));
     // "N1" sorts before "R1-1"; the net without pins takes the next number.
     ASSERT_EQ(nets.nets.size(), 3u);
     EXPECT_EQ(nets.nets[0].name, "N1");
@@ -308,9 +418,11 @@ TEST(Outline, RingsOfMergedStrokesAndPointsOnTheBoard) {
 
 TEST(Outline, OpenEndsAndCrossingsAtTheirPlaces) {
     // A bow tie, and a stroke that ends alone.
-    const Outline bowTie =
-        OutlineOf(OutlineShapes({{0, 0, 4000, 4000}, {4000, 4000, 4000, 0}, {4000, 0, 0, 4000},
-                                 {0, 4000, 0, 0}, {6000, 0, 7000, 0}}));
+    const Outline bowTie = OutlineOf(OutlineShapes({{0, 0, 4000, 4000},
+                                                    {4000, 4000, 4000, 0},
+                                                    {4000, 0, 0, 4000},
+                                                    {0, 4000, 0, 0},
+                                                    {6000, 0, 7000, 0}}));
     EXPECT_EQ(bowTie.crossings, (std::vector<OutlinePoint>{{2000, 2000}}));
     EXPECT_EQ(bowTie.openEnds, (std::vector<OutlinePoint>{{6000, 0}, {7000, 0}}));
 }

@@ -160,11 +160,13 @@ ShapeGrid::ShapeGrid(const std::vector<Shape>& shapes, int64_t margin)
         reach.push_back(2 * Grow(s));
     }
     if (reach.empty()) return;
-    // A row about as high as most shapes reach: a pair near each other then
-    // shares a row or two, and a row holds few that are not near.
+    // A row about twice as high as most shapes reach: most shapes then lie
+    // in one row or two, so that a tall stroke is entered and sorted in few,
+    // and a row still holds few that are not near. (On boards of many long
+    // tracks, rows of one reach searched about a fifth slower.)
     const std::size_t at = reach.size() / 2;
     std::nth_element(reach.begin(), reach.begin() + static_cast<std::ptrdiff_t>(at), reach.end());
-    height_ = std::max<int64_t>(16, reach[at]);
+    height_ = std::max<int64_t>(16, 2 * reach[at]);
     // No more rows, nor entries in them, than a few for each shape: tall
     // strokes side by side (a comb) cost memory in proportion to their number.
     const auto most = static_cast<int64_t>(4 * reach.size() + 64);

@@ -59,10 +59,7 @@ struct GridShapes {
     bool End(uint32_t g) const { return g >= firstEnd; }
 };
 
-// A pair of the grid: the shapes and their entries in the row.
-struct Candidate {
-    uint32_t a, b, i, j;
-};
+using Entry = ShapeGrid::Entry;
 
 bool Hole(const Shape& s) { return s.side == kBothSides; }
 
@@ -79,17 +76,19 @@ void EndPair(const GridShapes& grid, uint32_t end, uint32_t other, PartFinds& ou
         out.marks.push_back({end, grid.endBits[end - grid.firstEnd]});
 }
 
+bool Joins(const Entry& e) {
+    return e.side == kBottom || e.side == kTop || e.kind == ShapeKind::PlatedHole;
+}
+
 // Copper of one side against copper of the same side or a hole.
-void CopperPair(const std::vector<Shape>& shapes, const Candidate& c, const ContactLimits& limits,
-                RowJoins& row, PartFinds& out) {
-    const uint32_t a = c.a, b = c.b;
+void CopperPair(const std::vector<Shape>& shapes, const Entry& ea, const Entry& eb,
+                const ContactLimits& limits, RowJoins& row, PartFinds& out) {
+    const uint32_t a = ea.shape, b = eb.shape;
     const Shape& sa = shapes[a];
     const Shape& sb = shapes[b];
-    const bool joins = sb.Copper() || sb.kind == ShapeKind::PlatedHole;
-    // Joined copper has one net, and nothing more to find.
-    if (joins && row.Joined(c.i, c.j)) return;
+    const bool joins = Joins(eb);
     const bool touching = CompareGap(sa.AsRound(), sb.AsRound(), 0) <= 0;
-    if (touching && joins && row.Join(c.i, c.j)) out.joined.push_back({a, b});
+    if (touching && joins && row.Join(ea.entry, eb.entry)) out.joined.push_back({a, b});
     if (!Hole(sb)) {
         if (!touching && CompareGap(sa.AsRound(), sb.AsRound(), limits.copper) < 0)
             out.nearCopper.push_back({a, b});
@@ -104,28 +103,29 @@ void CopperPair(const std::vector<Shape>& shapes, const Candidate& c, const Cont
         out.nearPlainHole.push_back({a, b});
 }
 
-void Pair(const GridShapes& grid, Candidate c, const ContactLimits& limits, RowJoins& row,
-          PartFinds& out) {
-    if (grid.End(c.b)) return EndPair(grid, c.b, c.a, out);
-    if (grid.End(c.a)) return EndPair(grid, c.a, c.b, out);
-    const std::vector<Shape>& shapes = grid.shapes;
+// What the entries tell (sides, kinds, the row's joins) sorts most pairs
+// out before their shapes are read.
+void Pair(const GridShapes& grid, const Entry& first, const Entry& second,
+          const ContactLimits& limits, RowJoins& row, PartFinds& out) {
+    if (grid.End(second.shape)) return EndPair(grid, second.shape, first.shape, out);
+    if (grid.End(first.shape)) return EndPair(grid, first.shape, second.shape, out);
     // The copper first, then a hole, then an edge.
-    if (shapes[c.b].side < shapes[c.a].side) {
-        std::swap(c.a, c.b);
-        std::swap(c.i, c.j);
-    }
-    const uint32_t a = c.a, b = c.b;
-    const Shape& sa = shapes[a];
-    const Shape& sb = shapes[b];
-    if (sa.side == kNoSide) return;  // two edges
-    if (sb.side == kNoSide) {
+    const bool swap = second.side < first.side;
+    const Entry& ea = swap ? second : first;
+    const Entry& eb = swap ? first : second;
+    if (ea.side == kNoSide) return;  // two edges
+    if (eb.side == kNoSide) {
+        const Shape& sa = grid.shapes[ea.shape];
         const int64_t gap = sa.Copper() ? limits.edge : 0;
-        if (CompareGap(sa.AsRound(), sb.AsRound(), gap) < 0) out.nearEdge.push_back({a, b});
+        if (CompareGap(sa.AsRound(), grid.shapes[eb.shape].AsRound(), gap) < 0)
+            out.nearEdge.push_back({ea.shape, eb.shape});
         return;
     }
-    if (sa.side == kBothSides) return;  // two holes: their own check
-    if (sb.Copper() && sb.side != sa.side) return;
-    CopperPair(shapes, c, limits, row, out);
+    if (ea.side == kBothSides) return;  // two holes: their own check
+    if (eb.side != kBothSides && eb.side != ea.side) return;
+    // Joined copper has one net, and nothing more to find.
+    if (Joins(eb) && row.Joined(ea.entry, eb.entry)) return;
+    CopperPair(grid.shapes, ea, eb, limits, row, out);
 }
 
 // Shapes drawn more than once, alike in every respect, are one shape to the
@@ -379,8 +379,8 @@ Contacts FindContacts(const BoardShapes& board, const ContactLimits& limits, Wor
         ShapeGrid::Scratch scratch;
         for (std::size_t row = parts[part]; row < parts[part + 1]; ++row) {
             joins.Reset(cells.InRow(row));
-            cells.PairsInRow(row, scratch, [&](uint32_t a, uint32_t b, uint32_t i, uint32_t j) {
-                Pair(grid, {a, b, i, j}, limits, joins, finds);
+            cells.PairsInRow(row, scratch, [&](const Entry& a, const Entry& b) {
+                Pair(grid, a, b, limits, joins, finds);
             });
         }
         return finds;

@@ -252,7 +252,7 @@ void ShapeGrid::Fill(std::size_t row, Scratch& scratch) const {
         const Stretch at = StretchInRow(s, row);
         if (!at.Any()) continue;
         entries.push_back({at, row > 0 ? StretchInRow(s, row - 1) : Stretch{}, entries_[i],
-                           i - rowStart_[row], s.side});
+                           i - rowStart_[row], s.side, s.kind});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return a.at.x0 != b.at.x0 ? a.at.x0 < b.at.x0 : a.shape < b.shape;

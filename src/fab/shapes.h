@@ -94,15 +94,17 @@ class ShapeGrid {
     };
     struct Entry {
         Stretch at, above;  // in this row and the one before
-        uint32_t shape, entry;
+        uint32_t shape, entry;  // the shape, and its entry in the row
         uint8_t side;
+        ShapeKind kind;  // the shape's, so that a pair is told apart without it
     };
     struct Scratch {
         std::vector<Entry> entries;
         std::array<std::vector<Entry>, 4> active;  // by side
     };
-    // Calls pair(a, b, i, j), a < b, for every candidate pair first met in
-    // `row`; i and j, below InRow(row), tell a's and b's entries in the row.
+    // Calls pair(a, b), the entries of two shapes (a.shape < b.shape), for
+    // every candidate pair first met in `row`; an entry's `entry` is below
+    // InRow(row).
     // A sweep along X, one list of those it holds for each side: each pair
     // whose stretches overlap is met once, those of sides that do not meet
     // never.
@@ -123,8 +125,8 @@ class ShapeGrid {
                     const Entry& a = active[kept++];
                     if (a.above.x0 <= e.above.x1 && e.above.x0 <= a.above.x1)
                         continue;  // met above
-                    if (a.shape < e.shape) pair(a.shape, e.shape, a.entry, e.entry);
-                    else pair(e.shape, a.shape, e.entry, a.entry);
+                    if (a.shape < e.shape) pair(a, e);
+                    else pair(e, a);
                 }
                 active.resize(kept);
             }

@@ -103,7 +103,8 @@ TEST(ShapeGrid, CandidatePairsCoverEveryPairWithinTheMargin) {
         const ShapeGrid grid(shapes, margin);
         ShapeGrid::Scratch scratch;
         for (std::size_t row = 0; row < grid.Rows(); ++row)
-            grid.PairsInRow(row, scratch, [&](uint32_t a, uint32_t b, uint32_t, uint32_t) {
+            grid.PairsInRow(row, scratch, [&](const auto& ea, const auto& eb) {
+                const uint32_t a = ea.shape, b = eb.shape;
                 if (CompareGap(shapes[a].AsRound(), shapes[b].AsRound(), margin) <= 0)
                     named.insert({a, b});
             });

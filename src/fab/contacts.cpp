@@ -405,8 +405,10 @@ Contacts FindContacts(const BoardShapes& board, const ContactLimits& limits, Wor
     };
     RunPipeline(workers, parts.size() - 1, 2 * workers.Threads() + 2, produce, consume);
     for (uint32_t n = 0; n < shapes.size(); ++n) out.group[n] = Root(out.group, n);
-    // A pair whose shapes' rows meet twice was named twice.
-    for (auto* list : {&out.nearCopper, &out.nearPlainHole, &out.nearEdge}) {
+    // A pair whose shapes' rows meet twice was named twice. The pairs of
+    // copper and a non-plated hole, the most on a busy board, are left to
+    // their check, which sorts them its own way on a worker.
+    for (auto* list : {&out.nearCopper, &out.nearEdge}) {
         SortByKey(*list, [](const ShapePair& p) { return uint64_t{p.first} << 32 | p.second; });
         list->erase(std::unique(list->begin(), list->end()), list->end());
     }

@@ -34,7 +34,8 @@ struct Contacts {
     // in shape order: a clearance find when the nets differ.
     std::vector<ShapePair> nearCopper;
     // Copper closer than the limit to a non-plated hole (the shape second),
-    // the lands centred on the hole aside.
+    // the lands centred on the hole aside; in no order, and a pair perhaps
+    // twice.
     std::vector<ShapePair> nearPlainHole;
     // Copper closer than the edge clearance to an outline stroke, and holes
     // that cross one (the stroke second).

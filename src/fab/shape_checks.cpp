@@ -246,6 +246,7 @@ void Checker::CheckHoleClearance(std::vector<Finding>& out) const {
             near.push_back({b, shapes_[a].side, a});
     }
     std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
     for (std::size_t n = 0; n < near.size();) {
         const Near& first = near[n];
         const Shape& hole = shapes_[first.hole];

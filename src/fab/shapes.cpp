@@ -35,9 +35,10 @@ struct CopperShapes {
 // layer draw what its writer drew it as, and the records' lands (flashed
 // first, one for each record with a land on the side, in the records'
 // order) their shapes.
-CopperShapes CopperOf(const Sources& from, const Layer& layer, OutputFile file, uint8_t side) {
+CopperShapes CopperOf(const Sources& from, const Layer& layer, OutputFile file, uint8_t side,
+                      std::size_t room) {
     CopperShapes out;
-    out.shapes.reserve(layer.draws.size());
+    out.shapes.reserve(std::max(room, layer.draws.size()));
     const DrawList& drawn = from.drawn.Draws(file);
     auto source = drawn.begin();
     int32_t record = 0;
@@ -119,20 +120,23 @@ BoardShapes ShapesOf(const Sources& from, const Translation& t, Workers& workers
     std::size_t most = t.drills[0].holes.size() + t.drills[1].holes.size();
     for (const Layer* layer : {copper[0], copper[1], outline})
         if (layer) most += layer->draws.size();
-    out.shapes.reserve(most);
     const OutputFile files[2] = {OutputFile::CopperSolder, OutputFile::CopperComponent};
-    // The two sides on the workers, taken in order.
+    // The two sides on the workers, taken in order: the bottom's shapes, made
+    // with room for all, become the board's, and the top's are added to them.
     auto produce = [&](std::size_t side) {
-        return copper[side] ? CopperOf(from, *copper[side], files[side], static_cast<uint8_t>(side))
+        return copper[side] ? CopperOf(from, *copper[side], files[side], static_cast<uint8_t>(side),
+                                       side == 0 ? most : 0)
                             : CopperShapes{};
     };
     auto consume = [&](std::size_t side, CopperShapes&& part) {
         out.begin[side] = out.shapes.size();
         for (const auto& [record, place] : part.lands)
             out.ofRecord[static_cast<std::size_t>(record)].land[side] = out.shapes.size() + place;
-        out.shapes.insert(out.shapes.end(), part.shapes.begin(), part.shapes.end());
+        if (side == 0) out.shapes = std::move(part.shapes);
+        else out.shapes.insert(out.shapes.end(), part.shapes.begin(), part.shapes.end());
     };
     RunPipeline(workers, 2, 2, produce, consume);
+    out.shapes.reserve(most);
     AddHoles(from, t, out);
     out.begin[kOutline] = out.shapes.size();
     if (outline) {

@@ -8,8 +8,8 @@
 #include "fab/drill_drawing.h"
 #include "fab/fab_file.h"
 #include "fab/file_names.h"
+#include "fab/net_products.h"
 #include "fab/nets.h"
-#include "fab/notes.h"
 #include "fab/report.h"
 #include "fab/shapes.h"
 #include "fab/translation.h"
@@ -45,20 +45,12 @@ FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const Co
     const fab::Contacts contacts =
         fab::FindContacts(shapes, fab::ContactLimitsOf(settings), workers);
     const fab::BoardNets nets = fab::FindNets(board, shapes, contacts);
-    // The checks on the workers while the netlist and the notes are made here.
-    fab::CheckRun checks(from, t, {shapes, contacts, nets}, workers);
-    // The netlist and the copper copies' attributes name the same pads.
-    const std::vector<fab::RecordCopper> records = fab::RecordCoppers(from, t);
-    const fab::Netlist netlist = fab::NetlistOf(records, nets, base + fab::kNetlistSuffix);
-    for (const fab::Finding& p : netlist.problems) t.problems.push_back(p);
-    const fab::CopperAttributes attributes = fab::CopperAttributesOf(records, nets);
-    const std::string netlistText = fab::NetlistText(netlist, base);
-    const fab::PictureNets pictureNets = fab::PictureNetsOf(t, records, nets);
-    // The notes and the job file say how the board is built and what it holds.
-    const fab::BoardFacts facts = fab::BoardFactsOf({from, t, shapes, contacts, nets});
-    fab::AddBuildTo(info, settings, facts, t.problems);
-    const std::string notes = fab::NotesText(settings, info, facts, base);
-    for (fab::Finding& finding : checks.Findings()) t.problems.push_back(std::move(finding));
+    // The netlist, the net attributes, the notes and the job file's build,
+    // and the checks' findings, which join the problems before any copy is
+    // written: the previews show them all.
+    fab::NetProducts made =
+        fab::MakeNetProducts({from, t, shapes, contacts, nets}, info, base, workers);
+    for (fab::Finding& finding : made.problems) t.problems.push_back(std::move(finding));
 
     // The folder is made in the copies' own step.
     const StepGuard folder(steps, Step::WriteFabCopies);
@@ -66,10 +58,11 @@ FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const Co
     // Should anything below fail, every file of this run goes.
     fab::WrittenFiles written;
     {
-        const fab::NetCopies netCopies{attributes, netlistText};
-        fab::CopiesAndZip copiesAndZip(settings, t, netCopies, info, notes, base, steps, written);
-        fab::ChecksAndPreviews checksAndPreviews(from, t, {shapes, contacts, nets, &pictureNets},
-                                                 base, size, steps, written);
+        const fab::NetCopies netCopies{made.attributes, made.netlistText};
+        fab::CopiesAndZip copiesAndZip(settings, t, netCopies, info, made.notes, base, steps,
+                                       written);
+        fab::ChecksAndPreviews checksAndPreviews(from, t, &made.pictureNets, base, size, steps,
+                                                 written);
         fab::FabWorks works;
         copiesAndZip.Plan(works);
         checksAndPreviews.Plan(workers, works);
@@ -79,7 +72,7 @@ FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const Co
     {
         const StepGuard report(steps, Step::WriteFabReport);
         fab::WriteFabFile(reportPath, written, [&](fab::TextOut& out) {
-            out.Write(fab::ReportText(settings, t, {nets, netlist, attributes}, base));
+            out.Write(fab::ReportText(settings, t, {nets, made.netlist, made.attributes}, base));
         });
     }
     written.HandOver(copies);

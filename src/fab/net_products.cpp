@@ -51,8 +51,7 @@ NetProducts MakeNetProducts(const BoardAndNets& board, JobFileInfo& info, const 
             case kPictureNets: return PictureNetsOf(board.t, records, board.nets);
             case kNotes: {
                 NotesMade made{before, {}, {}};
-                const BoardFacts facts =
-                    BoardFactsOf({from, board.t, board.shapes, board.contacts, board.nets});
+                const BoardFacts facts = BoardFactsOf(board);
                 AddBuildTo(made.info, from.settings, facts, made.problems);
                 made.notes = NotesText(from.settings, made.info, facts, base);
                 return made;
@@ -60,8 +59,7 @@ NetProducts MakeNetProducts(const BoardAndNets& board, JobFileInfo& info, const 
             default: {
                 const std::size_t check = work - kFirstCheck;
                 if (check < kShapeChecks)
-                    return RunShapeCheck({from, board.t, board.shapes, board.contacts, board.nets},
-                                         check);
+                    return RunShapeCheck(board, check);
                 return RunFabChecks(CheckInputOf(from, board.t));
             }
         }

@@ -21,14 +21,6 @@
 
 namespace velmora::fab {
 
-struct BoardAndNets {
-    const Sources& from;
-    const Translation& t;
-    const BoardShapes& shapes;
-    const Contacts& contacts;
-    const BoardNets& nets;
-};
-
 struct NetProducts {
     Netlist netlist;
     std::string netlistText;

@@ -18,6 +18,8 @@ namespace velmora::fab {
 
 struct BoardShapes;
 struct Contacts;
+struct Sources;
+struct Translation;
 
 // A pad of a parts line, by the line's first field: "IC1-1" is pin 1 of
 // IC1; a name without a dash, "TP1", is a reference with no pin.
@@ -58,5 +60,15 @@ struct BoardNets {
 // draws, the top copper's, the plated holes), skipping a number whose name
 // a pin took.
 BoardNets FindNets(const Board& board, const BoardShapes& shapes, const Contacts& contacts);
+
+// The board as its checks and its facts read it: the copies, their shapes,
+// what touches what, and the nets.
+struct BoardAndNets {
+    const Sources& from;
+    const Translation& t;
+    const BoardShapes& shapes;
+    const Contacts& contacts;
+    const BoardNets& nets;
+};
 
 }  // namespace velmora::fab

@@ -24,7 +24,7 @@ bool Stroke(const Shape& s) {
 }
 
 // The copper pairs of two nets that the contacts found nearer than the limit.
-NearestCopper NearestOf(const FactSources& in) {
+NearestCopper NearestOf(const BoardAndNets& in) {
     NearestCopper out;
     const std::vector<Shape>& shapes = in.shapes.shapes;
     for (const auto& [a, b] : in.contacts.nearCopper) {
@@ -73,7 +73,7 @@ std::optional<int64_t> NearestCopper::Smallest() const {
     return out;
 }
 
-BoardFacts BoardFactsOf(const FactSources& in) {
+BoardFacts BoardFactsOf(const BoardAndNets& in) {
     BoardFacts facts;
     const BoardShapes& b = in.shapes;
     for (std::size_t n = 0; n < b.shapes.size(); ++n) {

@@ -46,15 +46,7 @@ struct BoardFacts {
     std::size_t nets = 0;
 };
 
-struct FactSources {
-    const Sources& from;
-    const Translation& t;
-    const BoardShapes& shapes;
-    const Contacts& contacts;
-    const BoardNets& nets;
-};
-
-BoardFacts BoardFactsOf(const FactSources& in);
+BoardFacts BoardFactsOf(const BoardAndNets& in);
 
 // The build and the smallest sizes in the job file's terms. A board too thin
 // for its copper leaves the dielectric without a thickness, and a problem.

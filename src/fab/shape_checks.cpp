@@ -13,7 +13,7 @@ namespace {
 
 class Checker {
   public:
-    explicit Checker(const ShapeCheckInput& in) : in_(in), shapes_(in.shapes.shapes) {
+    explicit Checker(const BoardAndNets& in) : in_(in), shapes_(in.shapes.shapes) {
         for (const Layer& layer : in.t.layers)
             if (layer.present && layer.role == LayerRole::CopperBottom) names_[0] = layer.fabName;
             else if (layer.present && layer.role == LayerRole::CopperTop) names_[1] = layer.fabName;
@@ -121,7 +121,7 @@ class Checker {
         return land != SIZE_MAX && groupSize_[in_.contacts.group[land]] > 1;
     }
 
-    const ShapeCheckInput& in_;
+    const BoardAndNets& in_;
     const std::vector<Shape>& shapes_;
     std::string names_[2];
     std::vector<uint32_t> groupSize_;
@@ -309,7 +309,7 @@ void Checker::CheckTrackEnds(std::vector<Finding>& out) const {
 
 }  // namespace
 
-std::vector<Finding> RunShapeCheck(const ShapeCheckInput& in, std::size_t check) {
+std::vector<Finding> RunShapeCheck(const BoardAndNets& in, std::size_t check) {
     std::vector<Finding> out;
     Checker(in).Run(check, out);
     return out;

@@ -20,18 +20,11 @@
 
 namespace velmora::fab {
 
-struct ShapeCheckInput {
-    const Sources& from;
-    const Translation& t;
-    const BoardShapes& shapes;
-    const Contacts& contacts;
-    const BoardNets& nets;
-};
 
 // The checks one at a time, so that they can run side by side: check k,
 // below kShapeChecks, gives its findings; in the checks' order they are the
 // findings of them all.
 inline constexpr std::size_t kShapeChecks = 5;
-std::vector<Finding> RunShapeCheck(const ShapeCheckInput& in, std::size_t check);
+std::vector<Finding> RunShapeCheck(const BoardAndNets& in, std::size_t check);
 
 }  // namespace velmora::fab

@@ -169,6 +169,12 @@ void WriteGerberPart(const Layer& layer, std::size_t part, std::string& out,
         out += "G01*\r\n";
     }
     const DrawList::Part draws = layer.draws.PartAt(part);
+    // A draw's text takes some 30 bytes, and as many again for its net
+    // attributes: room made at once, where growing the text would copy it
+    // over and over into new pages. Room not written is not paged in.
+    const std::size_t until =
+        part + 1 < layer.draws.Parts() ? layer.draws.PartAt(part + 1).before : layer.draws.size();
+    out.reserve(out.size() + (until - draws.before) * (nets ? 64 : 32));
     std::size_t current = draws.previousAperture;
     std::optional<HeldAttributes> held;
     if (nets) held.emplace(*nets, draws.before);

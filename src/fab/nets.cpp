@@ -79,11 +79,14 @@ BoardNets FindNets(const Board& board, const BoardShapes& shapes, const Contacts
         netOf[s] = static_cast<uint32_t>(nets.nets.size());
         nets.nets.push_back({std::move(name), {}});
     }
-    for (std::size_t side = 0; side < 2; ++side)
-        for (std::size_t s = shapes.Begin(static_cast<Group>(side));
-             s < shapes.End(static_cast<Group>(side)); ++s)
+    for (std::size_t side = 0; side < 2; ++side) {
+        const auto group = static_cast<Group>(side);
+        nets.ofDraw[side].reserve(shapes.End(group) - shapes.Begin(group));
+        for (std::size_t s = shapes.Begin(group); s < shapes.End(group); ++s)
             nets.ofDraw[side].push_back(netOf[contacts.group[s]]);
+    }
     nets.ofHole.resize(2);
+    nets.ofHole[0].reserve(shapes.End(kPlated) - shapes.Begin(kPlated));
     for (std::size_t s = shapes.Begin(kPlated); s < shapes.End(kPlated); ++s)
         nets.ofHole[0].push_back(netOf[contacts.group[s]]);
     nets.ofHole[1].assign(shapes.End(kNonPlated) - shapes.Begin(kNonPlated), kNoNet);

@@ -199,7 +199,7 @@ int JobThreads() {
         if (end != text && *end == '\0' && value >= 1 && value <= 64) return static_cast<int>(value);
     }
     const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 8u));
+    return static_cast<int>(std::clamp(cores, 1u, 12u));
 }
 
 }  // namespace velmora

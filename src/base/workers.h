@@ -77,9 +77,11 @@ class Workers {
 };
 
 // The number of threads a job uses: the value of VELMORA_THREADS when it is a
-// number from 1 to 64, else the machine's cores up to 8 (on the maximal
+// number from 1 to 64, else the machine's cores up to 12. On the maximal
 // board, in a folder on disk, 8 measured about a tenth faster than 6 and 6 a
-// tenth faster than 4; 10 no faster than 8).
+// tenth faster than 4, and more no faster; the fab copies' checks, which
+// compute more than they write, took 0.33 s at 8 and 0.31 s at 12 on 15
+// cores, with 6 MiB more memory.
 int JobThreads();
 
 }  // namespace velmora

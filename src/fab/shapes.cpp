@@ -19,8 +19,11 @@ ShapeKind KindOf(const Draw& source) {
     }
 }
 
+// Field by field, each on its own: the draws were just written a field at
+// a time, and a wider compare would wait for the writes to settle.
 bool Same(const Draw& a, const Draw& b) {
-    return a.flash == b.flash && a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+    const int32_t apart = (a.x1 ^ b.x1) | (a.y1 ^ b.y1) | (a.x2 ^ b.x2) | (a.y2 ^ b.y2);
+    return apart == 0 && a.flash == b.flash;
 }
 
 // A copper layer's shapes, and the records whose land each flash is, by

@@ -39,17 +39,21 @@ FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const Co
     const fab::BoardSize size = fab::BoardSizeOf(from, t.layers);
     fab::CheckGerberRanges(t.layers, steps);
     fab::JobFileInfo info = fab::JobFileInfoOf(settings, t, size, base, steps);
-    // The board as shapes, what touches what, and the nets: the copies, the
-    // checks and the previews read them.
-    const fab::BoardShapes shapes = fab::ShapesOf(from, t, workers);
-    const fab::Contacts contacts =
-        fab::FindContacts(shapes, fab::ContactLimitsOf(settings), workers);
-    const fab::BoardNets nets = fab::FindNets(board, shapes, contacts);
-    // The netlist, the net attributes, the notes and the job file's build,
-    // and the checks' findings, which join the problems before any copy is
-    // written: the previews show them all.
-    fab::NetProducts made =
-        fab::MakeNetProducts({from, t, shapes, contacts, nets}, info, base, workers);
+    // The board as shapes, what touches what, and the nets; from them the
+    // netlist, the net attributes, the notes and the job file's build, and
+    // the checks' findings, which join the problems before any copy is
+    // written: the previews show them all. The shapes and what touches
+    // what, the most memory the fab copies take, go before the copies are
+    // made.
+    fab::BoardNets nets;
+    fab::NetProducts made;
+    {
+        const fab::BoardShapes shapes = fab::ShapesOf(from, t, workers);
+        const fab::Contacts contacts =
+            fab::FindContacts(shapes, fab::ContactLimitsOf(settings), workers);
+        nets = fab::FindNets(board, shapes, contacts);
+        made = fab::MakeNetProducts({from, t, shapes, contacts, nets}, info, base, workers);
+    }
     for (fab::Finding& finding : made.problems) t.problems.push_back(std::move(finding));
 
     // The folder is made in the copies' own step.

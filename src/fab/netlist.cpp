@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "base/version.h"
@@ -61,10 +62,10 @@ class FieldMaker {
         return field;
     }
 
-    int32_t Size(const char* what, float mm, const std::string& of) {
+    int32_t Size(const char* what, float mm, std::string_view of) {
         const int32_t um = Micrometres(mm);
         if (um <= kMostSize) return um;
-        Note(what, Millimetres(um) + " mm of " + of, Millimetres(kMostSize) + " mm");
+        Note(what, Millimetres(um) + " mm of " + std::string(of), Millimetres(kMostSize) + " mm");
         return kMostSize;
     }
 
@@ -138,7 +139,10 @@ class RecordMaker {
         : nets_(nets), fileName_(fileName), netlist_(netlist), fields_(netlist) {}
 
     void Add(std::size_t n, const RecordCopper& r, const Pin* pin) {
-        const std::string label = pin ? pin->name : r.plated ? "the via" : "the hole";
+        // What the record is, for a problem's text: its pin's name, or what it is.
+        const std::string_view label = pin ? std::string_view(pin->name)
+                                       : r.plated ? "the via"
+                                                  : "the hole";
         TestRecord base;
         base.x = r.at.x;
         base.y = r.at.y;
@@ -181,9 +185,9 @@ class RecordMaker {
         return draw < of.size() ? of[draw] : NetOfRecord(n);
     }
 
-    void Put(TestRecord record, uint32_t net, const std::string& label) {
+    void Put(TestRecord record, uint32_t net, std::string_view label) {
         if (std::abs(int64_t{record.x}) > kMostPlace || std::abs(int64_t{record.y}) > kMostPlace) {
-            netlist_.problems.push_back({fileName_ + ": " + label + " at " +
+            netlist_.problems.push_back({fileName_ + ": " + std::string(label) + " at " +
                                              At(record.x, record.y) +
                                              " lies beyond the format's 999.999 mm; left out",
                                          {{true, record.x, record.y, 0, 0}},
@@ -272,15 +276,25 @@ std::vector<TestRecord> ByNet(std::vector<TestRecord>&& records, std::size_t net
 Netlist NetlistOf(const std::vector<RecordCopper>& records, const BoardNets& nets,
                   const std::string& fileName) {
     Netlist netlist;
-    std::vector<std::vector<std::size_t>> pinsAt(records.size());
-    for (std::size_t p = 0; p < nets.pins.size(); ++p) {
+    // The pins of each record, in their order: counted, then laid out.
+    auto recordOf = [&](std::size_t p) {
         const auto record = static_cast<std::size_t>(nets.pins[p].record);
-        if (record > 0 && record < records.size()) pinsAt[record].push_back(p);
-    }
+        return record > 0 && record < records.size() ? record : 0;
+    };
+    std::vector<std::size_t> pinsFrom(records.size() + 1, 0);
+    for (std::size_t p = 0; p < nets.pins.size(); ++p) ++pinsFrom[recordOf(p) + 1];
+    for (std::size_t n = 1; n < pinsFrom.size(); ++n) pinsFrom[n] += pinsFrom[n - 1];
+    std::vector<std::size_t> pins(nets.pins.size());
+    std::vector<std::size_t> next(pinsFrom.begin(), pinsFrom.end() - 1);
+    for (std::size_t p = 0; p < nets.pins.size(); ++p) pins[next[recordOf(p)]++] = p;
+    // A test record for each side of each pin's or hole's record at most:
+    // room made at once, where growing the list would copy it over and over.
+    netlist.records.reserve(2 * (records.size() + nets.pins.size()));
     RecordMaker maker(nets, fileName, netlist);
     for (std::size_t n = 1; n < records.size(); ++n) {
-        if (pinsAt[n].empty()) maker.Add(n, records[n], nullptr);
-        for (std::size_t p : pinsAt[n]) maker.Add(n, records[n], &nets.pins[p]);
+        if (pinsFrom[n] == pinsFrom[n + 1]) maker.Add(n, records[n], nullptr);
+        for (std::size_t k = pinsFrom[n]; k < pinsFrom[n + 1]; ++k)
+            maker.Add(n, records[n], &nets.pins[pins[k]]);
     }
     netlist.records = ByNet(std::move(netlist.records), nets.nets.size());
     return netlist;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/radix_sort.h"
 #include "fab/finds.h"
 #include "fab/outline.h"
 
@@ -239,13 +240,17 @@ void Checker::CheckHoleClearance(std::vector<Finding>& out) const {
         auto operator<=>(const Near&) const = default;
     };
     std::vector<Near> near;
+    near.reserve(in_.contacts.nearPlainHole.size());
     for (const auto& [a, b] : in_.contacts.nearPlainHole) {
         // Copper joined to the hole's own land on its side belongs to it.
         const std::size_t land = OwnLand(shapes_[b], shapes_[a].side);
         if (land == SIZE_MAX || in_.contacts.group[land] != in_.contacts.group[a])
             near.push_back({b, shapes_[a].side, a});
     }
-    std::sort(near.begin(), near.end());
+    // By hole, side and copper: by copper first, then by hole and side,
+    // each sort keeping the order of equals.
+    SortByKey(near, [](const Near& n) { return uint64_t{n.copper}; });
+    SortByKey(near, [](const Near& n) { return uint64_t{n.hole} << 1 | n.side; });
     near.erase(std::unique(near.begin(), near.end()), near.end());
     for (std::size_t n = 0; n < near.size();) {
         const Near& first = near[n];

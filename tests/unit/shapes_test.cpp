@@ -195,6 +195,61 @@ TEST(Contacts, FillsThatTouchAreOneGroupAtAnyThreads) {
     }
 }
 
+// A random board of tracks, lands, auxiliary lands and holes of both sides,
+// with fills or without, many on a few lines so that they lie along and
+// over each other, and up to `edges` outline strokes.
+BoardShapes RandomCopperBoard(std::mt19937& random, bool fills, uint32_t edges) {
+    BoardShapes b;
+    auto& s = b.shapes;
+    auto pick = [&](uint32_t n) { return static_cast<int32_t>(random() % n); };
+    // Coordinates on a coarse grid half of the time, so that ends meet exactly.
+    auto at = [&] { return pick(2) ? 500 * pick(12) : pick(6000); };
+    const int count = 5 + pick(60);
+    for (uint8_t side : {kBottom, kTop}) {
+        b.begin[side == kBottom ? kBottomCopper : kTopCopper] = s.size();
+        for (int n = 0; n < count; ++n) {
+            const int32_t x = at(), y = at(), width = 100 + 50 * pick(10);
+            switch (pick(6)) {
+                case 0:
+                    s.push_back(Stroke(x, y, x, y, 2 * width, side, ShapeKind::Land));
+                    break;
+                case 1:
+                    s.push_back(Stroke(x, y, x, y, width, side, ShapeKind::AuxiliaryLand));
+                    break;
+                case 2:
+                    s.push_back(Stroke(x, y, x + pick(3000), y, width, side,
+                                       fills ? ShapeKind::Fill : ShapeKind::Track));
+                    break;
+                case 3:
+                    s.push_back(Stroke(x, y, x, y, width, side));
+                    break;  // a point
+                default:
+                    s.push_back(pick(2) ? Stroke(x, y, pick(2) ? x : at(), at(), width, side)
+                                        : Stroke(x, y, at(), pick(2) ? y : at(), width, side));
+            }
+        }
+    }
+    b.begin[kPlated] = s.size();
+    for (int n = pick(6); n > 0; --n) {
+        const int32_t x = at(), y = at();
+        s.push_back(Stroke(x, y, x, y, 300 + pick(900), kBothSides, ShapeKind::PlatedHole));
+    }
+    b.begin[kNonPlated] = s.size();
+    for (int n = pick(6); n > 0; --n) {
+        // Some on a land's centre, which is the hole's own.
+        const Shape& land = s[static_cast<std::size_t>(pick(static_cast<uint32_t>(count)))];
+        const int32_t x = pick(2) ? land.x1 : at(), y = pick(2) ? land.y1 : at();
+        s.push_back(Stroke(x, y, x, y, 300 + pick(900), kBothSides, ShapeKind::PlainHole));
+    }
+    b.begin[kOutline] = s.size();
+    for (int n = edges ? pick(edges + 1) : 0; n > 0; --n) {
+        const int32_t x1 = at(), y1 = at(), x2 = at(), y2 = at();
+        s.push_back(Stroke(x1, y1, x2, y2, 0, kNoSide, ShapeKind::Edge));
+    }
+    b.begin[kGroups] = s.size();
+    return b;
+}
+
 // Tracks, fills, lands, auxiliary lands and holes of both sides, many on a
 // few lines so that they lie along and over each other: a track's end is
 // marked where its end touches other copper of its side (no auxiliary land)
@@ -205,48 +260,8 @@ TEST(Contacts, TrackEndsAndReachedHolesAreThoseATestOfEveryPairFinds) {
     std::mt19937 random(23);
     for (int board = 0; board < 150; ++board) {
         SCOPED_TRACE(board);
-        BoardShapes b;
+        BoardShapes b = RandomCopperBoard(random, true, 0);
         auto& s = b.shapes;
-        auto pick = [&](uint32_t n) { return static_cast<int32_t>(random() % n); };
-        // Coordinates on a coarse grid half of the time, so that ends meet exactly.
-        auto at = [&] { return pick(2) ? 500 * pick(12) : pick(6000); };
-        const int count = 5 + pick(60);
-        for (uint8_t side : {kBottom, kTop}) {
-            b.begin[side == kBottom ? kBottomCopper : kTopCopper] = s.size();
-            for (int n = 0; n < count; ++n) {
-                const int32_t x = at(), y = at(), width = 100 + 50 * pick(10);
-                switch (pick(6)) {
-                    case 0:
-                        s.push_back(Stroke(x, y, x, y, 2 * width, side, ShapeKind::Land));
-                        break;
-                    case 1:
-                        s.push_back(Stroke(x, y, x, y, width, side, ShapeKind::AuxiliaryLand));
-                        break;
-                    case 2:
-                        s.push_back(Stroke(x, y, x + pick(3000), y, width, side, ShapeKind::Fill));
-                        break;
-                    case 3:
-                        s.push_back(Stroke(x, y, x, y, width, side));
-                        break;  // a point
-                    default:
-                        s.push_back(pick(2) ? Stroke(x, y, pick(2) ? x : at(), at(), width, side)
-                                            : Stroke(x, y, at(), pick(2) ? y : at(), width, side));
-                }
-            }
-        }
-        b.begin[kPlated] = s.size();
-        for (int n = pick(6); n > 0; --n) {
-            const int32_t x = at(), y = at();
-            s.push_back(Stroke(x, y, x, y, 300 + pick(900), kBothSides, ShapeKind::PlatedHole));
-        }
-        b.begin[kNonPlated] = s.size();
-        for (int n = pick(6); n > 0; --n) {
-            // Some on a land's centre, which is the hole's own.
-            const Shape& land = s[static_cast<std::size_t>(pick(static_cast<uint32_t>(count)))];
-            const int32_t x = pick(2) ? land.x1 : at(), y = pick(2) ? land.y1 : at();
-            s.push_back(Stroke(x, y, x, y, 300 + pick(900), kBothSides, ShapeKind::PlainHole));
-        }
-        b.begin[kOutline] = b.begin[kGroups] = s.size();
 
         std::vector<uint8_t> marks(s.size(), 0);
         auto touch = [](const Round& p, const Shape& q) {
@@ -316,6 +331,67 @@ struct SmallBoard {
         board.padNames = {{"R1-2", 2}, {"R1-1", 1}, {"TP1", 3}};
     }
 };
+
+// Copper near copper of another group, copper near a non-plated hole (its
+// own centred land aside) and what comes near an edge are named as a test
+// of every pair says, and alike at any threads and parts of the search.
+TEST(Contacts, NearPairsAreThoseATestOfEveryPairFinds) {
+    std::mt19937 random(41);
+    for (int board = 0; board < 300; ++board) {
+        SCOPED_TRACE(board);
+        BoardShapes b = RandomCopperBoard(random, false, 6);
+        const std::vector<Shape>& s = b.shapes;
+        auto pick = [&](uint32_t n) { return static_cast<int32_t>(random() % n); };
+        const ContactLimits limits{127 + pick(400), 200 + pick(400), 300 + pick(400)};
+        Workers one(1);
+        const Contacts alone = FindContacts(b, limits, one);
+        std::set<std::pair<uint32_t, uint32_t>> copper, hole, edge;
+        for (uint32_t i = 0; i < s.size(); ++i)
+            for (uint32_t j = 0; j < s.size(); ++j) {
+                if (i == j || alone.copy[i] || alone.copy[j] ||
+                    (!s[i].Copper() && s[i].side != kBothSides))
+                    continue;
+                const Round a = s[i].AsRound(), c = s[j].AsRound();
+                if (s[i].Copper() && s[j].side == s[i].side && i < j &&
+                    alone.group[i] != alone.group[j] && CompareGap(a, c, 0) > 0 &&
+                    CompareGap(a, c, limits.copper) < 0)
+                    copper.insert({i, j});
+                const bool ownLand =
+                    s[i].kind == ShapeKind::Land && s[i].x1 == s[j].x1 && s[i].y1 == s[j].y1;
+                if (s[i].Copper() && s[j].kind == ShapeKind::PlainHole && !ownLand &&
+                    CompareGap(a, c, limits.plainHole) < 0)
+                    hole.insert({i, j});
+                if (s[j].side == kNoSide && CompareGap(a, c, s[i].Copper() ? limits.edge : 0) < 0)
+                    edge.insert({i, j});
+            }
+        std::set<std::pair<uint32_t, uint32_t>> otherGroups;
+        for (const auto& p : alone.nearCopper)
+            if (alone.group[p.first] != alone.group[p.second]) otherGroups.insert(p);
+        EXPECT_EQ(otherGroups, copper);
+        const std::set<std::pair<uint32_t, uint32_t>> holes(alone.nearPlainHole.begin(),
+                                                            alone.nearPlainHole.end());
+        EXPECT_EQ(holes, hole);
+        const std::set<std::pair<uint32_t, uint32_t>> edges(alone.nearEdge.begin(),
+                                                            alone.nearEdge.end());
+        EXPECT_EQ(edges, edge);
+        for (const auto& [threads, entriesInPart] :
+             {std::pair{4, std::size_t{1}}, std::pair{7, std::size_t{3}},
+              std::pair{12, kEntriesInRowPart}}) {
+            Workers workers(threads);
+            Contacts found = FindContacts(b, limits, workers, entriesInPart);
+            EXPECT_EQ(found.nearCopper, alone.nearCopper);
+            EXPECT_EQ(found.nearEdge, alone.nearEdge);
+            EXPECT_EQ(found.marks, alone.marks);
+            EXPECT_EQ(found.group, alone.group);
+            auto sorted = [](std::vector<ShapePair> v) {
+                std::sort(v.begin(), v.end());
+                v.erase(std::unique(v.begin(), v.end()), v.end());
+                return v;
+            };
+            EXPECT_EQ(sorted(found.nearPlainHole), sorted(alone.nearPlainHole));
+        }
+    }
+}
 
 TEST(Nets, CopperThatTouchesIsOneNetNamedByItsFirstPin) {
     for (std::size_t threads : {1, 3, 8}) {
@@ -426,6 +502,36 @@ TEST(Outline, OpenEndsAndCrossingsAtTheirPlaces) {
                                                     {6000, 0, 7000, 0}}));
     EXPECT_EQ(bowTie.crossings, (std::vector<OutlinePoint>{{2000, 2000}}));
     EXPECT_EQ(bowTie.openEnds, (std::vector<OutlinePoint>{{6000, 0}, {7000, 0}}));
+}
+
+// The runs of rows begin at 0, rise, end at Rows() and are no more than
+// asked: for one shape, all in one row, two rows far apart, and no shapes.
+TEST(ShapeGrid, RunsOfRowsCoverTheRowsInRisingParts) {
+    std::mt19937 random(5);
+    for (int board = 0; board < 300; ++board) {
+        std::vector<Shape> shapes;
+        const int kind = board % 3;
+        const int count = board % 7 == 0 ? 1 : 1 + static_cast<int>(random() % 50);
+        for (int n = 0; n < count; ++n) {
+            const int32_t x = static_cast<int32_t>(random() % 100000);
+            const int32_t y = kind == 0   ? 0
+                              : kind == 1 ? static_cast<int32_t>(random() % 100000)
+                                          : (random() % 2 ? 0 : 1000000);
+            shapes.push_back({x, y, x + 10, y, 100, ShapeKind::Track, kBottom, 0});
+        }
+        const ShapeGrid grid(shapes, 127);
+        for (std::size_t parts :
+             {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{1024}}) {
+            const std::vector<std::size_t> runs = grid.RunsOfRows(parts);
+            ASSERT_GE(runs.size(), 2u);
+            EXPECT_EQ(runs.front(), 0u);
+            EXPECT_EQ(runs.back(), grid.Rows());
+            EXPECT_LE(runs.size() - 1, parts);
+            for (std::size_t k = 1; k < runs.size(); ++k) EXPECT_LT(runs[k - 1], runs[k]);
+        }
+    }
+    const ShapeGrid empty(std::vector<Shape>{}, 127);
+    EXPECT_EQ(empty.RunsOfRows(5), (std::vector<std::size_t>{0, 0}));
 }
 
 }  // namespace

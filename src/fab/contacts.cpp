@@ -107,8 +107,9 @@ void CopperPair(const std::vector<Shape>& shapes, const Entry& ea, const Entry& 
 // out before their shapes are read.
 void Pair(const GridShapes& grid, const Entry& first, const Entry& second,
           const ContactLimits& limits, RowJoins& row, PartFinds& out) {
+    // The tracks' ends come after every other shape of the grid: an end is
+    // the second of its pair.
     if (grid.End(second.shape)) return EndPair(grid, second.shape, first.shape, out);
-    if (grid.End(first.shape)) return EndPair(grid, first.shape, second.shape, out);
     // The copper first, then a hole, then an edge.
     const bool swap = second.side < first.side;
     const Entry& ea = swap ? second : first;

@@ -52,7 +52,8 @@ FabOutcome WriteFabCopies(const Settings& settings, const Board& board, const Co
         const fab::Contacts contacts =
             fab::FindContacts(shapes, fab::ContactLimitsOf(settings), workers);
         nets = fab::FindNets(board, shapes, contacts);
-        made = fab::MakeNetProducts({from, t, shapes, contacts, nets}, info, base, workers);
+        made = fab::MakeNetProducts({from, t, shapes, contacts, nets}, info, base, steps,
+                                    workers);
     }
     for (fab::Finding& finding : made.problems) t.problems.push_back(std::move(finding));
 

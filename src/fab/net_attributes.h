@@ -16,6 +16,13 @@
 namespace velmora::fab {
 
 struct CopperAttributes {
+    // The sides' lines point into `netLines`: moved, never copied.
+    CopperAttributes() = default;
+    CopperAttributes(CopperAttributes&&) = default;
+    CopperAttributes& operator=(CopperAttributes&&) = default;
+    CopperAttributes(const CopperAttributes&) = delete;
+    CopperAttributes& operator=(const CopperAttributes&) = delete;
+
     std::vector<std::string> netLines;  // by net
     // Bottom [0] and top [1]; a side whose draws the nets do not cover has none.
     std::array<ObjectNets, 2> sides;

@@ -36,7 +36,7 @@ constexpr std::size_t kWorks = kFirstCheck + kShapeChecks + 1;
 }  // namespace
 
 NetProducts MakeNetProducts(const BoardAndNets& board, JobFileInfo& info, const std::string& base,
-                            Workers& workers) {
+                            StepTrace& steps, Workers& workers) {
     const Sources& from = board.from;
     const std::vector<RecordCopper> records = RecordCoppers(from, board.t);
     const JobFileInfo before = info;
@@ -81,6 +81,7 @@ NetProducts MakeNetProducts(const BoardAndNets& board, JobFileInfo& info, const 
                 info = std::move(notes.info);
                 for (Finding& f : notes.problems) out.problems.push_back(std::move(f));
                 out.notes = std::move(notes.notes);
+                const StepGuard check(steps, Step::CheckFab);
                 break;
             }
             default:

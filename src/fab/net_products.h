@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/step.h"
 #include "base/workers.h"
 #include "fab/contacts.h"
 #include "fab/copies.h"
@@ -31,8 +32,10 @@ struct NetProducts {
     std::vector<Finding> problems;
 };
 
-// `info` gains the board's build and its smallest sizes.
+// `info` gains the board's build and its smallest sizes. The checks' step
+// is entered before their findings are taken, so that a check that fails
+// is reported under it.
 NetProducts MakeNetProducts(const BoardAndNets& board, JobFileInfo& info, const std::string& base,
-                            Workers& workers);
+                            StepTrace& steps, Workers& workers);
 
 }  // namespace velmora::fab

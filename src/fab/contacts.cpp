@@ -147,6 +147,7 @@ std::vector<bool> FirstOfAlike(const std::vector<Shape>& shapes, Contacts& out) 
     // together unless two hashes meet, which at worst leaves a copy alone.
     // Fills are left to their runs (RunsOfFill), which take in their copies.
     std::vector<std::pair<uint64_t, uint32_t>> order;
+    order.reserve(shapes.size());  // room not written is not paged in
     for (uint32_t n = 0; n < shapes.size(); ++n) {
         if (shapes[n].kind == ShapeKind::Fill) continue;
         uint64_t h = 0x9E3779B97F4A7C15u;
@@ -200,26 +201,39 @@ struct FillParts {
     std::vector<std::size_t> begin;  // where each part begins in them, then their end
 };
 
-FillParts CutFills(const std::vector<Shape>& shapes, const std::vector<uint32_t>& fills) {
+// The fills in groups by side and way, and where each lies across its way.
+std::size_t FillGroup(const Shape& s) { return std::size_t{s.side & 3u} * 2 + Level(s); }
+int64_t FillLine(const Shape& s) { return Level(s) ? s.y1 : s.x1; }
+
+// The fills, and the extent of each group's lines.
+struct Fills {
+    std::vector<uint32_t> fills;
+    std::array<int64_t, 8> lo, hi;
+    Fills() {
+        lo.fill(INT64_MAX);
+        hi.fill(INT64_MIN);
+    }
+    void Add(const Shape& s, uint32_t n) {
+        fills.push_back(n);
+        const std::size_t g = FillGroup(s);
+        lo[g] = std::min(lo[g], FillLine(s));
+        hi[g] = std::max(hi[g], FillLine(s));
+    }
+};
+
+FillParts CutFills(const std::vector<Shape>& shapes, const Fills& all) {
     constexpr int kBinBits = 9;  // bins for each side and way
     constexpr std::size_t kMostParts = 64;
-    auto group = [&](const Shape& s) { return std::size_t{s.side & 3u} * 2 + Level(s); };
-    auto line = [&](const Shape& s) { return int64_t{Level(s) ? s.y1 : s.x1}; };
-    std::array<int64_t, 8> lo, hi;
-    lo.fill(INT64_MAX);
-    hi.fill(INT64_MIN);
-    for (uint32_t n : fills) {
-        const std::size_t g = group(shapes[n]);
-        lo[g] = std::min(lo[g], line(shapes[n]));
-        hi[g] = std::max(hi[g], line(shapes[n]));
-    }
+    const std::vector<uint32_t>& fills = all.fills;
+    const std::array<int64_t, 8>& lo = all.lo;
+    const std::array<int64_t, 8>& hi = all.hi;
     // Each group's lines shifted down into its bins: no division per fill.
     std::array<int, 8> shift{};
     for (std::size_t g = 0; g < 8; ++g)
         while (lo[g] <= hi[g] && (hi[g] - lo[g]) >> shift[g] >> kBinBits != 0) ++shift[g];
     auto bin = [&](const Shape& s) {
-        const std::size_t g = group(s);
-        return g << kBinBits | static_cast<std::size_t>((line(s) - lo[g]) >> shift[g]);
+        const std::size_t g = FillGroup(s);
+        return g << kBinBits | static_cast<std::size_t>((FillLine(s) - lo[g]) >> shift[g]);
     };
     std::vector<std::size_t> before((std::size_t{8} << kBinBits) + 1, 0);
     for (uint32_t n : fills) ++before[bin(shapes[n]) + 1];
@@ -277,12 +291,18 @@ PartRuns RunsIn(const std::vector<Shape>& shapes, const std::vector<std::pair<ui
 GridShapes RunsOfFill(const std::vector<Shape>& shapes, std::vector<bool>& first, Contacts& out,
                       Workers& workers) {
     GridShapes grid;
-    std::vector<uint32_t> fills;
+    Fills fills;
+    // Room for all at once, where growing would copy them over and over;
+    // room not written is not paged in.
+    fills.fills.reserve(shapes.size());
+    grid.shapes.reserve(shapes.size());
+    grid.of.reserve(shapes.size());
     for (uint32_t n = 0; n < shapes.size(); ++n) {
         if (!first[n]) continue;
         const Shape& s = shapes[n];
-        if (s.kind == ShapeKind::Fill && (Level(s) || Upright(s))) fills.push_back(n);
-        else {
+        if (s.kind == ShapeKind::Fill && (Level(s) || Upright(s))) {
+            fills.Add(s, n);
+        } else {
             grid.shapes.push_back(s);
             grid.of.push_back(n);
         }

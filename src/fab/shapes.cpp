@@ -160,6 +160,7 @@ ShapeGrid::ShapeGrid(const std::vector<Shape>& shapes, int64_t margin)
     : shapes_(shapes), margin_(std::max<int64_t>(0, margin)) {
     int64_t minY = INT64_MAX, maxY = INT64_MIN;
     std::vector<int64_t> reach;
+    reach.reserve(shapes_.size());
     for (std::size_t n = 0; n < shapes_.size(); ++n) {
         const Shape& s = shapes_[n];
         minY = std::min<int64_t>(minY, std::min(s.y1, s.y2) - Grow(s));

@@ -81,12 +81,12 @@ bool Joins(const Entry& e) {
 }
 
 // Copper of one side against copper of the same side or a hole.
-void CopperPair(const std::vector<Shape>& shapes, const Entry& ea, const Entry& eb,
+// `joins`: whether touching joins them (copper, or a plated hole).
+void CopperPair(const std::vector<Shape>& shapes, const Entry& ea, const Entry& eb, bool joins,
                 const ContactLimits& limits, RowJoins& row, PartFinds& out) {
     const uint32_t a = ea.shape, b = eb.shape;
     const Shape& sa = shapes[a];
     const Shape& sb = shapes[b];
-    const bool joins = Joins(eb);
     const bool touching = CompareGap(sa.AsRound(), sb.AsRound(), 0) <= 0;
     if (touching && joins && row.Join(ea.entry, eb.entry)) out.joined.push_back({a, b});
     if (!Hole(sb)) {
@@ -125,8 +125,9 @@ void Pair(const GridShapes& grid, const Entry& first, const Entry& second,
     if (ea.side == kBothSides) return;  // two holes: their own check
     if (eb.side != kBothSides && eb.side != ea.side) return;
     // Joined copper has one net, and nothing more to find.
-    if (Joins(eb) && row.Joined(ea.entry, eb.entry)) return;
-    CopperPair(grid.shapes, ea, eb, limits, row, out);
+    const bool joins = Joins(eb);
+    if (joins && row.Joined(ea.entry, eb.entry)) return;
+    CopperPair(grid.shapes, ea, eb, joins, limits, row, out);
 }
 
 // Shapes drawn more than once, alike in every respect, are one shape to the

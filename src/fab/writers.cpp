@@ -172,9 +172,7 @@ void WriteGerberPart(const Layer& layer, std::size_t part, std::string& out,
     // A draw's text takes some 30 bytes, and as many again for its net
     // attributes: room made at once, where growing the text would copy it
     // over and over into new pages. Room not written is not paged in.
-    const std::size_t until =
-        part + 1 < layer.draws.Parts() ? layer.draws.PartAt(part + 1).before : layer.draws.size();
-    out.reserve(out.size() + (until - draws.before) * (nets ? 64 : 32));
+    out.reserve(out.size() + draws.count * (nets ? 64 : 32));
     std::size_t current = draws.previousAperture;
     std::optional<HeldAttributes> held;
     if (nets) held.emplace(*nets, draws.before);

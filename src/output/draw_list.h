@@ -204,6 +204,7 @@ class DrawList {
         const_iterator first;
         std::size_t before;            // draws in the parts before it
         std::size_t previousAperture;  // of the draw before it; SIZE_MAX for none
+        std::size_t count;             // its draws
         const_iterator begin() const { return first; }
         const_iterator end() const { return {}; }
     };
@@ -212,11 +213,12 @@ class DrawList {
     }
     Part PartAt(std::size_t part) const {
         const std::size_t block = part * kPartBlocks;
-        if (block >= blocks_.size()) return {{}, count_, lastAperture_};
+        if (block >= blocks_.size()) return {{}, count_, lastAperture_, 0};
         const std::size_t after = block + kPartBlocks;
         const std::size_t until = after < starts_.size() ? starts_[after].before : count_;
         const Start& start = starts_[block];
-        return {{this, until - start.before, block}, start.before, start.aperture};
+        const std::size_t count = until - start.before;
+        return {{this, count, block}, start.before, start.aperture, count};
     }
 
   private:

@@ -4,19 +4,10 @@
 #include <string>
 
 #include "base/failure.h"
-#include "config/config_reader.h"
+#include "support/config_lines.h"
 
 namespace velmora {
 namespace {
-
-struct Configured {
-    Settings settings;
-    CodeTables codes;
-    StepTrace steps;
-    void Apply(const std::string& payload) {
-        ApplyConfigLine(settings, codes, steps, ">K" + payload);
-    }
-};
 
 TEST(BuildSettings, WithoutALineTheCommonBuild) {
     const BuildSettings build;
@@ -30,13 +21,13 @@ TEST(BuildSettings, WithoutALineTheCommonBuild) {
 }
 
 TEST(BuildSettings, EachSelectorSetsItsOwnValue) {
-    Configured job;
-    job.Apply("1 0.8");
-    job.Apply("2  70 ");
-    job.Apply("3 enig");
-    job.Apply("4 Black");
-    job.Apply("5 YELLOW");
-    job.Apply("6 1");
+    test::ConfigLines job;
+    job.Apply('K', "1 0.8");
+    job.Apply('K', "2  70 ");
+    job.Apply('K', "3 enig");
+    job.Apply('K', "4 Black");
+    job.Apply('K', "5 YELLOW");
+    job.Apply('K', "6 1");
     const BuildSettings& build = job.settings.build;
     EXPECT_EQ(build.thickness, 0.8f);
     EXPECT_EQ(build.copperWeight, 70.0f);
@@ -46,8 +37,8 @@ TEST(BuildSettings, EachSelectorSetsItsOwnValue) {
     EXPECT_TRUE(build.oneDrillFile);
     EXPECT_EQ(job.steps.Text(), "FabBuildSet");
     // A later line takes it back.
-    job.Apply("6 0");
-    job.Apply("3 HASL-LF");
+    job.Apply('K', "6 0");
+    job.Apply('K', "3 HASL-LF");
     EXPECT_FALSE(job.settings.build.oneDrillFile);
     EXPECT_STREQ(kFinishes[job.settings.build.finish].jobName, "HAL lead-free");
 }
@@ -79,9 +70,9 @@ TEST(BuildSettings, BadSelectorsAndValuesAreConfigurationErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.payload);
-        Configured job;
+        test::ConfigLines job;
         try {
-            job.Apply(c.payload);
+            job.Apply('K', c.payload);
             ADD_FAILURE() << "no failure";
         } catch (const JobFailure& failure) {
             EXPECT_EQ(failure.Description(), c.description);

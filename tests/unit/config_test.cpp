@@ -9,6 +9,7 @@
 
 #include "base/failure.h"
 #include "config/config_reader.h"
+#include "support/config_lines.h"
 #include "support/sandbox.h"
 #include "support/temp_dir.h"
 
@@ -17,16 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a configuration is read into, as the driver holds it.
-struct Configured {
-    Settings settings;
-    CodeTables codes;
-    StepTrace steps;
-
-    // One command line: the key letter and its payload.
-    void Apply(char key, std::string_view payload) {
-        ApplyConfigLine(settings, codes, steps, std::string(">") + key + std::string(payload));
-    }
+// A configuration read from a file, or a command line at a time.
+struct Configured : test::ConfigLines {
     void Read() { ReadConfiguration(settings, codes, steps); }
     // Writes the bytes as the configuration file and reads it.
     void ReadText(const std::string& bytes) {

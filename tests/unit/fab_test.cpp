@@ -11,7 +11,6 @@
 
 #include "base/failure.h"
 #include "base/workers.h"
-#include "config/config_reader.h"
 #include "fab/checks.h"
 #include "fab/finds.h"
 #include "fab/numbering.h"
@@ -19,6 +18,7 @@
 #include "fab/preview.h"
 #include "fab/translation.h"
 #include "fab/writers.h"
+#include "support/config_lines.h"
 #include "support/plot_reader.h"
 #include "support/temp_dir.h"
 
@@ -745,30 +745,22 @@ TEST(FabFolderSet, SelectorAndFolderName) {
         {" fab", false, ""},  // a blank selector is 0
         {"", false, ""},
     };
-    struct Configured {
-        Settings settings;
-        CodeTables codes;
-        StepTrace steps;
-        void Apply(const std::string& payload) {
-            ApplyConfigLine(settings, codes, steps, ">X" + payload);
-        }
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.payload);
-        Configured job;
-        job.Apply(c.payload);
+        test::ConfigLines job;
+        job.Apply('X', c.payload);
         EXPECT_EQ(job.settings.fabCopies, c.on);
         EXPECT_EQ(job.settings.fabFolder, c.folder);
         EXPECT_EQ(job.steps.Text(), "FabFolderSet");
     }
-    Configured job;
-    job.Apply("1 fab");
-    job.Apply("0");
+    test::ConfigLines job;
+    job.Apply('X', "1 fab");
+    job.Apply('X', "0");
     EXPECT_FALSE(job.settings.fabCopies);
     for (const char* bad : {"1", "1 ", "1 ..", "1 .", "1 a/b", "1 a\\b", "1 c:"}) {
         SCOPED_TRACE(bad);
-        Configured failing;
-        EXPECT_THROW(failing.Apply(bad), JobFailure);
+        test::ConfigLines failing;
+        EXPECT_THROW(failing.Apply('X', bad), JobFailure);
     }
 }
 

@@ -38,7 +38,7 @@ constexpr std::size_t kWorks = kFirstCheck + kShapeChecks + 1;
 NetProducts MakeNetProducts(const BoardAndNets& board, JobFileInfo& info, const std::string& base,
                             StepTrace& steps, Workers& workers) {
     const Sources& from = board.from;
-    const std::vector<RecordCopper> records = RecordCoppers(from, board.t);
+    const std::vector<RecordCopper> records = RecordCoppers(from, board.t, board.shapes);
     const JobFileInfo before = info;
     auto produce = [&](std::size_t work) -> Product {
         switch (work) {

@@ -81,7 +81,8 @@ class FieldMaker {
 
 }  // namespace
 
-std::vector<RecordCopper> RecordCoppers(const Sources& from, const Translation& t) {
+std::vector<RecordCopper> RecordCoppers(const Sources& from, const Translation& t,
+                                        const BoardShapes& shapes) {
     const Board& board = from.board;
     std::vector<RecordCopper> records(static_cast<std::size_t>(board.holeCount) + 1);
     const CodeTable& tools = from.codes.drillTools;
@@ -95,24 +96,23 @@ std::vector<RecordCopper> RecordCoppers(const Sources& from, const Translation& 
         r.drill = size > 0 ? size : 0;
         r.plated = drilled.what == Drawn::PlatedHole;
     }
+    // Each record's land on each side as the board's shapes found it; its
+    // size is its aperture's in the copy, whose draws are walked to it (the
+    // lands come first, in the records' order).
     for (const Layer& layer : t.layers) {
         if (!layer.present ||
             (layer.role != LayerRole::CopperBottom && layer.role != LayerRole::CopperTop))
             continue;
         const bool top = layer.role == LayerRole::CopperTop;
-        const Side side = top ? Side::Component : Side::Solder;
         auto draw = layer.draws.begin();
-        std::size_t index = 0;
-        for (std::size_t n = 1; n < records.size() && index < layer.draws.size(); ++n) {
-            if (!board.Hole(static_cast<int32_t>(n)).HasLandOn(side)) continue;
-            RecordCopper& r = records[n];
-            // A land the translation left out is not there: the next flash is
-            // the next record's.
-            if (!draw->flash || draw->x1 != r.at.x || draw->y1 != r.at.y) continue;
-            r.landDraw[top] = index;
-            r.land[top] = layer.apertures[draw->aperture].size;
-            ++draw;
-            ++index;
+        std::size_t at = 0;
+        for (std::size_t n = 1; n < records.size() && n < shapes.ofRecord.size(); ++n) {
+            const std::size_t land = shapes.ofRecord[n].land[top];
+            if (land == SIZE_MAX) continue;
+            const std::size_t index = shapes.shapes[land].index;
+            for (; at < index; ++at) ++draw;
+            records[n].landDraw[top] = index;
+            records[n].land[top] = layer.apertures[draw->aperture].size;
         }
     }
     return records;

@@ -13,6 +13,7 @@
 
 #include "fab/checks.h"
 #include "fab/nets.h"
+#include "fab/shapes.h"
 #include "fab/translation.h"
 
 namespace velmora::fab {
@@ -30,10 +31,10 @@ struct RecordCopper {
 };
 
 // Every record by its number (entry 0 unused). The NC drill writer draws one
-// hole a record, in record order; each copper writer flashes the lands
-// first, one a record with a land on its side, and the translation keeps
-// them in order but for those it left out, which are found by their place.
-std::vector<RecordCopper> RecordCoppers(const Sources& from, const Translation& t);
+// hole a record, in record order; the lands are those the board's shapes
+// found at each record (BoardShapes::ofRecord).
+std::vector<RecordCopper> RecordCoppers(const Sources& from, const Translation& t,
+                                        const BoardShapes& shapes);
 
 // The first pin of each record (by number, entry 0 unused), in the layout's
 // order; SIZE_MAX for a record that no pin stands on.

@@ -32,8 +32,6 @@ std::string FieldText(const std::string& name, std::size_t width) {
     return out;
 }
 
-int32_t Micrometres(float mm) { return static_cast<int32_t>(std::lround(double{mm} * 1000.0)); }
-
 // Names and sizes into their fields, each mapping noted once.
 class FieldMaker {
   public:
@@ -63,8 +61,8 @@ class FieldMaker {
     }
 
     int32_t Size(const char* what, float mm, std::string_view of) {
-        const int32_t um = Micrometres(mm);
-        if (um <= kMostSize) return um;
+        const int64_t um = WholeMicrometres(mm);
+        if (um <= kMostSize) return static_cast<int32_t>(um);
         Note(what, Millimetres(um) + " mm of " + std::string(of), Millimetres(kMostSize) + " mm");
         return kMostSize;
     }

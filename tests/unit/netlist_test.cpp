@@ -140,6 +140,23 @@ TEST(Netlist, NamesBeyondTheirFieldsAndPlacesBeyondTheFormatAreListed) {
         "b.ipc: the via at X1000.000 Y0.000 mm lies beyond the format's 999.999 mm; left out");
 }
 
+// A land far beyond its field, of more micrometres than 32 bits hold, still
+// writes the field's largest and is listed, never a size wrapped around.
+TEST(Netlist, ALandBeyondThirtyTwoBitsOfMicrometresWritesTheFieldsLargest) {
+    std::vector<RecordCopper> records(2);
+    records[1] = Record(0, 0, 0, false);
+    records[1].landDraw[1] = 0;
+    records[1].land[1] = 3e6f;  // 3 km
+    BoardNets nets;
+    nets.ofRecord = {kNoNet, kNoNet};
+    const Netlist netlist = NetlistOf(records, nets, "b.ipc");
+    const std::vector<std::string> lines = RecordLines(NetlistText(netlist, "b"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(Columns(lines[0], 58, 74), "X9999Y0000R000 S0");
+    ASSERT_EQ(netlist.mappings.size(), 1u);
+    EXPECT_EQ(netlist.mappings[0].to, "9.999 mm");
+}
+
 // A name stays when it fits its 14 printable characters and cannot be read
 // as the format's own words; any other gets an alias.
 TEST(Netlist, NetNamesThatCannotStandInTheFieldGetAliases) {

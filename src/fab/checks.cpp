@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "fab/finds.h"
+#include "fab/writers.h"
 
 namespace velmora::fab {
 
@@ -12,15 +13,6 @@ namespace {
 
 Mark Point(int32_t x, int32_t y) { return PointMark(x, y); }
 Mark Stroke(const Draw& d) { return StrokeMark(d.x1, d.y1, d.x2, d.y2); }
-
-// Sizes from the configuration, in micrometres, held within +-2^30 (about a
-// kilometre): beyond any board, and small enough that the sums and squares
-// of the checks stay inside 64 bits.
-int64_t Micrometres(float mm) {
-    constexpr double kMost = 1073741824.0;
-    const double um = std::clamp(static_cast<double>(mm) * 1000.0, -kMost, kMost);
-    return std::llround(um);
-}
 
 uint64_t Key(int64_t x, int64_t y) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
@@ -41,7 +33,7 @@ void CheckOverlaps(const CheckInput& in, std::vector<Finding>& out) {
     std::vector<int64_t> diameters;
     for (const DrillFile* drill : in.drills)
         for (const Hole& h : drill->holes) {
-            const int64_t d = Micrometres(drill->tools[h.tool].size);
+            const int64_t d = WholeMicrometres(drill->tools[h.tool].size);
             all.push_back({drill, h.x, h.y, d / 2});
             diameters.push_back(d);
         }
@@ -113,7 +105,8 @@ void CheckLimits(const CheckInput& in, std::vector<Finding>& out) {
                 if (!d.flash && counts[d.aperture]++ == 0) firsts[d.aperture] = d;
             for (std::size_t n = 0; n < layer->apertures.size(); ++n) {
                 const Aperture& a = layer->apertures[n];
-                if (!(Micrometres(a.size) < Micrometres(in.minTrack)) || counts[n] == 0) continue;
+                if (!(WholeMicrometres(a.size) < WholeMicrometres(in.minTrack)) || counts[n] == 0)
+                    continue;
                 const std::size_t count = counts[n];
                 const Draw& first = firsts[n];
                 finds.Add({Stroke(first)}, [&] {
@@ -130,7 +123,7 @@ void CheckLimits(const CheckInput& in, std::vector<Finding>& out) {
         for (const DrillFile* drill : in.drills)
             for (std::size_t n = 0; n < drill->tools.size(); ++n) {
                 const Aperture& t = drill->tools[n];
-                if (!(Micrometres(t.size) < Micrometres(in.minDrill))) continue;
+                if (!(WholeMicrometres(t.size) < WholeMicrometres(in.minDrill))) continue;
                 std::size_t count = 0;
                 const Hole* first = nullptr;
                 for (const Hole& h : drill->holes)
@@ -148,8 +141,8 @@ void CheckLimits(const CheckInput& in, std::vector<Finding>& out) {
         Finds finds(out, "annular ring narrower than " + ExactSizeText(in.minRing) + " mm");
         for (const CheckInput::Ring& r : in.rings) {
             // Micrometres, so that a ring exactly at the limit passes.
-            const int64_t twice = Micrometres(r.land) - Micrometres(r.drill);
-            if (!(twice < 2 * Micrometres(in.minRing))) continue;
+            const int64_t twice = WholeMicrometres(r.land) - WholeMicrometres(r.drill);
+            if (!(twice < 2 * WholeMicrometres(in.minRing))) continue;
             finds.Add({Point(r.at.x, r.at.y)}, [&] {
                 return "land " + ExactSizeText(r.land) + " mm around a drill of " +
                        ExactSizeText(r.drill) + " mm leaves " + HalfMicrometres(twice) + " mm at " +

@@ -103,11 +103,6 @@ void AddHoles(const Sources& from, const Translation& t, BoardShapes& out) {
 
 }  // namespace
 
-int64_t WholeMicrometres(float mm) {
-    constexpr double kMost = 1073741824.0;
-    return std::llround(std::clamp(static_cast<double>(mm) * 1000.0, -kMost, kMost));
-}
-
 BoardShapes ShapesOf(const Sources& from, const Translation& t, Workers& workers) {
     BoardShapes out;
     out.ofRecord.resize(static_cast<std::size_t>(std::max<int32_t>(0, from.board.holeCount)) + 1);

@@ -12,6 +12,7 @@
 #include "base/workers.h"
 #include "fab/geometry.h"
 #include "fab/translation.h"
+#include "fab/writers.h"
 
 namespace velmora::fab {
 
@@ -56,9 +57,6 @@ struct BoardShapes {
 // The shapes of the copies of `t`: the copper layers' draws, the drill
 // files' holes, the outline layer's strokes.
 BoardShapes ShapesOf(const Sources& from, const Translation& t, Workers& workers);
-
-// Micrometres of a size in mm as the copies write it, held within +-2^30.
-int64_t WholeMicrometres(float mm);
 
 // Whether shapes of these sides can meet: copper of one side, copper and a
 // hole or an edge, a hole and an edge. Copper of the other side, two holes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -121,6 +122,11 @@ std::string ExactSizeText(float size) {
     std::size_t decimals = text.size() - point - 1;
     if (decimals < 3) text.append(3 - decimals, '0');
     return text;
+}
+
+int64_t WholeMicrometres(float mm) {
+    constexpr double kMost = 1073741824.0;
+    return std::llround(std::clamp(static_cast<double>(mm) * 1000.0, -kMost, kMost));
 }
 
 std::string Millimetres(int64_t micrometres) {

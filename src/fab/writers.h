@@ -75,4 +75,9 @@ std::string ExactSizeText(float size);
 // Micrometres as millimetres with three decimals: 11160 gives 11.160, -500 gives -0.500.
 std::string Millimetres(int64_t micrometres);
 
+// Micrometres of a size in mm as the copies write it, held within +-2^30
+// (about a kilometre): beyond any board, and small enough that the sums and
+// squares of the checks stay inside 64 bits.
+int64_t WholeMicrometres(float mm);
+
 }  // namespace velmora::fab
